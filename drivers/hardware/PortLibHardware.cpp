@@ -1,0 +1,30 @@
+// The driver library's four functions over the real parallel port. The bench
+// program calls them before opening and after a failed open too, and closes
+// twice at exit; the port object shrugs all of that off.
+#include "Ieee1284Port.h"
+#include "PortLib.h"
+
+namespace {
+
+Ieee1284Port port;
+
+}  // namespace
+
+extern "C" {
+
+int32_t OpenTVicPort(void) {
+  return port.open() ? 1 : 0;
+}
+
+void CloseTVicPort(void) {
+  port.close();
+}
+
+uint8_t ReadPort(uint16_t address) {
+  return port.read(address);
+}
+
+void WritePort(uint16_t address, uint8_t value) {
+  port.write(address, value);
+}
+}

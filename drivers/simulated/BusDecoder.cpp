@@ -1,0 +1,29 @@
+#include "BusDecoder.h"
+
+#include "Dulo517Registers.h"
+
+BusDecoder::BusDecoder(Dulo517Registers& registers) : m_registers(registers) {
+  // The port comes up with select-in low and init high; start from that so
+  // the first cycle's select-in fall is seen as an edge.
+  m_lines.selectInLow = true;
+}
+
+void BusDecoder::linesChanged(const BusLines& lines) {
+  const bool selectInFell = lines.selectInLow && !m_lines.selectInLow;
+  const bool initFell = lines.initLow && !m_lines.initLow;
+  if (selectInFell && lines.dataDriven) {
+    m_address = lines.data;
+    ++m_cycles;
+  }
+  if (initFell && lines.dataDriven) {
+    m_registers.write(m_address, lines.data);
+  }
+  m_lines = lines;
+}
+
+std::optional<uint8_t> BusDecoder::driveData() {
+  if (m_lines.dataDriven || !m_lines.initLow) {
+    return std::nullopt;
+  }
+  return m_registers.read(m_address);
+}

@@ -1,0 +1,36 @@
+#include "SimulatedBench.h"
+
+namespace {
+constexpr uint8_t kNothingThere = 0xFF;
+}
+
+SimulatedBench::SimulatedBench() : m_decoder(m_module), m_port(m_decoder) {}
+
+uint8_t SimulatedBench::readPort(uint16_t address) {
+  switch (address) {
+    case kDataRegister:
+      return m_port.readData();
+    case kControlRegister:
+      return m_port.readControl();
+    default:
+      return kNothingThere;
+  }
+}
+
+void SimulatedBench::writePort(uint16_t address, uint8_t value) {
+  switch (address) {
+    case kDataRegister:
+      m_port.writeData(value);
+      break;
+    case kControlRegister:
+      m_port.writeControl(value);
+      break;
+    default:
+      break;
+  }
+}
+
+SimulatedBench& simulatedBench() {
+  static SimulatedBench bench;
+  return bench;
+}

@@ -1,0 +1,227 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One line of the file as byte offsets: the text is [begin, end), the line end
+// (LF or CRLF, absent on an unterminated last line) is [end, next).
+struct Line {
+  qsizetype begin = 0;
+  qsizetype end = 0;
+  qsizetype next = 0;
+};
+
+using LineIterator = std::vector<Line>::const_iterator;
+
+// Where a key lives: the first matching section's header and the lines up to
+// the next header, and the first matching key line in them, if any.
+struct KeyLocation {
+  LineIterator sectionHeader;
+  LineIterator sectionEnd;
+  std::optional<Line> keyLine;
+};
+
+std::vector<Line> splitLines(const QByteArray& bytes) {
+  std::vector<Line> lines;
+  qsizetype begin = 0;
+  while (begin < bytes.size()) {
+    const qsizetype newline = bytes.indexOf('\n', begin);
+    if (newline < 0) {
+      lines.push_back({begin, bytes.size(), bytes.size()});
+      break;
+    }
+    const bool crlf = newline > begin && bytes[newline - 1] == '\r';
+    lines.push_back({begin, crlf ? newline - 1 : newline, newline + 1});
+    begin = newline + 1;
+  }
+  return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView trimBlanks(QByteArrayView text) {
+  while (!text.isEmpty() && isBlank(text.front())) {
+    text = text.sliced(1);
+  }
+  while (!text.isEmpty() && isBlank(text.back())) {
+    text.chop(1);
+  }
+  return text;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Only ASCII letters fold; any other byte, such as part of a UTF-8 sequence,
+// must match exactly.
+bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QByteArrayView lineText(const QByteArray& bytes, const Line& line) {
+  return QByteArrayView(bytes).sliced(line.begin, line.end - line.begin);
+}
+
+// Anything after the closing bracket is ignored, as a trailing comment would be.
+std::optional<QByteArrayView> sectionName(QByteArrayView text) {
+  text = trimBlanks(text);
+  if (!text.startsWith('[')) {
+    return std::nullopt;
+  }
+  const qsizetype close = text.indexOf(']');
+  if (close < 0) {
+    return std::nullopt;
+  }
+  return trimBlanks(text.sliced(1, close - 1));
+}
+
+std::optional<QByteArrayView> keyName(QByteArrayView text) {
+  const QByteArrayView trimmed = trimBlanks(text);
+  const qsizetype equals = trimmed.indexOf('=');
+  if (trimmed.startsWith(';') || equals < 0) {
+    return std::nullopt;
+  }
+  return trimBlanks(trimmed.first(equals));
+}
+
+QByteArrayView keyValue(QByteArrayView text) {
+  return trimBlanks(text.sliced(text.indexOf('=') + 1));
+}
+
+LineIterator findSection(const QByteArray& bytes, const std::vector<Line>& lines,
+                         QByteArrayView section) {
+  return std::find_if(lines.cbegin(), lines.cend(), [&](const Line& line) {
+    const auto name = sectionName(lineText(bytes, line));
+    return name && equalsIgnoringAsciiCase(*name, section);
+  });
+}
+
+std::optional<KeyLocation> findKey(const QByteArray& bytes, const std::vector<Line>& lines,
+                                   QByteArrayView section, QByteArrayView key) {
+  const LineIterator header = findSection(bytes, lines, section);
+  if (header == lines.cend()) {
+    return std::nullopt;
+  }
+  KeyLocation location{header, header + 1, std::nullopt};
+  for (; location.sectionEnd != lines.cend(); ++location.sectionEnd) {
+    const QByteArrayView text = lineText(bytes, *location.sectionEnd);
+    if (sectionName(text)) {
+      break;
+    }
+    const auto name = keyName(text);
+    if (!location.keyLine && name && equalsIgnoringAsciiCase(*name, key)) {
+      location.keyLine = *location.sectionEnd;
+    }
+  }
+  return location;
+}
+
+QByteArray lineEndStyle(const QByteArray& bytes) {
+  const qsizetype newline = bytes.indexOf('\n');
+  return newline > 0 && bytes[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// New keys go after the section's last non-blank line, so blank lines that set
+// it apart from the next section stay below it.
+void insertIntoSection(QByteArray& bytes, const KeyLocation& location, const QByteArray& keyLine,
+                       const QByteArray& lineEnd) {
+  Line last = *location.sectionHeader;
+  for (auto line = location.sectionHeader; line != location.sectionEnd; ++line) {
+    if (!trimBlanks(lineText(bytes, *line)).isEmpty()) {
+      last = *line;
+    }
+  }
+  if (last.next == last.end) {
+    bytes.insert(last.end, lineEnd);
+    last.next += lineEnd.size();
+  }
+  bytes.insert(last.next, keyLine + lineEnd);
+}
+
+void appendSection(QByteArray& bytes, QByteArrayView section, const QByteArray& keyLine,
+                   const QByteArray& lineEnd) {
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+    bytes += lineEnd;
+  }
+  bytes += '[' + section.toByteArray() + ']' + lineEnd + keyLine + lineEnd;
+}
+
+QByteArray withKeyLine(QByteArray bytes, QByteArrayView section, QByteArrayView key,
+                       const QByteArray& keyLine) {
+  const QByteArray lineEnd = lineEndStyle(bytes);
+  const std::vector<Line> lines = splitLines(bytes);
+  const auto location = findKey(bytes, lines, section, key);
+  if (!location) {
+    appendSection(bytes, section, keyLine, lineEnd);
+  } else if (location->keyLine) {
+    const Line& line = *location->keyLine;
+    bytes.replace(line.begin, line.end - line.begin, keyLine);
+  } else {
+    insertIntoSection(bytes, *location, keyLine, lineEnd);
+  }
+  return bytes;
+}
+
+std::optional<QByteArray> readBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  return file.readAll();
+}
+
+}  // namespace
+
+IniWriteError::IniWriteError(const QString& path)
+    : std::runtime_error(
+          ("Unable to write to " + QFileInfo(path).absoluteFilePath() + ".").toStdString()) {}
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue) const {
+  const std::optional<QByteArray> bytes = readBytes(m_path);
+  if (!bytes) {
+    return defaultValue;
+  }
+  const auto location = findKey(*bytes, splitLines(*bytes), section.toUtf8(), key.toUtf8());
+  if (!location || !location->keyLine) {
+    return defaultValue;
+  }
+  return QString::fromUtf8(keyValue(lineText(*bytes, *location->keyLine)));
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+  QByteArray bytes;
+  if (QFileInfo::exists(m_path)) {
+    // Writing without the old content would throw away every other setting.
+    const std::optional<QByteArray> existing = readBytes(m_path);
+    if (!existing) {
+      throw IniWriteError(m_path);
+    }
+    bytes = *existing;
+  }
+
+  bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + value.toUtf8());
+
+  // Without the direct-write fallback (off by default) the old file is only
+  // ever replaced by a rename of a complete copy, never truncated in place.
+  QSaveFile file(m_path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw IniWriteError(m_path);
+  }
+}

@@ -1,0 +1,34 @@
+// The settings file: one key read or written at a time, with the semantics of
+// the classic INI profile functions.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+// Raised when the settings file cannot be written; what() is the text the
+// user sees: "Unable to write to <full path>."
+class IniWriteError : public std::runtime_error {
+ public:
+  explicit IniWriteError(const QString& path);
+};
+
+class IniFile {
+ public:
+  explicit IniFile(QString path);
+
+  const QString& path() const { return m_path; }
+
+  // The key's value with surrounding blanks removed, or defaultValue when the
+  // file, the section or the key is missing.
+  QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+
+  // Replaces the key's line, or adds the key at the end of its section, or
+  // adds the section at the end of the file, or creates the file. Every other
+  // byte of the file is kept. Throws IniWriteError and leaves the file as it
+  // was when it cannot be written.
+  void writeString(const QString& section, const QString& key, const QString& value);
+
+ private:
+  QString m_path;
+};

@@ -1,0 +1,18 @@
+// The port driver library: four functions with C linkage, bound when the
+// program is loaded. Each executable links exactly one variant (real parallel
+// port or simulated module); no other code knows which.
+#pragma once
+
+#include <cstdint>
+
+#define PORTLIB_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// Non-zero when the driver is now open.
+PORTLIB_EXPORT int32_t OpenTVicPort(void);
+PORTLIB_EXPORT void CloseTVicPort(void);
+// The byte present on the I/O port at that address.
+PORTLIB_EXPORT uint8_t ReadPort(uint16_t address);
+PORTLIB_EXPORT void WritePort(uint16_t address, uint8_t value);
+}

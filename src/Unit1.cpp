@@ -1,0 +1,212 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "IniFile.h"
+#include "NumberText.h"
+#include "ui_Unit1.h"
+
+namespace {
+
+// The parallel port, at the first PC port's standard I/O addresses.
+constexpr uint16_t kDataRegister = 0x378;
+constexpr uint16_t kControlRegister = 0x37A;
+
+// Control register values that sequence the bus phases (bit 5 set: the data
+// lines are inputs so the module can drive them).
+constexpr uint8_t kSelectHigh = 0x04;      // select-in released
+constexpr uint8_t kBusRest = 0x0C;         // select-in low: latches the address
+constexpr uint8_t kWriteStrobe = 0x08;     // init low: the module takes the data
+constexpr uint8_t kReadTurnaround = 0x2E;  // data lines to inputs, auto-feed low
+constexpr uint8_t kReadStrobe = 0x2A;      // init low: the module drives the data
+
+// Register offsets from the module's base address.
+constexpr uint8_t kDacLowOffset = 0;
+constexpr uint8_t kControlByteOffset = 0;
+constexpr uint8_t kDacHighOffset = 1;
+constexpr uint8_t kWorkingModeOffset = 2;
+
+constexpr int kTickMilliseconds = 200;
+constexpr int32_t kDacMaximum = 4095;
+constexpr int32_t kDacZeroVolt = 2048;
+
+const QString kSettingsFileName = QStringLiteral("dulo517.ini");
+const QString kSetupSection = QStringLiteral("Setup");
+const QString kAddressKey = QStringLiteral("Address");
+const QString kDacKey = QStringLiteral("DAC data");
+const QString kDefaultAddress = QStringLiteral("240");
+const QString kDefaultDac = QStringLiteral("2048");
+
+QString settingsPath() {
+  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName;
+}
+
+// The executable's file name without extension: dulo517 or dulo517-sim.
+QString applicationTitle() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), Timer1(this) {
+  ui->setupUi(this);
+  fitControlsToCaptions();
+  Timer1.setObjectName(QStringLiteral("Timer1"));
+  Timer1.setInterval(kTickMilliseconds);
+  initActionsConnections();
+  Timer1.start();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::initActionsConnections() {
+  connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+  connect(ui->Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+  connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+  connect(ui->CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+  connect(ui->CheckBox3, &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
+  connect(ui->CheckBox4, &QCheckBox::toggled, this, &TForm1::CheckBox4Click);
+  connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui->Exit1, &QAction::triggered, this, &TForm1::close);
+  connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+// Captions keep their left and top and grow to their text, so that no font
+// clips them; the client area itself stays 455 x 245.
+void TForm1::fitControlsToCaptions() {
+  for (QLabel* label : findChildren<QLabel*>()) {
+    label->adjustSize();
+  }
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
+  }
+  ui->ClientArea->setFixedSize(455, 245);
+  adjustSize();
+}
+
+void TForm1::SetPort(uint8_t address, uint8_t value) {
+  TVicPort::WriteByte(kDataRegister, address);
+  TVicPort::WriteByte(kControlRegister, kSelectHigh);
+  TVicPort::WriteByte(kControlRegister, kBusRest);
+  TVicPort::WriteByte(kDataRegister, value);
+  TVicPort::WriteByte(kControlRegister, kWriteStrobe);
+  TVicPort::WriteByte(kControlRegister, kBusRest);
+}
+
+uint8_t TForm1::ReadPort(uint8_t address) {
+  TVicPort::WriteByte(kDataRegister, address);
+  TVicPort::WriteByte(kControlRegister, kSelectHigh);
+  TVicPort::WriteByte(kControlRegister, kBusRest);
+  TVicPort::WriteByte(kControlRegister, kReadTurnaround);
+  TVicPort::WriteByte(kControlRegister, kReadStrobe);
+  const uint8_t value = TVicPort::ReadByte(kDataRegister);
+  TVicPort::WriteByte(kControlRegister, kBusRest);
+  return value;
+}
+
+void TForm1::writeRegister(uint8_t offset, uint8_t value) {
+  SetPort(static_cast<uint8_t>(ModuleAddress + offset), value);
+}
+
+uint8_t TForm1::readRegister(uint8_t offset) {
+  return ReadPort(static_cast<uint8_t>(ModuleAddress + offset));
+}
+
+void TForm1::FormCreate() {
+  const IniFile settings(settingsPath());
+  ui->Edit1->setText(settings.readString(kSetupSection, kAddressKey, kDefaultAddress));
+  ui->Edit2->setText(settings.readString(kSetupSection, kDacKey, kDefaultDac));
+  // Show the address in use: 44 after a stored 300, 0 after one that did not parse.
+  ui->Edit1->setText(integerText(ModuleAddress));
+  Button1Click();
+  PortAccess = std::make_unique<TVicPort>();
+  PortAccess->OpenDriver();
+  clearValueLabels();
+}
+
+void TForm1::FormClose() {
+  IniFile settings(settingsPath());
+  settings.writeString(kSetupSection, kAddressKey, ui->Edit1->text());
+  settings.writeString(kSetupSection, kDacKey, ui->Edit2->text());
+  PortAccess->CloseDriver();
+  PortAccess.reset();
+  Timer1.stop();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!PortAccess) {
+    event->accept();
+    return;
+  }
+  try {
+    FormClose();
+    event->accept();
+  } catch (const IniWriteError& error) {
+    // The window stays open with the driver open; closing again retries.
+    event->ignore();
+    QMessageBox::critical(this, applicationTitle(), QString::fromUtf8(error.what()));
+  }
+}
+
+void TForm1::Edit1Change() {
+  const FieldNumber address = parseFieldNumber(ui->Edit1->text());
+  if (address.ok) {
+    ModuleAddress = static_cast<uint8_t>(address.value);
+  }
+}
+
+void TForm1::Timer1Timer() {
+  ScratchText = integerText(readRegister(kControlByteOffset));
+  showText(ui->Label4, ScratchText);
+}
+
+void TForm1::applyModeBit(int bit, bool set) {
+  const auto mask = static_cast<uint8_t>(1u << bit);
+  ModeByte = set ? (ModeByte | mask) : (ModeByte & ~mask);
+  writeRegister(kWorkingModeOffset, ModeByte);
+}
+
+void TForm1::CheckBox1Click() { applyModeBit(0, ui->CheckBox1->isChecked()); }
+void TForm1::CheckBox2Click() { applyModeBit(1, ui->CheckBox2->isChecked()); }
+void TForm1::CheckBox3Click() { applyModeBit(2, ui->CheckBox3->isChecked()); }
+void TForm1::CheckBox4Click() { applyModeBit(3, ui->CheckBox4->isChecked()); }
+
+// Every text produces a code: a partly parsed entry uses the digits before the
+// fault, and the field keeps the text as typed.
+void TForm1::Edit2Change() {
+  const int32_t code = std::clamp(parseFieldNumber(ui->Edit2->text()).value, 0, kDacMaximum);
+  // The DAC takes its new code when the low byte arrives, so the high byte goes first.
+  writeRegister(kDacHighOffset, static_cast<uint8_t>(code >> 8));
+  writeRegister(kDacLowOffset, static_cast<uint8_t>(code & 0xFF));
+  ScratchText = integerText(code - kDacZeroVolt);
+  showText(ui->Label15, ScratchText + QStringLiteral(" mV"));
+}
+
+void TForm1::Button1Click() {
+  ModeByte = 0;
+  for (QCheckBox* box : {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4}) {
+    box->setChecked(false);
+  }
+  writeRegister(kWorkingModeOffset, ModeByte);
+  ui->Edit2->setText(kDefaultDac);
+  // Written again even when the field already showed 2048.
+  Edit2Change();
+}
+
+void TForm1::clearValueLabels() {
+  for (QLabel* label :
+       {ui->Label4, ui->Label7, ui->Label9, ui->Label10, ui->Label12, ui->Label17}) {
+    showText(label, QString());
+  }
+}
+
+void TForm1::showText(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}

@@ -1,0 +1,63 @@
+// The tester window: its controls, the state it holds for the whole run, the
+// register cycles on the module bus, and the handlers built on them.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "VicPort.h"
+
+namespace Ui {
+class TForm1;
+}
+class QLabel;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // One register write cycle on the module bus.
+  void SetPort(uint8_t address, uint8_t value);
+  // One register read cycle; returns the byte the bus carried.
+  uint8_t ReadPort(uint8_t address);
+
+  void FormCreate();
+  // Throws IniWriteError when the settings file cannot be written; the port
+  // driver then stays open.
+  void FormClose();
+  void Edit1Change();
+  void Timer1Timer();
+
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+  void CheckBox4Click();
+  void Edit2Change();
+  void Button1Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void initActionsConnections();
+  void fitControlsToCaptions();
+  void writeRegister(uint8_t offset, uint8_t value);
+  uint8_t readRegister(uint8_t offset);
+  void applyModeBit(int bit, bool set);
+  void clearValueLabels();
+  static void showText(QLabel* label, const QString& text);
+
+  std::unique_ptr<Ui::TForm1> ui;
+  QTimer Timer1;
+
+  std::unique_ptr<TVicPort> PortAccess;
+  uint8_t ModuleAddress = 0;
+  QString ScratchText;
+  uint8_t ModeByte = 0;
+};

@@ -1,0 +1,464 @@
+// The tester window on the recording driver: every case compares the whole
+// sequence of port operations the window makes.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <sstream>
+
+#include "BusCycles.h"
+#include "RecordingDriver.h"
+#include "Unit1.h"
+
+namespace {
+
+QStringList lines(const recording::Operations& operations) {
+  QStringList result;
+  for (const recording::PortOperation& operation : operations) {
+    std::ostringstream text;
+    text << operation;
+    result << QString::fromStdString(text.str());
+  }
+  return result;
+}
+
+QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
+
+QByteArray settingsFile() {
+  QFile file(settingsPath());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeSettingsFile(const QByteArray& content) {
+  QFile file(settingsPath());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(content);
+}
+
+const char* const kValueLabels[] = {"Label4", "Label7", "Label9", "Label10", "Label12", "Label17"};
+
+}  // namespace
+
+#define COMPARE_OPERATIONS(expected) \
+  QCOMPARE(lines(recording::operations()), lines((expected).operations()))
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form;
+
+  template <typename T>
+  T* control(const char* name) {
+    T* widget = form->findChild<T*>(name);
+    if (widget == nullptr) {
+      qFatal("no control %s", name);
+    }
+    return widget;
+  }
+  QString text(const char* label) { return control<QLabel>(label)->text(); }
+
+  // Starts the window; the tick is stopped so that only the test's own
+  // actions reach the bus.
+  void start() {
+    form = std::make_unique<TForm1>();
+    form->show();
+    control<QTimer>("Timer1")->stop();
+  }
+
+  // Typing into a field, as the operator does: every keystroke is a change.
+  void retype(const char* field, const QString& text) {
+    QLineEdit* edit = control<QLineEdit>(field);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    recording::reset();
+    QTest::keyClicks(edit, text);
+  }
+
+ private slots:
+  void init() {
+    recording::reset();
+    QFile::remove(settingsPath());
+    QDir().rmdir(settingsPath());
+  }
+
+  void cleanup() {
+    if (form) {
+      form->close();
+      form.reset();
+    }
+    QFile::remove(settingsPath());
+  }
+
+  void layoutMatchesTheBenchTesterWindow_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    // Labels and check boxes keep their left and top; their size follows
+    // their caption, so only their position is fixed here.
+    const struct {
+      const char* name;
+      const char* parent;
+      QRect geometry;
+      const char* caption;
+    } rows[] = {
+        {"Panel1", "ClientArea", {231, 8, 217, 89}, nullptr},
+        {"Label2", "Panel1", {8, 13, 41, 13}, "Address:"},
+        {"Edit1", "Panel1", {55, 10, 57, 21}, nullptr},
+        {"Label3", "Panel1", {8, 50, 95, 13}, "Control byte (40-43):"},
+        {"Label4", "Panel1", {109, 50, 32, 13}, nullptr},
+        {"Label6", "Panel1", {8, 69, 69, 13}, "Module status:"},
+        {"Label7", "Panel1", {83, 69, 32, 13}, nullptr},
+        {"Panel2", "ClientArea", {8, 8, 217, 135}, nullptr},
+        {"Label8", "Panel2", {8, 8, 69, 13}, "Working mode"},
+        {"CheckBox1", "Panel2", {8, 32, 121, 17}, "D0: WE-RE: off/on"},
+        {"CheckBox2", "Panel2", {8, 57, 169, 17}, "D1: AE: off/on (2/3 electrodes)"},
+        {"CheckBox3", "Panel2", {8, 80, 97, 17}, "D2: 4.7M/1M"},
+        {"CheckBox4", "Panel2", {8, 104, 97, 17}, "D3: 100 nF"},
+        {"Panel3", "ClientArea", {231, 103, 217, 134}, nullptr},
+        {"Label5", "Panel3", {8, 8, 116, 13}, "Read reference counter:"},
+        {"Label9", "Panel3", {130, 8, 32, 13}, nullptr},
+        {"Label1", "Panel3", {8, 27, 116, 13}, "Read converter counter:"},
+        {"Label10", "Panel3", {130, 27, 38, 13}, nullptr},
+        {"Label11", "Panel3", {8, 46, 81, 13}, "Frequency [kHz]:"},
+        {"Label12", "Panel3", {130, 46, 38, 13}, nullptr},
+        {"Label16", "Panel3", {8, 65, 58, 13}, "Period: [ms]:"},
+        {"Label17", "Panel3", {130, 65, 38, 13}, nullptr},
+        {"CheckBox5", "Panel3", {8, 104, 81, 17}, "Stop/Start"},
+        {"Panel4", "ClientArea", {8, 149, 217, 88}, nullptr},
+        {"Label13", "Panel4", {7, 10, 70, 13}, "DAC converter"},
+        {"Edit2", "Panel4", {99, 8, 62, 21}, nullptr},
+        {"Label14", "Panel4", {8, 40, 73, 13}, "Output voltage:"},
+        {"Label15", "Panel4", {99, 40, 38, 13}, nullptr},
+        {"Button1", "ClientArea", {369, 203, 65, 25}, "Reset"},
+    };
+    for (const auto& row : rows) {
+      QTest::newRow(row.name) << row.name << row.parent << row.geometry
+                              << (row.caption ? QString(row.caption) : QString());
+    }
+  }
+
+  void layoutMatchesTheBenchTesterWindow() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    start();
+    QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      // Nothing clipped: the label is as wide as its text needs.
+      QVERIFY(label->width() >= label->sizeHint().width());
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      QVERIFY(box->width() >= std::max(geometry.width(), box->sizeHint().width()));
+      QCOMPARE(box->height(), geometry.height());
+    } else {
+      QCOMPARE(widget->size(), geometry.size());
+    }
+    if (!caption.isEmpty()) {
+      QCOMPARE(widget->property("text").toString(), caption);
+    }
+  }
+
+  void windowHasItsCaptionMenuTimerAndTabOrder() {
+    start();
+    QCOMPARE(form->windowTitle(), QString("Tester DULO-517"));
+    QCOMPARE(control<QWidget>("ClientArea")->size(), QSize(455, 245));
+    QCOMPARE(control<QMenuBar>("MainMenu1"), form->menuBar());
+    QCOMPARE(control<QMenu>("File1")->title(), QString("&File"));
+    QCOMPARE(control<QAction>("Exit1")->text(), QString("&Exit"));
+    QCOMPARE(control<QMenu>("Help1")->title(), QString("&Help"));
+    QCOMPARE(control<QAction>("Findaddress1")->text(), QString("&Find address"));
+    QCOMPARE(control<QTimer>("Timer1")->interval(), 200);
+
+    QStringList order;
+    QWidget* widget = control<QWidget>("Edit1");
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus) {
+        order << widget->objectName();
+      }
+      widget = widget->nextInFocusChain();
+    } while (widget->objectName() != "Edit1");
+    const QStringList expected = {"Edit1",     "CheckBox1", "CheckBox2", "CheckBox3",
+                                  "CheckBox4", "CheckBox5", "Edit2",     "Button1"};
+    QCOMPARE(order.mid(0, expected.size()), expected);
+  }
+
+  void startUpAppliesTheSettingsThenResets_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shownAddress");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("storedDac");
+    QTest::newRow("no settings file") << QByteArray() << "240" << 240 << 2048;
+    QTest::newRow("stored 300 wraps to 44")
+        << QByteArray("[Setup]\nAddress=300\nDAC data=1000\n") << "44" << 44 << 1000;
+    QTest::newRow("stored abc leaves 0")
+        << QByteArray("[Setup]\nAddress=abc\n") << "0" << 0 << 2048;
+    QTest::newRow("stored 255: offsets wrap past 255")
+        << QByteArray("[setup]\r\n address = 255 \r\nDAC DATA=$FFF\r\n") << "255" << 255 << 4095;
+    QTest::newRow("stored creation text is no change")
+        << QByteArray("[Setup]\nAddress=Edit1\nDAC data=Edit2\n") << "0" << 0 << -1;
+  }
+
+  void startUpAppliesTheSettingsThenResets() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shownAddress);
+    QFETCH(int, address);
+    QFETCH(int, storedDac);
+    if (!file.isEmpty()) {
+      writeSettingsFile(file);
+    }
+    start();
+
+    const auto base = static_cast<uint8_t>(address);
+    BusCycles expected;
+    if (storedDac >= 0) {
+      expected.dac(base, storedDac);
+    }
+    // Reset: working mode 0, then the DAC at 2048, written even when the
+    // field already shows 2048.
+    expected.write(static_cast<uint8_t>(base + 2), 0);
+    if (storedDac != 2048) {
+      expected.dac(base, 2048);
+    }
+    expected.dac(base, 2048).open();
+    COMPARE_OPERATIONS(expected);
+
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), shownAddress);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), QString("2048"));
+    QCOMPARE(text("Label15"), QString("0 mV"));
+    for (const char* label : kValueLabels) {
+      QVERIFY2(text(label).isEmpty(), label);
+    }
+
+    // The first tick reads the control byte at the address in use.
+    recording::reset();
+    recording::scriptReads({41});
+    form->Timer1Timer();
+    COMPARE_OPERATIONS(BusCycles().read(base, 41));
+    QCOMPARE(text("Label4"), QString("41"));
+  }
+
+  void tickReadsTheControlByteEvery200Milliseconds() {
+    form = std::make_unique<TForm1>();
+    QTimer* timer = control<QTimer>("Timer1");
+    QVERIFY(timer->isActive());
+    recording::reset();
+    recording::scriptReads(std::deque<uint8_t>(20, 41));
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QVERIFY(ticks.wait(2000));
+    BusCycles expected;
+    for (int tick = 0; tick < ticks.count(); ++tick) {
+      expected.read(240, 41);
+    }
+    COMPARE_OPERATIONS(expected);
+    QCOMPARE(text("Label4"), QString("41"));
+    for (const char* label : {"Label7", "Label9", "Label10", "Label12", "Label17"}) {
+      QVERIFY2(text(label).isEmpty(), label);
+    }
+  }
+
+  void typingAnAddressMovesTheModuleWithoutBusTraffic() {
+    start();
+    const struct {
+      const char* keys;
+      uint8_t address;
+    } steps[] = {{"2", 2}, {"4", 24}, {"0", 240}, {"x", 240}};
+    retype("Edit1", "");
+    for (const auto& step : steps) {
+      recording::reset();
+      QTest::keyClicks(control<QLineEdit>("Edit1"), step.keys);
+      QVERIFY(recording::operations().empty());
+      form->Timer1Timer();
+      COMPARE_OPERATIONS(BusCycles().read(step.address, 0xFF));
+    }
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), QString("240x"));
+    form->close();
+    QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240x\nDAC data=2048\n"));
+  }
+
+  void addressFieldTakesEveryFormOfNumber_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("address");
+    QTest::newRow("256 wraps to 0") << "256" << 0;
+    QTest::newRow("-1 is 255") << "-1" << 255;
+    QTest::newRow("hexadecimal") << "$F0" << 240;
+    QTest::newRow("0x form") << "0x10" << 16;
+    QTest::newRow("trailing blank keeps the last good one") << "17 " << 17;
+  }
+
+  void addressFieldTakesEveryFormOfNumber() {
+    QFETCH(QString, typed);
+    QFETCH(int, address);
+    start();
+    retype("Edit1", typed);
+    form->Timer1Timer();
+    COMPARE_OPERATIONS(BusCycles().read(static_cast<uint8_t>(address), 0xFF));
+  }
+
+  void workingModeBoxesWriteTheWholeModeByte() {
+    start();
+    recording::reset();
+    QTest::mouseClick(control<QCheckBox>("CheckBox3"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("CheckBox1"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("CheckBox4"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("CheckBox2"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>("CheckBox3"), Qt::LeftButton);
+    control<QCheckBox>("CheckBox2")->setChecked(false);
+    control<QCheckBox>("CheckBox2")->setChecked(false);
+    COMPARE_OPERATIONS(BusCycles()
+                           .write(242, 0x04)
+                           .write(242, 0x05)
+                           .write(242, 0x0D)
+                           .write(242, 0x0F)
+                           .write(242, 0x0B)
+                           .write(242, 0x09));
+  }
+
+  void dacFieldClampsAndShowsTheVoltage_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("voltage");
+    QTest::newRow("4096 clamps to 4095") << "4096" << 4095 << "2047 mV";
+    QTest::newRow("-5 clamps to 0") << "-5" << 0 << "-2048 mV";
+    QTest::newRow("2048 is 0 mV") << "2048" << 2048 << "0 mV";
+    QTest::newRow("$800") << "$800" << 2048 << "0 mV";
+    QTest::newRow("0x800") << "0x800" << 2048 << "0 mV";
+    QTest::newRow("12a uses 12") << "12a" << 12 << "-2036 mV";
+    QTest::newRow("empty is 0") << "" << 0 << "-2048 mV";
+    QTest::newRow("trailing blank") << "100 " << 100 << "-1948 mV";
+    QTest::newRow("$FFFFFFFF is -1") << "$FFFFFFFF" << 0 << "-2048 mV";
+    QTest::newRow("too large wraps") << "4294967297" << 1 << "-2047 mV";
+  }
+
+  void dacFieldClampsAndShowsTheVoltage() {
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    QFETCH(QString, voltage);
+    start();
+    control<QLineEdit>("Edit2")->setText("1");
+    recording::reset();
+    control<QLineEdit>("Edit2")->setText(typed);
+    COMPARE_OPERATIONS(BusCycles().dac(240, code));
+    QCOMPARE(text("Label15"), voltage);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), typed);
+  }
+
+  void everyKeystrokeInTheDacFieldIsAWrite() {
+    start();
+    retype("Edit2", "1000");
+    COMPARE_OPERATIONS(BusCycles().dac(240, 1).dac(240, 10).dac(240, 100).dac(240, 1000));
+    QCOMPARE(text("Label15"), QString("-1048 mV"));
+  }
+
+  void resetClearsCheckedBoxesThenWritesModeAndDac() {
+    start();
+    control<QCheckBox>("CheckBox2")->setChecked(true);
+    control<QCheckBox>("CheckBox4")->setChecked(true);
+    control<QCheckBox>("CheckBox5")->setChecked(true);
+    control<QLineEdit>("Edit2")->setText("1000");
+    recording::reset();
+    QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
+    COMPARE_OPERATIONS(
+        BusCycles().write(242, 0).write(242, 0).write(242, 0).dac(240, 2048).dac(240, 2048));
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"}) {
+      QVERIFY2(!control<QCheckBox>(box)->isChecked(), box);
+    }
+    QVERIFY(control<QCheckBox>("CheckBox5")->isChecked());
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), QString("2048"));
+    QCOMPARE(text("Label15"), QString("0 mV"));
+
+    // A following mode change starts again from a clear byte.
+    recording::reset();
+    control<QCheckBox>("CheckBox1")->setChecked(true);
+    COMPARE_OPERATIONS(BusCycles().write(242, 0x01));
+  }
+
+  void resetAtRestWritesModeAndDacOnce() {
+    start();
+    recording::reset();
+    QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
+    COMPARE_OPERATIONS(BusCycles().write(242, 0).dac(240, 2048));
+  }
+
+  void closeWritesTheSettingsAndClosesTheDriverTwice() {
+    start();
+    retype("Edit2", "0777");
+    recording::reset();
+    form->close();
+    QVERIFY(!form->isVisible());
+    QVERIFY(!control<QTimer>("Timer1")->isActive());
+    COMPARE_OPERATIONS(BusCycles().close().close());
+    QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240\nDAC data=0777\n"));
+  }
+
+  void closeKeepsTheOtherLinesOfTheSettingsFile() {
+    writeSettingsFile("; bench 3\r\n[Setup]\r\naddress = 16\r\nextra=1\r\n\r\n[Other]\r\nx=y\r\n");
+    start();
+    retype("Edit1", "0x10");
+    control<QAction>("Exit1")->trigger();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(settingsFile(), QByteArray("; bench 3\r\n[Setup]\r\nAddress=0x10\r\nextra=1\r\n"
+                                        "DAC data=2048\r\n\r\n[Other]\r\nx=y\r\n"));
+  }
+
+  void unwritableSettingsKeepTheWindowOpenUntilCloseSucceeds() {
+    // A folder where the file should be: not even root can write it.
+    QVERIFY(QDir().mkdir(settingsPath()));
+    form = std::make_unique<TForm1>();
+    form->show();
+    recording::reset();
+
+    QString title;
+    QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype operationsWhileShown = 0;
+    QTimer::singleShot(50, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        title = box->windowTitle();
+        message = box->text();
+        icon = box->icon();
+      }
+    });
+    // The tick goes on while the box is up: give it a few.
+    QTimer::singleShot(900, [&] {
+      operationsWhileShown = qsizetype(recording::operations().size());
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
+      }
+    });
+    form->close();
+
+    QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".");
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(operationsWhileShown >= 7);
+    QVERIFY(form->isVisible());
+    QVERIFY(control<QTimer>("Timer1")->isActive());
+    for (const recording::PortOperation& operation : recording::operations()) {
+      QVERIFY(operation.kind != recording::PortOperation::Kind::Close);
+    }
+
+    QVERIFY(QDir().rmdir(settingsPath()));
+    control<QTimer>("Timer1")->stop();
+    recording::reset();
+    form->close();
+    QVERIFY(!form->isVisible());
+    COMPARE_OPERATIONS(BusCycles().close().close());
+    QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240\nDAC data=2048\n"));
+  }
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"

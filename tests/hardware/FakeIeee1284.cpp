@@ -1,0 +1,157 @@
+#include "FakeIeee1284.h"
+
+#include <cerrno>
+#include <ios>
+
+#include "PpdevAccess.h"
+
+namespace fake {
+namespace {
+
+struct State {
+  Script script;
+  std::vector<parport> ports;
+  std::vector<parport*> portList;
+  std::vector<Call> calls;
+  int openPorts = 0;
+  int claimedPorts = 0;
+  int liveLists = 0;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+void record(const char* function, const parport* port, int argument = 0) {
+  state().calls.push_back({function, port == nullptr ? 0 : port->base_addr, argument});
+}
+
+// Fails the way libieee1284 does: an error code, and errno for system errors.
+int fail(int result, int systemError) {
+  if (systemError != 0) {
+    errno = systemError;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Call& call) {
+  return out << call.function << "(port 0x" << std::hex << call.port << ", 0x" << call.argument
+             << std::dec << ")";
+}
+
+void reset(const Script& script) {
+  state() = State{script};
+}
+
+Script& script() {
+  return state().script;
+}
+
+const std::vector<Call>& calls() {
+  return state().calls;
+}
+
+void clearCalls() {
+  state().calls.clear();
+}
+
+int openPorts() {
+  return state().openPorts;
+}
+
+int claimedPorts() {
+  return state().claimedPorts;
+}
+
+int liveLists() {
+  return state().liveLists;
+}
+
+}  // namespace fake
+
+using fake::fail;
+using fake::record;
+using fake::state;
+
+int ieee1284_find_ports(parport_list* list, int flags) {
+  record("find_ports", nullptr, flags);
+  // The search probes device nodes and leaves errno behind, found or not.
+  errno = state().script.findErrno;
+  if (state().script.findResult != E1284_OK) {
+    return state().script.findResult;
+  }
+  state().ports.clear();
+  for (unsigned long base : state().script.portBases) {
+    state().ports.push_back({"fake", base, 0, nullptr, nullptr});
+  }
+  state().portList.clear();
+  for (parport& port : state().ports) {
+    state().portList.push_back(&port);
+  }
+  list->portc = static_cast<int>(state().portList.size());
+  list->portv = state().portList.empty() ? nullptr : state().portList.data();
+  ++state().liveLists;
+  return E1284_OK;
+}
+
+void ieee1284_free_ports(parport_list* list) {
+  record("free_ports", nullptr);
+  list->portc = 0;
+  list->portv = nullptr;
+  --state().liveLists;
+}
+
+int ieee1284_open(parport* port, int flags, int* capabilities) {
+  record("open", port, flags);
+  if (state().script.openResult != E1284_OK) {
+    return fail(state().script.openResult, state().script.openErrno);
+  }
+  *capabilities = state().script.capabilities;
+  ++state().openPorts;
+  return E1284_OK;
+}
+
+int ieee1284_close(parport* port) {
+  record("close", port);
+  --state().openPorts;
+  return E1284_OK;
+}
+
+int ieee1284_claim(parport* port) {
+  record("claim", port);
+  if (state().script.claimResult != E1284_OK) {
+    return fail(state().script.claimResult, state().script.claimErrno);
+  }
+  ++state().claimedPorts;
+  return E1284_OK;
+}
+
+void ieee1284_release(parport* port) {
+  record("release", port);
+  --state().claimedPorts;
+}
+
+int ieee1284_read_data(parport* port) {
+  record("read_data", port);
+  return state().script.readData;
+}
+
+void ieee1284_write_data(parport* port, unsigned char value) {
+  record("write_data", port, value);
+}
+
+int ieee1284_data_dir(parport* port, int reverse) {
+  record("data_dir", port, reverse);
+  return state().script.dataDirResult;
+}
+
+void ieee1284_write_control(parport* port, unsigned char levels) {
+  record("write_control", port, levels);
+}
+
+bool ppdevAccessDenied() {
+  return state().script.ppdevDenied;
+}
