@@ -6,10 +6,18 @@
 
 namespace {
 
-constexpr int kRefreshMilliseconds = 250;
+// Often enough to follow the tester by eye; each refresh repaints the window.
+constexpr int kRefreshMilliseconds = 1000;
 const std::array<QString, 4> kModeBitNames = {QStringLiteral("D0: WE-RE"), QStringLiteral("D1: AE"),
                                               QStringLiteral("D2: 4.7M/1M"),
                                               QStringLiteral("D3: 100 nF")};
+
+// Value labels keep one size whatever they show: a label whose size may
+// change makes every new value relayout the whole window.
+void fixWidthFor(QLabel* label, const QString& widestText) {
+  label->setFixedSize(label->fontMetrics().horizontalAdvance(widestText),
+                      label->sizeHint().height());
+}
 
 void setTextIfChanged(QLabel* label, const QString& text) {
   if (label->text() != text) {
@@ -40,11 +48,15 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
   for (size_t bit = 0; bit < m_modeBits.size(); ++bit) {
     m_modeBits[bit] = new QLabel(this);
     m_modeBits[bit]->setObjectName(QStringLiteral("ModeBit%1").arg(bit));
+    fixWidthFor(m_modeBits[bit], QStringLiteral("off"));
     form->addRow(kModeBitNames[bit] + QLatin1Char(':'), m_modeBits[bit]);
   }
   m_dacCode->setObjectName(QStringLiteral("DacCode"));
   m_dacVoltage->setObjectName(QStringLiteral("DacVoltage"));
   m_busCycles->setObjectName(QStringLiteral("BusCycles"));
+  fixWidthFor(m_dacCode, QStringLiteral("4095"));
+  fixWidthFor(m_dacVoltage, QStringLiteral("-2048 mV"));
+  fixWidthFor(m_busCycles, QStringLiteral("99999999999"));
   form->addRow(QStringLiteral("DAC code:"), m_dacCode);
   form->addRow(QStringLiteral("DAC output:"), m_dacVoltage);
   form->addRow(QStringLiteral("Bus cycles seen:"), m_busCycles);

@@ -216,7 +216,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     bytes = *existing;
   }
 
-  bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + value.toUtf8());
+  // A line break pasted into a field would split the key's line and make up
+  // lines of its own; a settings line holds it as a blank.
+  QByteArray oneLineValue = value.toUtf8();
+  oneLineValue.replace('\r', ' ').replace('\n', ' ');
+  bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + oneLineValue);
 
   // Without the direct-write fallback (off by default) the old file is only
   // ever replaced by a rename of a complete copy, never truncated in place.

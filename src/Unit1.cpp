@@ -206,7 +206,10 @@ void TForm1::clearValueLabels() {
   }
 }
 
+// The tick shows the same byte over and over: leave an unchanged label alone.
 void TForm1::showText(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->adjustSize();
+  if (label->text() != text) {
+    label->setText(text);
+    label->adjustSize();
+  }
 }

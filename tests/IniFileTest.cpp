@@ -164,6 +164,14 @@ TEST_P(IniFileWriteTest, ChangesOnlyTheKeyLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, IniFileWriteTest, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(IniFileTest, LineBreaksInAValueCannotMakeUpLines) {
+  writeAll(filePath(), "[Setup]\nAddress=240\n[Other]\nx=1\n");
+  IniFile ini(filePath());
+  ini.writeString("Setup", "Address", "16\r\n[Other]\nx=2");
+  EXPECT_EQ(readAll(filePath()), "[Setup]\nAddress=16  [Other] x=2\n[Other]\nx=1\n");
+  EXPECT_EQ(ini.readString("Other", "x", kDefault), "1");
+}
+
 TEST_F(IniFileTest, WritesBuildFileFromNothing) {
   IniFile ini(filePath());
   ini.writeString("Setup", "Address", "240");

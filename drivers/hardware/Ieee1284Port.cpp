@@ -27,9 +27,7 @@ constexpr const char* kNoReverseMessage =
     "dulo517: the parallel port cannot switch its data lines to inputs, so reads return the last "
     "byte written; set the port to PS/2, EPP or ECP mode in the firmware setup";
 
-void report(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-}
+void report(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
 // The bench program addresses 0x378, the usual motherboard port; add-in cards
 // sit elsewhere, so without a port at 0x378 the first one listed is the best
@@ -100,9 +98,9 @@ bool Ieee1284Port::open() {
 }
 
 // libieee1284 fails ieee1284_data_dir both ways on a port that cannot switch,
-// so setting the outputs the claim left is a safe test: the port never starts
-// driving lines the module might be driving. Such a port stays open, since the
-// writes still work.
+// so the test asks for outputs, which the claim has set already: the port never
+// starts driving lines the module might be driving. Such a port stays open,
+// since writes still work.
 void Ieee1284Port::checkReverse(int capabilities) {
   if ((capabilities & CAP1284_BYTE) == 0 || ieee1284_data_dir(m_port, 0) != E1284_OK) {
     report(kNoReverseMessage);
@@ -140,8 +138,8 @@ void Ieee1284Port::write(uint16_t address, uint8_t value) {
 }
 
 // The module is told to drive the data lines only by control bytes that also
-// turn the port's data lines to inputs (nInit low), and the two must never
-// drive them at once. Turning them to inputs, the port lets go before the new
+// turn the port's data lines to inputs, and the two must never drive them at
+// once. Turning them to inputs, the port lets go before the new
 // control levels can start the module; turning them back to outputs, the new
 // levels stop the module before the port drives again.
 void Ieee1284Port::writeControl(uint8_t value) {

@@ -12,19 +12,11 @@ Ieee1284Port port;
 
 extern "C" {
 
-int32_t OpenTVicPort(void) {
-  return port.open() ? 1 : 0;
-}
+int32_t OpenTVicPort(void) { return port.open() ? 1 : 0; }
 
-void CloseTVicPort(void) {
-  port.close();
-}
+void CloseTVicPort(void) { port.close(); }
 
-uint8_t ReadPort(uint16_t address) {
-  return port.read(address);
-}
+uint8_t ReadPort(uint16_t address) { return port.read(address); }
 
-void WritePort(uint16_t address, uint8_t value) {
-  port.write(address, value);
-}
+void WritePort(uint16_t address, uint8_t value) { port.write(address, value); }
 }

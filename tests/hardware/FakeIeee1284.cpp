@@ -43,32 +43,21 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 }
 
 void reset(const Script& script) {
-  state() = State{script};
+  state() = State{};
+  state().script = script;
 }
 
-Script& script() {
-  return state().script;
-}
+Script& script() { return state().script; }
 
-const std::vector<Call>& calls() {
-  return state().calls;
-}
+const std::vector<Call>& calls() { return state().calls; }
 
-void clearCalls() {
-  state().calls.clear();
-}
+void clearCalls() { state().calls.clear(); }
 
-int openPorts() {
-  return state().openPorts;
-}
+int openPorts() { return state().openPorts; }
 
-int claimedPorts() {
-  return state().claimedPorts;
-}
+int claimedPorts() { return state().claimedPorts; }
 
-int liveLists() {
-  return state().liveLists;
-}
+int liveLists() { return state().liveLists; }
 
 }  // namespace fake
 
@@ -139,9 +128,7 @@ int ieee1284_read_data(parport* port) {
   return state().script.readData;
 }
 
-void ieee1284_write_data(parport* port, unsigned char value) {
-  record("write_data", port, value);
-}
+void ieee1284_write_data(parport* port, unsigned char value) { record("write_data", port, value); }
 
 int ieee1284_data_dir(parport* port, int reverse) {
   record("data_dir", port, reverse);
@@ -152,6 +139,4 @@ void ieee1284_write_control(parport* port, unsigned char levels) {
   record("write_control", port, levels);
 }
 
-bool ppdevAccessDenied() {
-  return state().script.ppdevDenied;
-}
+bool ppdevAccessDenied() { return state().script.ppdevDenied; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ struct PortChoice {
   std::vector<unsigned long> bases;
   unsigned long chosen;
 };
+
+void PrintTo(const PortChoice& choice, std::ostream* out) { *out << choice.name; }
 
 class PortChoiceTest : public HardwareDriverTest, public testing::WithParamInterface<PortChoice> {};
 
@@ -210,6 +213,11 @@ struct ControlWrite {
   std::vector<Call> expected;
 };
 
+void PrintTo(const ControlWrite& write, std::ostream* out) {
+  *out << "0x" << hex(write.value) << " after "
+       << (write.before ? "0x" + hex(*write.before) : "opening");
+}
+
 std::vector<ControlWrite> controlWrites() {
   const std::optional<uint8_t> justOpened;
   return {
@@ -287,6 +295,8 @@ struct NotOpen {
   void (*arrange)();
 };
 
+void PrintTo(const NotOpen& state, std::ostream* out) { *out << state.name; }
+
 class NotOpenTest : public HardwareDriverTest, public testing::WithParamInterface<NotOpen> {};
 
 TEST_P(NotOpenTest, TouchesNoLineAndReadsNothing) {
@@ -324,6 +334,8 @@ struct OpenFailure {
   fake::Script script;
   Explanation explanation;
 };
+
+void PrintTo(const OpenFailure& failure, std::ostream* out) { *out << failure.name; }
 
 std::vector<OpenFailure> openFailures() {
   const Explanation noPort{"no usable parallel port", {"firmware setup", "parport_pc", "ppdev"}};
@@ -368,6 +380,8 @@ struct NoReverse {
   const char* name;
   fake::Script script;
 };
+
+void PrintTo(const NoReverse& port, std::ostream* out) { *out << port.name; }
 
 class NoReverseTest : public HardwareDriverTest, public testing::WithParamInterface<NoReverse> {};
 
