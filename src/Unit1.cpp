@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <algorithm>
 
@@ -31,6 +32,8 @@ constexpr uint8_t kDacHighOffset = 1;
 constexpr uint8_t kWorkingModeOffset = 2;
 
 constexpr int kTickMilliseconds = 200;
+constexpr QSize kClientArea(455, 245);
+constexpr QPoint kWindowPosition(272, 110);
 constexpr int32_t kDacMaximum = 4095;
 constexpr int32_t kDacZeroVolt = 2048;
 
@@ -55,7 +58,7 @@ QString applicationTitle() {
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), Timer1(this) {
   ui->setupUi(this);
-  fitControlsToCaptions();
+  layOutWindow();
   Timer1.setObjectName(QStringLiteral("Timer1"));
   Timer1.setInterval(kTickMilliseconds);
   initActionsConnections();
@@ -79,15 +82,17 @@ void TForm1::initActionsConnections() {
 
 // Captions keep their left and top and grow to their text, so that no font
 // clips them; the client area itself stays 455 x 245.
-void TForm1::fitControlsToCaptions() {
+void TForm1::layOutWindow() {
   for (QLabel* label : findChildren<QLabel*>()) {
     label->adjustSize();
   }
   for (QCheckBox* box : findChildren<QCheckBox*>()) {
     box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
   }
-  ui->ClientArea->setFixedSize(455, 245);
-  adjustSize();
+  // The window stays resizable; nothing moves when it grows.
+  ui->ClientArea->setMinimumSize(kClientArea);
+  resize(kClientArea.width(), menuBar()->sizeHint().height() + kClientArea.height());
+  move(kWindowPosition);
 }
 
 void TForm1::SetPort(uint8_t address, uint8_t value) {

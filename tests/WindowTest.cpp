@@ -175,6 +175,11 @@ class WindowTest : public QObject {
     start();
     QCOMPARE(form->windowTitle(), QString("Tester DULO-517"));
     QCOMPARE(control<QWidget>("ClientArea")->size(), QSize(455, 245));
+    QCOMPARE(form->pos(), QPoint(272, 110));
+    // Resizable, and nothing moves when it grows.
+    form->resize(600, 400);
+    QCOMPARE(form->size(), QSize(600, 400));
+    QCOMPARE(control<QWidget>("Button1")->pos(), QPoint(369, 203));
     QCOMPARE(control<QMenuBar>("MainMenu1"), form->menuBar());
     QCOMPARE(control<QMenu>("File1")->title(), QString("&File"));
     QCOMPARE(control<QAction>("Exit1")->text(), QString("&Exit"));
