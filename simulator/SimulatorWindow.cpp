@@ -36,6 +36,8 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
       m_busCycles(new QLabel(this)) {
   setObjectName(QStringLiteral("SimulatorWindow"));
   setWindowTitle(QStringLiteral("Simulated DULO-517"));
+  // A companion of the tester: closing the tester ends the program.
+  setAttribute(Qt::WA_QuitOnClose, false);
 
   m_baseAddress->setObjectName(QStringLiteral("BaseAddress"));
   m_baseAddress->setRange(0, 255);
