@@ -95,19 +95,23 @@ void TForm1::layOutWindow() {
   move(kWindowPosition);
 }
 
-void TForm1::SetPort(uint8_t address, uint8_t value) {
+// Select-in falls while the register address is on the data lines: the
+// module latches it. Both cycles begin so.
+void TForm1::addressPhase(uint8_t address) {
   TVicPort::WriteByte(kDataRegister, address);
   TVicPort::WriteByte(kControlRegister, kSelectHigh);
   TVicPort::WriteByte(kControlRegister, kBusRest);
+}
+
+void TForm1::SetPort(uint8_t address, uint8_t value) {
+  addressPhase(address);
   TVicPort::WriteByte(kDataRegister, value);
   TVicPort::WriteByte(kControlRegister, kWriteStrobe);
   TVicPort::WriteByte(kControlRegister, kBusRest);
 }
 
 uint8_t TForm1::ReadPort(uint8_t address) {
-  TVicPort::WriteByte(kDataRegister, address);
-  TVicPort::WriteByte(kControlRegister, kSelectHigh);
-  TVicPort::WriteByte(kControlRegister, kBusRest);
+  addressPhase(address);
   TVicPort::WriteByte(kControlRegister, kReadTurnaround);
   TVicPort::WriteByte(kControlRegister, kReadStrobe);
   const uint8_t value = TVicPort::ReadByte(kDataRegister);

@@ -47,6 +47,7 @@ class TForm1 : public QMainWindow {
  private:
   void initActionsConnections();
   void layOutWindow();
+  void addressPhase(uint8_t address);
   void writeRegister(uint8_t offset, uint8_t value);
   uint8_t readRegister(uint8_t offset);
   void applyModeBit(int bit, bool set);
