@@ -190,7 +190,7 @@ void TForm1::CheckBox4Click() { applyModeBit(3, ui->CheckBox4->isChecked()); }
 // fault, and the field keeps the text as typed.
 void TForm1::Edit2Change() {
   const int32_t code = std::clamp(parseFieldNumber(ui->Edit2->text()).value, 0, kDacMaximum);
-  // The DAC takes its new code when the low byte arrives, so the high byte goes first.
+  // High byte first, then low byte, on every change.
   writeRegister(kDacHighOffset, static_cast<uint8_t>(code >> 8));
   writeRegister(kDacLowOffset, static_cast<uint8_t>(code & 0xFF));
   ScratchText = integerText(code - kDacZeroVolt);
