@@ -81,7 +81,7 @@ void TForm1::initActionsConnections() {
 }
 
 // Captions keep their left and top and grow to their text, so that no font
-// clips them; the client area itself stays 455 x 245.
+// clips them. The window opens with a 455 x 245 client area at its place.
 void TForm1::layOutWindow() {
   for (QLabel* label : findChildren<QLabel*>()) {
     label->adjustSize();
