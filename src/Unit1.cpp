@@ -9,33 +9,14 @@
 
 #include "IniFile.h"
 #include "NumberText.h"
+#include "RegisterCycles.h"
 #include "ui_Unit1.h"
 
 namespace {
 
-// The parallel port, at the first PC port's standard I/O addresses.
-constexpr uint16_t kDataRegister = 0x378;
-constexpr uint16_t kControlRegister = 0x37A;
-
-// Control register values that sequence the bus phases (bit 5 set: the data
-// lines are inputs so the module can drive them).
-constexpr uint8_t kSelectHigh = 0x04;      // select-in released
-constexpr uint8_t kBusRest = 0x0C;         // select-in low: latches the address
-constexpr uint8_t kWriteStrobe = 0x08;     // init low: the module takes the data
-constexpr uint8_t kReadTurnaround = 0x2E;  // data lines to inputs, auto-feed low
-constexpr uint8_t kReadStrobe = 0x2A;      // init low: the module drives the data
-
-// Register offsets from the module's base address.
-constexpr uint8_t kDacLowOffset = 0;
-constexpr uint8_t kControlByteOffset = 0;
-constexpr uint8_t kDacHighOffset = 1;
-constexpr uint8_t kWorkingModeOffset = 2;
-
 constexpr int kTickMilliseconds = 200;
 constexpr QSize kClientArea(455, 245);
 constexpr QPoint kWindowPosition(272, 110);
-constexpr int32_t kDacMaximum = 4095;
-constexpr int32_t kDacZeroVolt = 2048;
 
 const QString kSettingsFileName = QStringLiteral("dulo517.ini");
 const QString kSetupSection = QStringLiteral("Setup");
@@ -55,8 +36,11 @@ QString applicationTitle() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), Timer1(this) {
+TForm1::TForm1(QWidget* parent, MillisecondClock clock)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      Timer1(this),
+      Clock(std::move(clock)) {
   ui->setupUi(this);
   layOutWindow();
   Timer1.setObjectName(QStringLiteral("Timer1"));
@@ -76,6 +60,8 @@ void TForm1::initActionsConnections() {
   connect(ui->CheckBox3, &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
   connect(ui->CheckBox4, &QCheckBox::toggled, this, &TForm1::CheckBox4Click);
   connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui->CheckBox5, &QCheckBox::toggled, this, &TForm1::CheckBox5Click);
+  connect(ui->Findaddress1, &QAction::triggered, this, &TForm1::Findaddress1Click);
   connect(ui->Exit1, &QAction::triggered, this, &TForm1::close);
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
@@ -95,37 +81,11 @@ void TForm1::layOutWindow() {
   move(kWindowPosition);
 }
 
-// Select-in falls while the register address is on the data lines: the
-// module latches it. Both cycles begin so.
-void TForm1::addressPhase(uint8_t address) {
-  TVicPort::WriteByte(kDataRegister, address);
-  TVicPort::WriteByte(kControlRegister, kSelectHigh);
-  TVicPort::WriteByte(kControlRegister, kBusRest);
-}
+void TForm1::SetPort(uint8_t address, uint8_t value) { writeRegisterCycle(address, value); }
 
-void TForm1::SetPort(uint8_t address, uint8_t value) {
-  addressPhase(address);
-  TVicPort::WriteByte(kDataRegister, value);
-  TVicPort::WriteByte(kControlRegister, kWriteStrobe);
-  TVicPort::WriteByte(kControlRegister, kBusRest);
-}
+uint8_t TForm1::ReadPort(uint8_t address) { return readRegisterCycle(address); }
 
-uint8_t TForm1::ReadPort(uint8_t address) {
-  addressPhase(address);
-  TVicPort::WriteByte(kControlRegister, kReadTurnaround);
-  TVicPort::WriteByte(kControlRegister, kReadStrobe);
-  const uint8_t value = TVicPort::ReadByte(kDataRegister);
-  TVicPort::WriteByte(kControlRegister, kBusRest);
-  return value;
-}
-
-void TForm1::writeRegister(uint8_t offset, uint8_t value) {
-  SetPort(static_cast<uint8_t>(ModuleAddress + offset), value);
-}
-
-uint8_t TForm1::readRegister(uint8_t offset) {
-  return ReadPort(static_cast<uint8_t>(ModuleAddress + offset));
-}
+Dulo517Module TForm1::module() const { return Dulo517Module(ModuleAddress, Clock); }
 
 void TForm1::FormCreate() {
   const IniFile settings(settingsPath());
@@ -171,14 +131,17 @@ void TForm1::Edit1Change() {
 }
 
 void TForm1::Timer1Timer() {
-  ScratchText = integerText(readRegister(kControlByteOffset));
+  ScratchText = integerText(module().readControlByte());
   showText(ui->Label4, ScratchText);
+  if (ui->CheckBox5->isChecked()) {
+    showMeasurement(module().measure());
+  }
 }
 
 void TForm1::applyModeBit(int bit, bool set) {
   const auto mask = static_cast<uint8_t>(1u << bit);
   ModeByte = set ? (ModeByte | mask) : (ModeByte & ~mask);
-  writeRegister(kWorkingModeOffset, ModeByte);
+  module().writeMode(ModeByte);
 }
 
 void TForm1::CheckBox1Click() { applyModeBit(0, ui->CheckBox1->isChecked()); }
@@ -189,11 +152,9 @@ void TForm1::CheckBox4Click() { applyModeBit(3, ui->CheckBox4->isChecked()); }
 // Every text produces a code: a partly parsed entry uses the digits before the
 // fault, and the field keeps the text as typed.
 void TForm1::Edit2Change() {
-  const int32_t code = std::clamp(parseFieldNumber(ui->Edit2->text()).value, 0, kDacMaximum);
-  // High byte first, then low byte, on every change.
-  writeRegister(kDacHighOffset, static_cast<uint8_t>(code >> 8));
-  writeRegister(kDacLowOffset, static_cast<uint8_t>(code & 0xFF));
-  ScratchText = integerText(code - kDacZeroVolt);
+  const uint16_t code = dacCode(parseFieldNumber(ui->Edit2->text()).value);
+  module().writeDac(code);
+  ScratchText = integerText(dacMillivolts(code));
   showText(ui->Label15, ScratchText + QStringLiteral(" mV"));
 }
 
@@ -202,10 +163,47 @@ void TForm1::Button1Click() {
   for (QCheckBox* box : {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4}) {
     box->setChecked(false);
   }
-  writeRegister(kWorkingModeOffset, ModeByte);
+  module().writeMode(ModeByte);
   ui->Edit2->setText(kDefaultDac);
   // Written again even when the field already showed 2048.
   Edit2Change();
+}
+
+// Checking the box programs the counters; every tick then measures.
+// Unchecking only clears the display.
+void TForm1::CheckBox5Click() {
+  if (ui->CheckBox5->isChecked()) {
+    module().setUpCounters();
+  } else {
+    clearValueLabels();
+  }
+}
+
+// Counts whenever a measurement ends; period and frequency only when both
+// counts are non-zero, otherwise they keep what they showed.
+void TForm1::showMeasurement(const Measurement& measurement) {
+  ScratchText = integerText(measurement.referenceCount);
+  showText(ui->Label9, ScratchText);
+  ScratchText = integerText(measurement.converterCount);
+  showText(ui->Label10, ScratchText);
+  if (measurement.timing) {
+    ScratchText = fixedText(measurement.timing->periodSeconds * 1000);
+    showText(ui->Label17, ScratchText);
+    ScratchText = fixedText(measurement.timing->frequencyHertz / 1000);
+    showText(ui->Label12, ScratchText);
+  }
+}
+
+// The search reads a register at every address, the counters' among them,
+// and a single read leaves a counter handing out its high byte first. While
+// measurements run, the counters are set up again so that they keep reading
+// true.
+void TForm1::Findaddress1Click() {
+  const QString message = addressSearchMessage(findModuleAddresses());
+  if (ui->CheckBox5->isChecked()) {
+    module().setUpCounters();
+  }
+  QMessageBox::information(this, QStringLiteral("Information"), message);
 }
 
 void TForm1::clearValueLabels() {

@@ -1,5 +1,5 @@
-// The tester window: its controls, the state it holds for the whole run, the
-// register cycles on the module bus, and the handlers built on them.
+// The tester window: its controls, the state it holds for the whole run, and
+// the handlers that move values between the controls and the module.
 #pragma once
 
 #include <QMainWindow>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "Dulo517Module.h"
+#include "MillisecondClock.h"
 #include "VicPort.h"
 
 namespace Ui {
@@ -19,7 +21,8 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The clock times the measurement's waits.
+  explicit TForm1(QWidget* parent = nullptr, MillisecondClock clock = steadyMilliseconds);
   ~TForm1() override;
 
   // One register write cycle on the module bus.
@@ -40,6 +43,8 @@ class TForm1 : public QMainWindow {
   void CheckBox4Click();
   void Edit2Change();
   void Button1Click();
+  void CheckBox5Click();
+  void Findaddress1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -47,15 +52,15 @@ class TForm1 : public QMainWindow {
  private:
   void initActionsConnections();
   void layOutWindow();
-  void addressPhase(uint8_t address);
-  void writeRegister(uint8_t offset, uint8_t value);
-  uint8_t readRegister(uint8_t offset);
+  Dulo517Module module() const;
   void applyModeBit(int bit, bool set);
+  void showMeasurement(const Measurement& measurement);
   void clearValueLabels();
   static void showText(QLabel* label, const QString& text);
 
   std::unique_ptr<Ui::TForm1> ui;
   QTimer Timer1;
+  MillisecondClock Clock;
 
   std::unique_ptr<TVicPort> PortAccess;
   uint8_t ModuleAddress = 0;

@@ -1,0 +1,123 @@
+#include "Dulo517Module.h"
+
+#include <algorithm>
+
+#include "NumberText.h"
+#include "RegisterCycles.h"
+#include "RegisterMap.h"
+
+using namespace dulo517;
+
+namespace {
+
+// The gate stays open at least this long; the module closes it on the
+// converter's next edge after the offset-2 read.
+constexpr int64_t kGateMilliseconds = 55;
+// How long the module may take to close the gate before the counters are
+// read anyway.
+constexpr int64_t kCloseBoundMilliseconds = 1000;
+
+// The address search probes every address but 255.
+constexpr int kLastProbedAddress = 254;
+constexpr qsizetype kMessageLength = 100;
+
+}  // namespace
+
+Dulo517Module::Dulo517Module(uint8_t baseAddress, const MillisecondClock& clock)
+    : m_baseAddress(baseAddress), m_clock(clock) {}
+
+void Dulo517Module::writeRegister(uint8_t offset, uint8_t value) {
+  writeRegisterCycle(static_cast<uint8_t>(m_baseAddress + offset), value);
+}
+
+uint8_t Dulo517Module::readRegister(uint8_t offset) {
+  return readRegisterCycle(static_cast<uint8_t>(m_baseAddress + offset));
+}
+
+void Dulo517Module::writeMode(uint8_t modeByte) { writeRegister(kWorkingModeOffset, modeByte); }
+
+void Dulo517Module::writeDac(uint16_t code) {
+  writeRegister(kDacHighOffset, static_cast<uint8_t>(code >> 8));
+  writeRegister(kDacLowOffset, static_cast<uint8_t>(code & 0xFF));
+}
+
+uint8_t Dulo517Module::readControlByte() { return readRegister(kControlByteOffset); }
+
+// Counters 1 and 0 start from 65535 and count down through the measuring
+// gate; counter 2 makes their 10 us reference clock from the oscillator.
+void Dulo517Module::setUpCounters() {
+  writeRegister(kCounterControlOffset, kReferenceCounterMode);
+  writeRegister(kReferenceCounterOffset, kFullCount & 0xFF);
+  writeRegister(kReferenceCounterOffset, kFullCount >> 8);
+  writeRegister(kCounterControlOffset, kDividerCounterMode);
+  writeRegister(kDividerCounterOffset, kDividerCount & 0xFF);
+  writeRegister(kDividerCounterOffset, kDividerCount >> 8);
+  writeRegister(kCounterControlOffset, kConverterCounterMode);
+  writeRegister(kConverterCounterOffset, kFullCount & 0xFF);
+  writeRegister(kConverterCounterOffset, kFullCount >> 8);
+  readRegister(kStartMeasurementOffset);
+}
+
+Measurement Dulo517Module::measure() {
+  readRegister(kStartMeasurementOffset);
+  waitSince(m_clock(), kGateMilliseconds);
+  readRegister(kStopMeasurementOffset);
+  pollUntilIdle();
+
+  Measurement result;
+  result.referenceCount = kFullCount - readCounter(kReferenceCounterOffset);
+  result.converterCount = kFullCount - readCounter(kConverterCounterOffset);
+  if (result.referenceCount != 0 && result.converterCount != 0) {
+    const double period = result.referenceCount * kReferenceCountSeconds / result.converterCount;
+    result.timing = ConverterTiming{period, 1 / period};
+  }
+  return result;
+}
+
+// Low byte, then high byte: the chip hands them out in that order.
+uint16_t Dulo517Module::readCounter(uint8_t offset) {
+  const uint8_t low = readRegister(offset);
+  const uint8_t high = readRegister(offset);
+  return static_cast<uint16_t>(high * 256 + low);
+}
+
+void Dulo517Module::waitSince(int64_t start, int64_t milliseconds) {
+  while (m_clock() - start < milliseconds) {
+  }
+}
+
+// The control byte reads 40 again once the module has closed the gate. A
+// module that never does is read anyway after the bound.
+void Dulo517Module::pollUntilIdle() {
+  const int64_t start = m_clock();
+  while (readControlByte() != kControlByteIdle && m_clock() - start < kCloseBoundMilliseconds) {
+  }
+}
+
+uint16_t dacCode(int32_t number) {
+  return static_cast<uint16_t>(std::clamp(number, 0, kDacMaximum));
+}
+
+int32_t dacMillivolts(uint16_t code) { return code - kDacZeroVolt; }
+
+std::vector<uint8_t> findModuleAddresses() {
+  std::vector<uint8_t> found;
+  for (int address = 0; address <= kLastProbedAddress; ++address) {
+    const uint8_t value = readRegisterCycle(static_cast<uint8_t>(address));
+    if (value >= kControlByteLowest && value <= kControlByteHighest) {
+      found.push_back(static_cast<uint8_t>(address));
+    }
+  }
+  return found;
+}
+
+QString addressSearchMessage(const std::vector<uint8_t>& addresses) {
+  if (addresses.empty()) {
+    return QStringLiteral("DULO-517: module not found");
+  }
+  QString message = QStringLiteral("DULO-517: address: ");
+  for (uint8_t address : addresses) {
+    message += integerText(address) + QLatin1Char(' ');
+  }
+  return message.left(kMessageLength);
+}
