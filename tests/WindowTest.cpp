@@ -12,12 +12,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "BusCycles.h"
 #include "RecordingDriver.h"
 #include "Unit1.h"
+
+using QMapIntInt = QMap<int, int>;
 
 namespace {
 
@@ -46,6 +50,22 @@ void writeSettingsFile(const QByteArray& content) {
 
 const char* const kValueLabels[] = {"Label4", "Label7", "Label9", "Label10", "Label12", "Label17"};
 
+// Writes 7 <- 0x74, 5 <- 0xFF 0xFF, 7 <- 0xB4, 6 <- 0x32 0x00, 7 <- 0x34,
+// 4 <- 0xFF 0xFF, then reads offset 1.
+BusCycles& counterSetUp(BusCycles& cycles, uint8_t base) {
+  const auto at = [base](int offset) { return static_cast<uint8_t>(base + offset); };
+  return cycles.write(at(7), 0x74)
+      .write(at(5), 0xFF)
+      .write(at(5), 0xFF)
+      .write(at(7), 0xB4)
+      .write(at(6), 0x32)
+      .write(at(6), 0x00)
+      .write(at(7), 0x34)
+      .write(at(4), 0xFF)
+      .write(at(4), 0xFF)
+      .read(at(1), 0xFF);
+}
+
 }  // namespace
 
 #define COMPARE_OPERATIONS(expected) \
@@ -55,6 +75,11 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private:
+  // Each reading moves the window's clock on by a quarter of a second: the
+  // 55 ms wait ends at the first look, and a gate that never closes is given
+  // up at the fourth poll.
+  int64_t now = 0;
+  MillisecondClock clock = [this] { return now += 250; };
   std::unique_ptr<TForm1> form;
 
   template <typename T>
@@ -66,11 +91,33 @@ class WindowTest : public QObject {
     return widget;
   }
   QString text(const char* label) { return control<QLabel>(label)->text(); }
+  QStringList valueTexts() {
+    QStringList texts;
+    for (const char* label : kValueLabels) {
+      texts << text(label);
+    }
+    return texts;
+  }
+
+  // Runs the action and answers the message box it opens; gives the box's
+  // title, icon, buttons and text.
+  QStringList answerMessageBox(const std::function<void()>& action) {
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        seen << box->windowTitle() << QString::number(box->icon())
+             << QString::number(box->standardButtons()) << box->text();
+        box->accept();
+      }
+    });
+    action();
+    return seen;
+  }
 
   // Starts the window; the tick is stopped so that only the test's own
   // actions reach the bus.
   void start() {
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<TForm1>(nullptr, clock);
     form->show();
     control<QTimer>("Timer1")->stop();
   }
@@ -462,6 +509,142 @@ class WindowTest : public QObject {
     QVERIFY(!form->isVisible());
     COMPARE_OPERATIONS(BusCycles().close().close());
     QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240\nDAC data=2048\n"));
+  }
+
+  void stopStartSetsTheCountersUpAndUncheckingOnlyClearsTheDisplay() {
+    start();
+    recording::reset();
+    QTest::mouseClick(control<QCheckBox>("CheckBox5"), Qt::LeftButton);
+    BusCycles setUp;
+    COMPARE_OPERATIONS(counterSetUp(setUp, 240));
+
+    recording::scriptReads({41, 0, 0, 40, 0x0B, 0xFE, 0xF5, 0xFF});
+    form->Timer1Timer();
+    QCOMPARE(valueTexts(), QStringList({"41", "", "500", "10", "2.00000", "0.50000"}));
+
+    recording::reset();
+    QTest::mouseClick(control<QCheckBox>("CheckBox5"), Qt::LeftButton);
+    QVERIFY(recording::operations().empty());
+    QCOMPARE(valueTexts(), QStringList(6, QString()));
+    // Stopped: the next tick reads the control byte only.
+    recording::scriptReads({41});
+    form->Timer1Timer();
+    COMPARE_OPERATIONS(BusCycles().read(240, 41));
+    QCOMPARE(valueTexts(), QStringList({"41", "", "", "", "", ""}));
+  }
+
+  void eachTickMeasuresWhileStopStartIsChecked_data() {
+    QTest::addColumn<QByteArray>("polls");
+    QTest::addColumn<QByteArray>("counters");
+    QTest::addColumn<QStringList>("shown");
+    const QByteArray closed("\x28");
+    QTest::newRow("500 reference counts, 10 converter pulses")
+        << closed << QByteArray("\x0B\xFE\xF5\xFF")
+        << QStringList{"500", "10", "2.00000", "0.50000"};
+    QTest::newRow("65535 and 1") << closed << QByteArray("\x00\x00\xFE\xFF", 4)
+                                 << QStringList{"65535", "1", "0.00153", "655.35000"};
+    QTest::newRow("no converter pulse keeps frequency and period")
+        << closed << QByteArray("\x0B\xFE\xFF\xFF")
+        << QStringList{"500", "0", "9.99999", "8.88888"};
+    QTest::newRow("no reference count keeps frequency and period")
+        << closed << QByteArray("\xFF\xFF\xF5\xFF") << QStringList{"0", "10", "9.99999", "8.88888"};
+    QTest::newRow("gate never closes: counters read after the bound")
+        << QByteArray("\x29\x29\x29\x29") << QByteArray("\x0B\xFE\xF5\xFF")
+        << QStringList{"500", "10", "2.00000", "0.50000"};
+  }
+
+  void eachTickMeasuresWhileStopStartIsChecked() {
+    QFETCH(QByteArray, polls);
+    QFETCH(QByteArray, counters);
+    QFETCH(QStringList, shown);
+    start();
+    control<QCheckBox>("CheckBox5")->setChecked(true);
+    // What an earlier measurement left on show.
+    control<QLabel>("Label12")->setText("9.99999");
+    control<QLabel>("Label17")->setText("8.88888");
+
+    std::deque<uint8_t> answers = {41, 0, 0};
+    answers.insert(answers.end(), polls.begin(), polls.end());
+    answers.insert(answers.end(), counters.begin(), counters.end());
+    recording::reset();
+    recording::scriptReads(answers);
+    form->Timer1Timer();
+
+    BusCycles expected;
+    expected.read(240, 41).read(241, 0).read(242, 0);
+    for (char poll : polls) {
+      expected.read(240, static_cast<uint8_t>(poll));
+    }
+    // Counter 1, then counter 0, each low byte first.
+    expected.read(245, counters[0])
+        .read(245, counters[1])
+        .read(244, counters[2])
+        .read(244, counters[3]);
+    COMPARE_OPERATIONS(expected);
+    QCOMPARE(QStringList({text("Label9"), text("Label10"), text("Label12"), text("Label17")}),
+             shown);
+    QCOMPARE(text("Label4"), QString("41"));
+  }
+
+  void findAddressReportsWhereAControlByteAnswers_data() {
+    QTest::addColumn<QMap<int, int>>("bus");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing on the bus") << QMap<int, int>{} << "DULO-517: module not found";
+    QTest::newRow("module at 240")
+        << QMap<int, int>{{240, 41}, {241, 0}, {242, 0}, {244, 0x12}} << "DULO-517: address: 240 ";
+    QTest::newRow("16 and 240") << QMap<int, int>{{16, 40}, {240, 43}, {100, 39}, {101, 44}}
+                                << "DULO-517: address: 16 240 ";
+    QTest::newRow("a device at 255 is never probed")
+        << QMap<int, int>{{255, 41}} << "DULO-517: module not found";
+    QMap<int, int> crowded;
+    for (int address = 100; address < 130; ++address) {
+      crowded[address] = 42;
+    }
+    QTest::newRow("cut at 100 characters")
+        << crowded
+        << "DULO-517: address: 100 101 102 103 104 105 106 107 108 109 110 111 112 113 114 115 116 "
+           "117 118 119 1";
+  }
+
+  void findAddressReportsWhereAControlByteAnswers() {
+    QFETCH(QMapIntInt, bus);
+    QFETCH(QString, message);
+    start();
+    std::deque<uint8_t> answers;
+    for (int address = 0; address < 256; ++address) {
+      answers.push_back(static_cast<uint8_t>(bus.value(address, 0xFF)));
+    }
+    recording::reset();
+    recording::scriptReads(answers);
+    const QStringList box =
+        answerMessageBox([this] { control<QAction>("Findaddress1")->trigger(); });
+
+    QCOMPARE(box, QStringList({"Information", QString::number(QMessageBox::Information),
+                               QString::number(QMessageBox::Ok), message}));
+    BusCycles expected;
+    for (int address = 0; address < 255; ++address) {
+      expected.read(static_cast<uint8_t>(address), answers[address]);
+    }
+    COMPARE_OPERATIONS(expected);
+
+    // The field, the address in use and the settings are as they were.
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), QString("240"));
+    QVERIFY(!QFile::exists(settingsPath()));
+    recording::reset();
+    form->Timer1Timer();
+    COMPARE_OPERATIONS(BusCycles().read(240, 0xFF));
+  }
+
+  void findAddressWhileMeasuringSetsTheCountersUpAgain() {
+    start();
+    control<QCheckBox>("CheckBox5")->setChecked(true);
+    recording::reset();
+    answerMessageBox([this] { control<QAction>("Findaddress1")->trigger(); });
+    BusCycles expected;
+    for (int address = 0; address < 255; ++address) {
+      expected.read(static_cast<uint8_t>(address), 0xFF);
+    }
+    COMPARE_OPERATIONS(counterSetUp(expected, 240));
   }
 };
 
