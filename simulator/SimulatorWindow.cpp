@@ -1,6 +1,11 @@
 #include "SimulatorWindow.h"
 
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "SimulatedBench.h"
 
@@ -8,15 +13,29 @@ namespace {
 
 // Often enough to follow the tester by eye; each refresh repaints the window.
 constexpr int kRefreshMilliseconds = 1000;
+// The counters count up to 65535 pulses a gate: past 1 MHz a 55 ms gate
+// would run them round.
+constexpr double kMaximumConverterHertz = 1'000'000;
 const std::array<QString, 4> kModeBitNames = {QStringLiteral("D0: WE-RE"), QStringLiteral("D1: AE"),
                                               QStringLiteral("D2: 4.7M/1M"),
                                               QStringLiteral("D3: 100 nF")};
 
 // Value labels keep one size whatever they show: a label whose size may
 // change makes every new value relayout the whole window.
-void fixWidthFor(QLabel* label, const QString& widestText) {
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& widestText) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
   label->setFixedSize(label->fontMetrics().horizontalAdvance(widestText),
                       label->sizeHint().height());
+  return label;
+}
+
+QSpinBox* byteBox(QWidget* parent, const QString& name, int value) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(name);
+  box->setRange(0, 255);
+  box->setValue(value);
+  return box;
 }
 
 void setTextIfChanged(QLabel* label, const QString& text) {
@@ -25,43 +44,50 @@ void setTextIfChanged(QLabel* label, const QString& text) {
   }
 }
 
+QString gateText(GateState state) {
+  switch (state) {
+    case GateState::Armed:
+      return QStringLiteral("armed");
+    case GateState::Open:
+      return QStringLiteral("open");
+    case GateState::Closing:
+      return QStringLiteral("closing");
+    case GateState::Closed:
+      break;
+  }
+  return QStringLiteral("closed");
+}
+
+QString counterText(std::optional<uint16_t> value) {
+  return value ? QString::number(*value) : QStringLiteral("none");
+}
+
 }  // namespace
 
 SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_bench(bench),
-      m_baseAddress(new QSpinBox(this)),
-      m_dacCode(new QLabel(this)),
-      m_dacVoltage(new QLabel(this)),
-      m_busCycles(new QLabel(this)) {
+      m_baseAddress(byteBox(this, QStringLiteral("BaseAddress"), bench.module().baseAddress())),
+      m_converterHertz(new QDoubleSpinBox(this)),
+      m_dacCode(valueLabel(this, QStringLiteral("DacCode"), QStringLiteral("4095"))),
+      m_dacVoltage(valueLabel(this, QStringLiteral("DacVoltage"), QStringLiteral("-2048 mV"))),
+      m_gate(valueLabel(this, QStringLiteral("Gate"), QStringLiteral("closing"))),
+      m_referenceCounter(
+          valueLabel(this, QStringLiteral("ReferenceCounter"), QStringLiteral("65535"))),
+      m_converterCounter(
+          valueLabel(this, QStringLiteral("ConverterCounter"), QStringLiteral("65535"))),
+      m_busCycles(valueLabel(this, QStringLiteral("BusCycles"), QStringLiteral("99999999999"))),
+      m_devices(new QListWidget(this)),
+      m_newDeviceAddress(byteBox(this, QStringLiteral("NewDeviceAddress"), 16)),
+      m_newDeviceAnswer(byteBox(this, QStringLiteral("NewDeviceAnswer"), 42)) {
   setObjectName(QStringLiteral("SimulatorWindow"));
   setWindowTitle(QStringLiteral("Simulated DULO-517"));
   // A companion of the tester: closing the tester ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  m_baseAddress->setObjectName(QStringLiteral("BaseAddress"));
-  m_baseAddress->setRange(0, 255);
-  m_baseAddress->setValue(m_bench.module().baseAddress());
-  connect(m_baseAddress, &QSpinBox::valueChanged, this,
-          [this](int address) { m_bench.module().setBaseAddress(static_cast<uint8_t>(address)); });
-
-  auto* form = new QFormLayout(this);
-  form->addRow(QStringLiteral("Base address:"), m_baseAddress);
-  for (size_t bit = 0; bit < m_modeBits.size(); ++bit) {
-    m_modeBits[bit] = new QLabel(this);
-    m_modeBits[bit]->setObjectName(QStringLiteral("ModeBit%1").arg(bit));
-    fixWidthFor(m_modeBits[bit], QStringLiteral("off"));
-    form->addRow(kModeBitNames[bit] + QLatin1Char(':'), m_modeBits[bit]);
-  }
-  m_dacCode->setObjectName(QStringLiteral("DacCode"));
-  m_dacVoltage->setObjectName(QStringLiteral("DacVoltage"));
-  m_busCycles->setObjectName(QStringLiteral("BusCycles"));
-  fixWidthFor(m_dacCode, QStringLiteral("4095"));
-  fixWidthFor(m_dacVoltage, QStringLiteral("-2048 mV"));
-  fixWidthFor(m_busCycles, QStringLiteral("99999999999"));
-  form->addRow(QStringLiteral("DAC code:"), m_dacCode);
-  form->addRow(QStringLiteral("DAC output:"), m_dacVoltage);
-  form->addRow(QStringLiteral("Bus cycles seen:"), m_busCycles);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(createModuleRows());
+  layout->addWidget(createDeviceList());
 
   refresh();
   m_refreshTimer.setInterval(kRefreshMilliseconds);
@@ -69,13 +95,94 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
   m_refreshTimer.start();
 }
 
+QLayout* SimulatorWindow::createModuleRows() {
+  connect(m_baseAddress, &QSpinBox::valueChanged, this,
+          [this](int address) { m_bench.module().setBaseAddress(static_cast<uint8_t>(address)); });
+
+  m_converterHertz->setObjectName(QStringLiteral("ConverterHertz"));
+  m_converterHertz->setRange(0, kMaximumConverterHertz);
+  m_converterHertz->setDecimals(3);
+  m_converterHertz->setSuffix(QStringLiteral(" Hz"));
+  m_converterHertz->setValue(m_bench.module().converterHertz());
+  // Each new frequency restarts the converter: take it once typed, not per key.
+  m_converterHertz->setKeyboardTracking(false);
+  connect(m_converterHertz, &QDoubleSpinBox::valueChanged, this,
+          [this](double hertz) { m_bench.module().setConverterHertz(hertz); });
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Base address:"), m_baseAddress);
+  for (size_t bit = 0; bit < m_modeBits.size(); ++bit) {
+    m_modeBits[bit] = valueLabel(this, QStringLiteral("ModeBit%1").arg(bit), QStringLiteral("off"));
+    form->addRow(kModeBitNames[bit] + QLatin1Char(':'), m_modeBits[bit]);
+  }
+  form->addRow(QStringLiteral("DAC code:"), m_dacCode);
+  form->addRow(QStringLiteral("DAC output:"), m_dacVoltage);
+  form->addRow(QStringLiteral("Converter:"), m_converterHertz);
+  form->addRow(QStringLiteral("Measuring gate:"), m_gate);
+  form->addRow(QStringLiteral("Reference counter read:"), m_referenceCounter);
+  form->addRow(QStringLiteral("Converter counter read:"), m_converterCounter);
+  form->addRow(QStringLiteral("Bus cycles seen:"), m_busCycles);
+  return form;
+}
+
+QWidget* SimulatorWindow::createDeviceList() {
+  auto* group = new QGroupBox(QStringLiteral("Other devices on the bus"), this);
+  m_devices->setObjectName(QStringLiteral("Devices"));
+  auto* add = new QPushButton(QStringLiteral("Add"), group);
+  add->setObjectName(QStringLiteral("AddDevice"));
+  auto* remove = new QPushButton(QStringLiteral("Remove"), group);
+  remove->setObjectName(QStringLiteral("RemoveDevice"));
+  connect(add, &QPushButton::clicked, this, &SimulatorWindow::addDevice);
+  connect(remove, &QPushButton::clicked, this, &SimulatorWindow::removeDevice);
+
+  auto* newDevice = new QHBoxLayout;
+  newDevice->addWidget(new QLabel(QStringLiteral("Address:"), group));
+  newDevice->addWidget(m_newDeviceAddress);
+  newDevice->addWidget(new QLabel(QStringLiteral("answers:"), group));
+  newDevice->addWidget(m_newDeviceAnswer);
+  newDevice->addWidget(add);
+  newDevice->addWidget(remove);
+
+  auto* layout = new QVBoxLayout(group);
+  layout->addWidget(m_devices);
+  layout->addLayout(newDevice);
+  listDevices();
+  return group;
+}
+
+void SimulatorWindow::addDevice() {
+  m_bench.addDevice(static_cast<uint8_t>(m_newDeviceAddress->value()),
+                    static_cast<uint8_t>(m_newDeviceAnswer->value()));
+  listDevices();
+}
+
+void SimulatorWindow::removeDevice() {
+  const QListWidgetItem* item = m_devices->currentItem();
+  if (item != nullptr) {
+    m_bench.removeDevice(static_cast<uint8_t>(item->data(Qt::UserRole).toInt()));
+    listDevices();
+  }
+}
+
+void SimulatorWindow::listDevices() {
+  m_devices->clear();
+  for (const BusDevice& device : m_bench.devices()) {
+    auto* item = new QListWidgetItem(
+        QStringLiteral("%1 answers %2").arg(device.address).arg(device.answer), m_devices);
+    item->setData(Qt::UserRole, device.address);
+  }
+}
+
 void SimulatorWindow::refresh() {
-  const Dulo517Registers& module = m_bench.module();
+  Dulo517Registers& module = m_bench.module();
   for (size_t bit = 0; bit < m_modeBits.size(); ++bit) {
     const bool on = (module.modeByte() >> bit) & 1;
     setTextIfChanged(m_modeBits[bit], on ? QStringLiteral("on") : QStringLiteral("off"));
   }
   setTextIfChanged(m_dacCode, QString::number(module.dacCode()));
   setTextIfChanged(m_dacVoltage, QStringLiteral("%1 mV").arg(module.dacMillivolts()));
+  setTextIfChanged(m_gate, gateText(module.gateState()));
+  setTextIfChanged(m_referenceCounter, counterText(module.lastCounterValue(1)));
+  setTextIfChanged(m_converterCounter, counterText(module.lastCounterValue(0)));
   setTextIfChanged(m_busCycles, QString::number(m_bench.busCycles()));
 }

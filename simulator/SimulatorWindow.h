@@ -1,13 +1,16 @@
-// A small window beside the tester that shows what the simulated module holds
-// and lets the user move its base address.
+// A small window beside the tester that shows what the simulated module
+// holds, and sets up the bench around it: the module's base address, its
+// converter's frequency and the other devices on the bus.
 #pragma once
 
 #include <QLabel>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 
+class QDoubleSpinBox;
 class SimulatedBench;
 
 class SimulatorWindow : public QWidget {
@@ -20,11 +23,24 @@ class SimulatorWindow : public QWidget {
   void refresh();
 
  private:
+  QLayout* createModuleRows();
+  QWidget* createDeviceList();
+  void addDevice();
+  void removeDevice();
+  void listDevices();
+
   SimulatedBench& m_bench;
   QSpinBox* m_baseAddress;
+  QDoubleSpinBox* m_converterHertz;
   std::array<QLabel*, 4> m_modeBits;
   QLabel* m_dacCode;
   QLabel* m_dacVoltage;
+  QLabel* m_gate;
+  QLabel* m_referenceCounter;
+  QLabel* m_converterCounter;
   QLabel* m_busCycles;
+  QListWidget* m_devices;
+  QSpinBox* m_newDeviceAddress;
+  QSpinBox* m_newDeviceAnswer;
   QTimer m_refreshTimer;
 };

@@ -1,5 +1,8 @@
 // The tester on the simulated driver library, end to end: what the window
 // does reaches the simulated module through the real port cycles.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
@@ -18,6 +22,24 @@ class SimulatorEndToEndTest : public QObject {
 
  private:
   static QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
+  static QString text(TForm1& form, const char* label) {
+    return form.findChild<QLabel*>(label)->text();
+  }
+  static void check(TForm1& form, const char* box) {
+    form.findChild<QTimer*>("Timer1")->stop();
+    QTest::mouseClick(form.findChild<QCheckBox*>(box), Qt::LeftButton);
+  }
+  static void expectTwoKilohertz(TForm1& form) {
+    const int reference = text(form, "Label9").toInt();
+    const int converter = text(form, "Label10").toInt();
+    QVERIFY2(converter >= 100, qPrintable(text(form, "Label10")));
+    QVERIFY2(std::abs(reference - 50 * converter) <= 1,
+             qPrintable(QString("%1 counts for %2 pulses").arg(reference).arg(converter)));
+    const double kilohertz = text(form, "Label12").toDouble();
+    QVERIFY2(std::abs(kilohertz - 2) < 0.0005, qPrintable(text(form, "Label12")));
+    QVERIFY2(std::abs(text(form, "Label17").toDouble() - 0.5) < 0.0002,
+             qPrintable(text(form, "Label17")));
+  }
 
  private slots:
   void init() { QFile::remove(settingsPath()); }
@@ -63,6 +85,47 @@ class SimulatorEndToEndTest : public QObject {
     QFile file(settingsPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[Setup]\nAddress=16\nDAC data=$FFF\n"));
+  }
+
+  // At 2 kHz one converter period is 50 reference counts: the window shows a
+  // whole number of periods and their length to within one count.
+  void measuresTheSimulatedConverter() {
+    SimulatedBench& bench = simulatedBench();
+    bench.module().setConverterHertz(2000);
+    TForm1 form;
+    form.show();
+    check(form, "CheckBox5");
+    form.Timer1Timer();
+    expectTwoKilohertz(form);
+
+    // A search reads the counters once each; measuring goes on reading true.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    form.findChild<QAction*>("Findaddress1")->trigger();
+    form.Timer1Timer();
+    expectTwoKilohertz(form);
+    form.close();
+  }
+
+  // A stopped converter never closes the gate: the tick gives up at the bound
+  // and shows the counts the counters hold.
+  void stoppedConverterEndsTheTickAtTheBound() {
+    SimulatedBench& bench = simulatedBench();
+    bench.module().setConverterHertz(0);
+    // A millisecond each time the tester looks: the bound comes at once.
+    int64_t now = 0;
+    TForm1 form(nullptr, [&now] { return now++; });
+    form.show();
+    check(form, "CheckBox5");
+    const uint64_t cyclesBefore = bench.busCycles();
+    form.Timer1Timer();
+    // The control byte, offsets 1 and 2, 1000 polls, two reads of each counter.
+    QCOMPARE(bench.busCycles() - cyclesBefore, uint64_t{1 + 2 + 1000 + 4});
+    QCOMPARE(text(form, "Label4"), QString("41"));
+    QCOMPARE(text(form, "Label9"), QString("0"));
+    QCOMPARE(text(form, "Label10"), QString("0"));
+    QCOMPARE(text(form, "Label12"), QString());
+    form.close();
+    bench.module().setConverterHertz(2000);
   }
 };
 

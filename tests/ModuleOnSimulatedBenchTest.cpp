@@ -1,0 +1,54 @@
+// The module's operations on the simulated driver, in real time: the
+// measurement against the simulated counter chip and converter, and what the
+// address search does to the counters' byte pointers.
+#include <gtest/gtest.h>
+
+#include "Dulo517Module.h"
+#include "SimulatedBench.h"
+
+namespace {
+
+constexpr double kConverterHertz = 2000;
+// One converter period of 500 us is 50 reference counts of 10 us.
+constexpr int kCountsPerPeriod = 50;
+
+class ModuleOnSimulatedBenchTest : public testing::Test {
+ protected:
+  void SetUp() override { simulatedBench().module().setConverterHertz(kConverterHertz); }
+
+  const MillisecondClock clock = steadyMilliseconds;
+  Dulo517Module module{simulatedBench().module().baseAddress(), clock};
+};
+
+// The gate spans whole converter periods; the reference count gets within one
+// count of their length.
+testing::AssertionResult measuresTrue(const Measurement& measurement) {
+  const int expected = measurement.converterCount * kCountsPerPeriod;
+  if (measurement.converterCount >= 100 && std::abs(measurement.referenceCount - expected) <= 1) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << measurement.referenceCount << " reference counts for "
+                                     << measurement.converterCount << " converter pulses";
+}
+
+TEST_F(ModuleOnSimulatedBenchTest, MeasuresWholeConverterPeriods) {
+  module.setUpCounters();
+  for (int tick = 0; tick < 3; ++tick) {
+    EXPECT_TRUE(measuresTrue(module.measure()));
+  }
+}
+
+// A search reads each counter once, which leaves its byte pointer on the high
+// byte: the next measurements read each count with its bytes swapped until
+// the counters are set up again.
+TEST_F(ModuleOnSimulatedBenchTest, AddressSearchUnsettlesTheCountersUntilTheyAreSetUpAgain) {
+  module.setUpCounters();
+  ASSERT_TRUE(measuresTrue(module.measure()));
+  findModuleAddresses();
+  EXPECT_FALSE(measuresTrue(module.measure()));
+  EXPECT_FALSE(measuresTrue(module.measure()));
+  module.setUpCounters();
+  EXPECT_TRUE(measuresTrue(module.measure()));
+}
+
+}  // namespace
