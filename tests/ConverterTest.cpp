@@ -18,6 +18,10 @@ struct EdgeCase {
   uint64_t edges;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* out) {
+  *out << "(" << c.from.count() << ", " << c.to.count() << "] ns";
+}
+
 class ConverterAt2kHz : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(ConverterAt2kHz, CountsEdgesOnePeriodApartFromPowerUp) {

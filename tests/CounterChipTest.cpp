@@ -95,6 +95,10 @@ struct CountCase {
   uint64_t outputs;
 };
 
+void PrintTo(const CountCase& c, std::ostream* out) {
+  *out << c.written << " after " << c.pulses << " pulses";
+}
+
 class RateGenerator : public testing::TestWithParam<CountCase> {};
 
 TEST_P(RateGenerator, CountsDownToOneAndReloadsOnTheNextPulse) {
