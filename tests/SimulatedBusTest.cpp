@@ -2,36 +2,13 @@
 // cycles, as the driver library hands them on.
 #include <gtest/gtest.h>
 
+#include "BenchCycles.h"
 #include "SimulatedBench.h"
 
 namespace {
 
 constexpr uint16_t kData = SimulatedBench::kDataRegister;
 constexpr uint16_t kControl = SimulatedBench::kControlRegister;
-
-void writeCycle(SimulatedBench& bench, uint8_t address, uint8_t value) {
-  for (const auto& [port, byte] : {std::pair<uint16_t, uint8_t>{kData, address},
-                                   {kControl, 0x04},
-                                   {kControl, 0x0C},
-                                   {kData, value},
-                                   {kControl, 0x08},
-                                   {kControl, 0x0C}}) {
-    bench.writePort(port, byte);
-  }
-}
-
-uint8_t readCycle(SimulatedBench& bench, uint8_t address) {
-  for (const auto& [port, byte] : {std::pair<uint16_t, uint8_t>{kData, address},
-                                   {kControl, 0x04},
-                                   {kControl, 0x0C},
-                                   {kControl, 0x2E},
-                                   {kControl, 0x2A}}) {
-    bench.writePort(port, byte);
-  }
-  const uint8_t value = bench.readPort(kData);
-  bench.writePort(kControl, 0x0C);
-  return value;
-}
 
 struct WriteCase {
   uint8_t baseAddress;
@@ -64,10 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{254, 0, 0x0A, 0x0A, 0},     // offsets wrap past 255
                     WriteCase{16, 18, 0x03, 0x03, 0}));   // a moved module
 
-TEST(SimulatedBus, ReadCycleGivesTheControlByteAtOffsetZeroAndUndrivenLinesElsewhere) {
+TEST(SimulatedBus, ReadCycleGivesTheControlByteAtOffsetZeroAndUndrivenLinesWhereNothingAnswers) {
   SimulatedBench bench;
   EXPECT_EQ(readCycle(bench, 240), Dulo517Registers::kControlIdle);
-  for (uint8_t address : {0, 239, 241, 242, 243, 244, 247, 248, 255}) {
+  // Reads of offsets 1 and 2 drive nothing either, but start and stop a
+  // measurement, which would change the control byte read below.
+  for (uint8_t address : {0, 239, 243, 247, 248, 255}) {
     EXPECT_EQ(readCycle(bench, address), 0xFF) << int{address};
   }
   bench.module().setBaseAddress(16);
@@ -123,6 +102,46 @@ TEST(SimulatedPort, OtherIoAddressesReadUndrivenAndIgnoreWrites) {
   EXPECT_EQ(bench.readPort(0x379), 0xFF);
   EXPECT_EQ(bench.readPort(0x278), 0xFF);
   EXPECT_EQ(readCycle(bench, 240), Dulo517Registers::kControlIdle);
+}
+
+TEST(OtherBusDevices, AnswerReadCyclesAtTheirAddressAndIgnoreWrites) {
+  SimulatedBench bench;
+  bench.addDevice(100, 42);
+  // Past the tester's address search, but on the bus all the same.
+  bench.addDevice(255, 43);
+  writeCycle(bench, 100, 7);
+  EXPECT_EQ(readCycle(bench, 100), 42);
+  EXPECT_EQ(readCycle(bench, 255), 43);
+  EXPECT_EQ(readCycle(bench, 99), 0xFF);
+  EXPECT_EQ(readCycle(bench, 101), 0xFF);
+  EXPECT_EQ(readCycle(bench, 240), Dulo517Registers::kControlIdle);
+}
+
+TEST(OtherBusDevices, AreListedByAddressOnePerAddressAndCanBeRemoved) {
+  SimulatedBench bench;
+  bench.addDevice(200, 1);
+  bench.addDevice(5, 2);
+  bench.addDevice(100, 3);
+  bench.addDevice(200, 4);
+  EXPECT_EQ(bench.devices(), (std::vector<BusDevice>{{5, 2}, {100, 3}, {200, 4}}));
+  EXPECT_EQ(readCycle(bench, 200), 4);
+  bench.removeDevice(100);
+  bench.removeDevice(7);
+  EXPECT_EQ(bench.devices(), (std::vector<BusDevice>{{5, 2}, {200, 4}}));
+  EXPECT_EQ(readCycle(bench, 100), 0xFF);
+}
+
+TEST(OtherBusDevices, SharingAnAddressWithTheModuleGiveTheAndOfBothBytes) {
+  SimulatedBench bench;
+  // The control byte 40 is 0x28.
+  bench.addDevice(240, 0x0F);
+  EXPECT_EQ(readCycle(bench, 240), 0x08);
+  // Reading offset 1 or 2 only starts or stops a measurement: the module
+  // drives nothing.
+  bench.addDevice(241, 0x5A);
+  bench.addDevice(242, 0xA5);
+  EXPECT_EQ(readCycle(bench, 241), 0x5A);
+  EXPECT_EQ(readCycle(bench, 242), 0xA5);
 }
 
 }  // namespace

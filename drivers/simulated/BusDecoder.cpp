@@ -1,8 +1,19 @@
 #include "BusDecoder.h"
 
+#include "BusDevices.h"
 #include "Dulo517Registers.h"
 
-BusDecoder::BusDecoder(Dulo517Registers& registers) : m_registers(registers) {
+namespace {
+std::optional<uint8_t> wiredAnd(std::optional<uint8_t> a, std::optional<uint8_t> b) {
+  if (a && b) {
+    return static_cast<uint8_t>(*a & *b);
+  }
+  return a ? a : b;
+}
+}  // namespace
+
+BusDecoder::BusDecoder(Dulo517Registers& registers, const BusDevices& devices)
+    : m_registers(registers), m_devices(devices) {
   // The port comes up with select-in low and init high; start from that so
   // the first cycle's select-in fall is seen as an edge.
   m_lines.selectInLow = true;
@@ -25,5 +36,5 @@ std::optional<uint8_t> BusDecoder::driveData() {
   if (m_lines.dataDriven || !m_lines.initLow) {
     return std::nullopt;
   }
-  return m_registers.read(m_address);
+  return wiredAnd(m_registers.read(m_address), m_devices.read(m_address));
 }

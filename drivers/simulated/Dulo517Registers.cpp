@@ -1,12 +1,22 @@
 #include "Dulo517Registers.h"
 
+#include <utility>
+
 namespace {
 constexpr uint8_t kRegisterCount = 8;
 constexpr uint8_t kDacLow = 0;
 constexpr uint8_t kDacHigh = 1;
 constexpr uint8_t kWorkingMode = 2;
 constexpr uint8_t kControl = 0;
+constexpr uint8_t kStartMeasurement = 1;
+constexpr uint8_t kStopMeasurement = 2;
+constexpr uint8_t kCounter0 = 4;
+constexpr uint8_t kCounter1 = 5;
+constexpr uint8_t kCounter2 = 6;
+constexpr uint8_t kCounterControlWord = 7;
 }  // namespace
+
+Dulo517Registers::Dulo517Registers(Clock clock) : m_counters(std::move(clock)) {}
 
 std::optional<uint8_t> Dulo517Registers::offsetOf(uint8_t address) const {
   const uint8_t offset = static_cast<uint8_t>(address - m_baseAddress);
@@ -17,7 +27,8 @@ std::optional<uint8_t> Dulo517Registers::offsetOf(uint8_t address) const {
 }
 
 void Dulo517Registers::write(uint8_t address, uint8_t value) {
-  switch (offsetOf(address).value_or(kRegisterCount)) {
+  const uint8_t offset = offsetOf(address).value_or(kRegisterCount);
+  switch (offset) {
     case kDacLow:
       m_dacLow = value;
       break;
@@ -27,16 +38,41 @@ void Dulo517Registers::write(uint8_t address, uint8_t value) {
     case kWorkingMode:
       m_modeByte = value;
       break;
+    case kCounter0:
+    case kCounter1:
+    case kCounter2:
+      m_counters.writeCount(offset - kCounter0, value);
+      break;
+    case kCounterControlWord:
+      m_counters.writeControlWord(value);
+      break;
     default:
       break;
   }
 }
 
 std::optional<uint8_t> Dulo517Registers::read(uint8_t address) {
-  if (offsetOf(address) == kControl) {
-    return kControlIdle;
+  const uint8_t offset = offsetOf(address).value_or(kRegisterCount);
+  switch (offset) {
+    case kControl:
+      return controlByte();
+    case kStartMeasurement:
+      m_counters.startMeasurement();
+      return std::nullopt;
+    case kStopMeasurement:
+      m_counters.requestStop();
+      return std::nullopt;
+    case kCounter0:
+    case kCounter1:
+    case kCounter2:
+      return m_counters.readCount(offset - kCounter0);
+    default:
+      return std::nullopt;
   }
-  return std::nullopt;
+}
+
+uint8_t Dulo517Registers::controlByte() {
+  return m_counters.gateState() == GateState::Closed ? kControlIdle : kControlMeasuring;
 }
 
 uint16_t Dulo517Registers::dacCode() const {

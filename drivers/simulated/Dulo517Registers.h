@@ -3,18 +3,28 @@
 //
 // Offset 0 writes the DAC's low byte and reads the control byte; offset 1
 // writes the DAC's high four bits; offset 2 holds the working-mode byte.
-// Offsets 4 to 7 belong to the counter chip.
+// Reading offset 1 starts a measurement and reading offset 2 asks it to stop;
+// the module drives no byte for either. Offsets 4, 5 and 6 are counters 0, 1
+// and 2 of the counter chip, offset 7 its control word register (write only).
+// Offset 3 is not decoded.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "Clock.h"
+#include "CounterBlock.h"
 
 class Dulo517Registers {
  public:
   static constexpr uint8_t kDefaultBaseAddress = 240;
   // The control byte of a module with no measurement in progress.
   static constexpr uint8_t kControlIdle = 40;
+  // The control byte from the start of a measurement until its gate closes.
+  static constexpr uint8_t kControlMeasuring = 41;
   static constexpr int kDacZeroCode = 2048;
+
+  explicit Dulo517Registers(Clock clock);
 
   void write(uint8_t address, uint8_t value);
   // The byte the module drives for that address; none for addresses it does
@@ -30,11 +40,22 @@ class Dulo517Registers {
   // The DAC's output: -2048 mV at code 0, 0 mV at code 2048.
   int dacMillivolts() const { return dacCode() - kDacZeroCode; }
 
+  double converterHertz() const { return m_counters.converterHertz(); }
+  // 0 or more; 0 stops the converter.
+  void setConverterHertz(double hertz) { m_counters.setConverterHertz(hertz); }
+  GateState gateState() { return m_counters.gateState(); }
+  // The last whole value read out of counter 0, 1 or 2 over the bus.
+  std::optional<uint16_t> lastCounterValue(int counter) const {
+    return m_counters.lastReadCount(counter);
+  }
+
  private:
   std::optional<uint8_t> offsetOf(uint8_t address) const;
+  uint8_t controlByte();
 
   uint8_t m_baseAddress = kDefaultBaseAddress;
   uint8_t m_dacLow = 0;
   uint8_t m_dacHigh = 0;
   uint8_t m_modeByte = 0;
+  CounterBlock m_counters;
 };

@@ -1,10 +1,15 @@
 #include "SimulatedBench.h"
 
+#include <utility>
+
 namespace {
 constexpr uint8_t kNothingThere = 0xFF;
 }
 
-SimulatedBench::SimulatedBench() : m_decoder(m_module), m_port(m_decoder) {}
+SimulatedBench::SimulatedBench() : SimulatedBench(hostClock) {}
+
+SimulatedBench::SimulatedBench(Clock clock)
+    : m_module(std::move(clock)), m_decoder(m_module, m_devices), m_port(m_decoder) {}
 
 uint8_t SimulatedBench::readPort(uint16_t address) {
   switch (address) {

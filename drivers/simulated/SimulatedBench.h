@@ -1,11 +1,14 @@
 // A PC's first parallel port with a DULO-517 on it, wired as on the bench:
-// port lines into the module's bus decoder, the decoder into the module's
-// registers.
+// port lines into the bus decoder, the decoder into the module's registers
+// and any other devices put on the bus.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "BusDecoder.h"
+#include "BusDevices.h"
+#include "Clock.h"
 #include "Dulo517Registers.h"
 #include "ParallelPort.h"
 
@@ -15,7 +18,9 @@ class SimulatedBench {
   static constexpr uint16_t kDataRegister = 0x378;
   static constexpr uint16_t kControlRegister = 0x37A;
 
+  // On the host's clock.
   SimulatedBench();
+  explicit SimulatedBench(Clock clock);
 
   // One I/O port access from the PC. Addresses that are not the parallel
   // port's data or control register read 0xFF and ignore writes.
@@ -26,8 +31,15 @@ class SimulatedBench {
   const Dulo517Registers& module() const { return m_module; }
   uint64_t busCycles() const { return m_decoder.cycles(); }
 
+  // Puts a device on the bus, in place of any already at that address.
+  void addDevice(uint8_t address, uint8_t answer) { m_devices.add(address, answer); }
+  void removeDevice(uint8_t address) { m_devices.remove(address); }
+  // Sorted by address.
+  std::vector<BusDevice> devices() const { return m_devices.list(); }
+
  private:
   Dulo517Registers m_module;
+  BusDevices m_devices;
   BusDecoder m_decoder;
   ParallelPort m_port;
 };
