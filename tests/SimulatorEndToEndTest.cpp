@@ -42,7 +42,10 @@ class SimulatorEndToEndTest : public QObject {
   }
 
  private slots:
-  void init() { QFile::remove(settingsPath()); }
+  void init() {
+    QFile::remove(settingsPath());
+    simulatedBench().module().setBaseAddress(240);
+  }
   void cleanup() { QFile::remove(settingsPath()); }
 
   void testerDrivesTheSimulatedModule() {
@@ -97,6 +100,9 @@ class SimulatorEndToEndTest : public QObject {
     check(form, "CheckBox5");
     form.Timer1Timer();
     expectTwoKilohertz(form);
+    if (QTest::currentTestFailed()) {
+      return;
+    }
 
     // A search reads the counters once each; measuring goes on reading true.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });

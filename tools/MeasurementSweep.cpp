@@ -17,8 +17,9 @@ namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-constexpr double kFrequencies[] = {10,   20,   50,   100,   200,   500,
-                                   1000, 2000, 5000, 10000, 20000, 50000};
+// 1-2-5 steps, and a few whose period is no whole number of reference counts.
+constexpr double kFrequencies[] = {10,     15,   20,   50,    100,   200,   500,  1000,
+                                   1234.5, 2000, 5000, 10000, 20000, 33333, 50000};
 constexpr double kGateMilliseconds = 55;
 constexpr double kSlackMilliseconds = 1;
 
@@ -78,7 +79,7 @@ int main(int argc, char* argv[]) {
     const double budget = tickBudgetMilliseconds(hertz);
     const bool ok = result.worstCounts <= 1 && result.worstTickMilliseconds <= budget;
     met = met && ok;
-    std::printf("%10.0f %12s %12s %14.3f %9.2f ms %9.2f ms%s\n", hertz,
+    std::printf("%10.1f %12s %12s %14.3f %9.2f ms %9.2f ms%s\n", hertz,
                 qPrintable(result.shownKilohertz), qPrintable(fixedText(hertz / 1000)),
                 result.worstCounts, result.worstTickMilliseconds, budget, ok ? "" : "  MISSED");
   }
