@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "NumberText.h"
 #include "RegisterCycles.h"
+#include "TesterFont.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -41,10 +42,13 @@ TForm1::TForm1(QWidget* parent, MillisecondClock clock)
       ui(std::make_unique<Ui::TForm1>()),
       Timer1(this),
       Clock(std::move(clock)) {
+  useTesterFont();
   ui->setupUi(this);
   layOutWindow();
   Timer1.setObjectName(QStringLiteral("Timer1"));
   Timer1.setInterval(kTickMilliseconds);
+  // A coarse timer may fire up to 5% early or late; the tick keeps its 200 ms.
+  Timer1.setTimerType(Qt::PreciseTimer);
   initActionsConnections();
   Timer1.start();
   FormCreate();

@@ -19,6 +19,7 @@
 
 #include "BusCycles.h"
 #include "RecordingDriver.h"
+#include "TesterFont.h"
 #include "Unit1.h"
 
 using QMapIntInt = QMap<int, int>;
@@ -218,6 +219,30 @@ class WindowTest : public QObject {
     }
   }
 
+  void noCaptionTouchesTheControlToItsRight_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("neighbour");
+    const char* const rows[][2] = {
+        {"Label2", "Edit1"},    {"Label3", "Label4"},  {"Label6", "Label7"},
+        {"Label5", "Label9"},   {"Label1", "Label10"}, {"Label11", "Label12"},
+        {"Label16", "Label17"}, {"Label13", "Edit2"},  {"Label14", "Label15"},
+    };
+    for (const auto& row : rows) {
+      QTest::newRow(row[0]) << row[0] << row[1];
+    }
+  }
+
+  void noCaptionTouchesTheControlToItsRight() {
+    QFETCH(QString, caption);
+    QFETCH(QString, neighbour);
+    start();
+    auto* label = control<QLabel>(caption.toLatin1().constData());
+    const int textEnd = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+    const int next = control<QWidget>(neighbour.toLatin1().constData())->x();
+    QVERIFY2(textEnd < next - 1,
+             qPrintable(QString("ends at %1, next at %2").arg(textEnd).arg(next)));
+  }
+
   void windowHasItsCaptionMenuTimerAndTabOrder() {
     start();
     QCOMPARE(form->windowTitle(), QString("Tester DULO-517"));
@@ -233,6 +258,11 @@ class WindowTest : public QObject {
     QCOMPARE(control<QMenu>("Help1")->title(), QString("&Help"));
     QCOMPARE(control<QAction>("Findaddress1")->text(), QString("&Find address"));
     QCOMPARE(control<QTimer>("Timer1")->interval(), 200);
+    QCOMPARE(control<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
+    // One font everywhere, message boxes and menus included.
+    for (const char* className : {"QMenu", "QMenuBar", "QMessageBox", "QLabel"}) {
+      QCOMPARE(QApplication::font(className), testerFont());
+    }
 
     QStringList order;
     QWidget* widget = control<QWidget>("Edit1");
@@ -302,7 +332,7 @@ class WindowTest : public QObject {
     QCOMPARE(text("Label4"), QString("41"));
   }
 
-  void tickReadsTheControlByteEvery200Milliseconds() {
+  void tickRunsFromCreationAndReadsOnlyTheControlByte() {
     form = std::make_unique<TForm1>();
     QTimer* timer = control<QTimer>("Timer1");
     QVERIFY(timer->isActive());
@@ -476,17 +506,16 @@ class WindowTest : public QObject {
     QString message;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     qsizetype operationsWhileShown = 0;
-    QTimer::singleShot(50, [&] {
+    QTimer::singleShot(0, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         title = box->windowTitle();
         message = box->text();
         icon = box->icon();
-      }
-    });
-    // The tick goes on while the box is up: give it a few.
-    QTimer::singleShot(900, [&] {
-      operationsWhileShown = qsizetype(recording::operations().size());
-      if (QWidget* box = QApplication::activeModalWidget()) {
+        // The tick goes on while the box is up.
+        QSignalSpy ticks(control<QTimer>("Timer1"), &QTimer::timeout);
+        while (ticks.count() < 2 && ticks.wait(2000)) {
+        }
+        operationsWhileShown = qsizetype(recording::operations().size());
         box->close();
       }
     });
@@ -495,7 +524,7 @@ class WindowTest : public QObject {
     QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".");
     QCOMPARE(icon, QMessageBox::Critical);
-    QVERIFY(operationsWhileShown >= 7);
+    QVERIFY(operationsWhileShown >= 2 * 7);
     QVERIFY(form->isVisible());
     QVERIFY(control<QTimer>("Timer1")->isActive());
     for (const recording::PortOperation& operation : recording::operations()) {
