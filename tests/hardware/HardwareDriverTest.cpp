@@ -331,7 +331,10 @@ struct Explanation {
 
 struct OpenFailure {
   const char* name;
-  fake::Script script;
+  // Changes the stand-in's default machine into this one. A function rather
+  // than a Script value: g++ 12 warns falsely about the vector member of
+  // Script values built in an initializer list.
+  void (*arrange)(fake::Script& script);
   Explanation explanation;
 };
 
@@ -340,17 +343,48 @@ void PrintTo(const OpenFailure& failure, std::ostream* out) { *out << failure.na
 std::vector<OpenFailure> openFailures() {
   const Explanation noPort{"no usable parallel port", {"firmware setup", "parport_pc", "ppdev"}};
   const Explanation noPermission{"permission denied", {"group lp", "parport_pc", "ppdev"}};
+  using S = fake::Script;
   return {
-      {"NoPortListed", {.portBases = {}}, noPort},
-      {"PortSearchFails", {.findResult = E1284_NOMEM}, noPort},
-      {"GuessedPortUnavailable", {.openResult = E1284_NOTAVAIL}, noPort},
-      {"GuessedPortWontInitialise", {.openResult = E1284_INIT}, noPort},
-      {"StaleErrnoFromPortSearch", {.findErrno = EACCES, .openResult = E1284_INIT}, noPort},
-      {"OpenRefused", {.openResult = E1284_SYS, .openErrno = EACCES}, noPermission},
-      {"OpenNotPermitted", {.openResult = E1284_SYS, .openErrno = EPERM}, noPermission},
-      {"PpdevNodeRefused", {.openResult = E1284_INIT, .ppdevDenied = true}, noPermission},
-      {"ClaimRefused", {.claimResult = E1284_SYS, .claimErrno = EACCES}, noPermission},
-      {"ClaimFails", {.claimResult = E1284_SYS, .claimErrno = EIO}, noPort},
+      {"NoPortListed", [](S& s) { s.portBases.clear(); }, noPort},
+      {"PortSearchFails", [](S& s) { s.findResult = E1284_NOMEM; }, noPort},
+      {"GuessedPortUnavailable", [](S& s) { s.openResult = E1284_NOTAVAIL; }, noPort},
+      {"GuessedPortWontInitialise", [](S& s) { s.openResult = E1284_INIT; }, noPort},
+      {"StaleErrnoFromPortSearch",
+       [](S& s) {
+         s.findErrno = EACCES;
+         s.openResult = E1284_INIT;
+       },
+       noPort},
+      {"OpenRefused",
+       [](S& s) {
+         s.openResult = E1284_SYS;
+         s.openErrno = EACCES;
+       },
+       noPermission},
+      {"OpenNotPermitted",
+       [](S& s) {
+         s.openResult = E1284_SYS;
+         s.openErrno = EPERM;
+       },
+       noPermission},
+      {"PpdevNodeRefused",
+       [](S& s) {
+         s.openResult = E1284_INIT;
+         s.ppdevDenied = true;
+       },
+       noPermission},
+      {"ClaimRefused",
+       [](S& s) {
+         s.claimResult = E1284_SYS;
+         s.claimErrno = EACCES;
+       },
+       noPermission},
+      {"ClaimFails",
+       [](S& s) {
+         s.claimResult = E1284_SYS;
+         s.claimErrno = EIO;
+       },
+       noPort},
   };
 }
 
@@ -358,7 +392,7 @@ class OpenFailureTest : public HardwareDriverTest,
                         public testing::WithParamInterface<OpenFailure> {};
 
 TEST_P(OpenFailureTest, ExplainsInOneLineAndLeavesNothingOpen) {
-  fake::reset(GetParam().script);
+  GetParam().arrange(fake::script());
 
   const Opening opening = openCapturingStderr();
 
