@@ -1,28 +1,33 @@
 // The tester on the simulated module, with a second window that shows what
 // the module holds. The command line sets the simulated bench up.
 #include <QApplication>
-#include <QCommandLineParser>
-#include <cstdio>
 
 #include "BenchOptions.h"
+#include "CommandLine.h"
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addVersionOption();
-  addBenchOptions(parser);
-  parser.process(application);
-  const BenchOptions options = readBenchOptions(parser);
+  CommandLine commandLine(argc, argv,
+                          QStringLiteral("Bench tester for the DULO-517 measuring module, on a "
+                                         "simulated module instead of the parallel port."));
+  addBenchOptions(commandLine.parser());
+  if (const auto status = commandLine.parse()) {
+    return *status;
+  }
+  const QStringList extra = commandLine.parser().positionalArguments();
+  if (!extra.isEmpty()) {
+    return commandLine.fail(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
+  }
+  const BenchOptions options = readBenchOptions(commandLine.parser());
   if (!options.error.isEmpty()) {
-    std::fprintf(stderr, "dulo517-sim: %s\n", qPrintable(options.error));
-    return 2;
+    return commandLine.fail(options.error);
   }
   applyBenchSetup(options.setup, simulatedBench());
 
+  // Qt takes its own options out of argc and argv.
+  QApplication application(argc, argv);
   TForm1 Form1;
   Form1.show();
   // A child of the tester window, so it goes when the tester closes.

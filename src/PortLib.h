@@ -1,4 +1,4 @@
-// The port driver library: four functions with C linkage, bound when the
+// The port driver library: five functions with C linkage, bound when the
 // program is loaded. Each executable links exactly one variant (real parallel
 // port or simulated module); no other code knows which.
 #pragma once
@@ -15,4 +15,7 @@ PORTLIB_EXPORT void CloseTVicPort(void);
 // The byte present on the I/O port at that address.
 PORTLIB_EXPORT uint8_t ReadPort(uint16_t address);
 PORTLIB_EXPORT void WritePort(uint16_t address, uint8_t value);
+// One line of UTF-8 for the user: which port the driver uses, or why it has
+// none. Valid until the next call of any of these functions.
+PORTLIB_EXPORT const char* PortLibStatus(void);
 }

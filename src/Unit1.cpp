@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <algorithm>
 
 #include "IniFile.h"
@@ -71,7 +73,8 @@ void TForm1::initActionsConnections() {
 }
 
 // Captions keep their left and top and grow to their text, so that no font
-// clips them. The window opens with a 455 x 245 client area at its place.
+// clips them. The window opens with a 455 x 245 client area at its place,
+// between the menu and the status bar.
 void TForm1::layOutWindow() {
   for (QLabel* label : findChildren<QLabel*>()) {
     label->adjustSize();
@@ -79,9 +82,16 @@ void TForm1::layOutWindow() {
   for (QCheckBox* box : findChildren<QCheckBox*>()) {
     box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
   }
+  // A permanent widget rather than a status message, which the menu's
+  // status tips would wipe out.
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  auto* portStatus = new QLabel(statusBar());
+  portStatus->setObjectName(QStringLiteral("Label18"));
+  statusBar()->addWidget(portStatus, 1);
   // The window stays resizable; nothing moves when it grows.
   ui->ClientArea->setMinimumSize(kClientArea);
-  resize(kClientArea.width(), menuBar()->sizeHint().height() + kClientArea.height());
+  resize(kClientArea.width(),
+         menuBar()->sizeHint().height() + kClientArea.height() + statusBar()->sizeHint().height());
   move(kWindowPosition);
 }
 
@@ -100,6 +110,8 @@ void TForm1::FormCreate() {
   Button1Click();
   PortAccess = std::make_unique<TVicPort>();
   PortAccess->OpenDriver();
+  // Only opening changes what the driver says about its port.
+  findChild<QLabel*>(QStringLiteral("Label18"))->setText(QString::fromUtf8(TVicPort::StatusText()));
   clearValueLabels();
 }
 

@@ -21,3 +21,5 @@ void TVicPort::CloseDriver() {
 uint8_t TVicPort::ReadByte(uint16_t address) { return ReadPort(address); }
 
 void TVicPort::WriteByte(uint16_t address, uint8_t value) { WritePort(address, value); }
+
+const char* TVicPort::StatusText() { return PortLibStatus(); }

@@ -22,6 +22,10 @@ class TVicPort {
   static uint8_t ReadByte(uint16_t address);
   static void WriteByte(uint16_t address, uint8_t value);
 
+  // The driver's one line for the user: the port it uses, or why it has
+  // none. UTF-8, valid until the next driver call.
+  static const char* StatusText();
+
  private:
   bool FDriverOpened = false;
 };

@@ -1,7 +1,10 @@
 #include "Ieee1284Port.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "PpdevAccess.h"
 
@@ -16,23 +19,77 @@ constexpr uint8_t kNothing = 0xFF;
 constexpr uint8_t kReverseBit = 0x20;
 constexpr uint8_t kControlLines = 0x0F;
 
-constexpr const char* kNoPortMessage =
-    "dulo517: no usable parallel port found; enable the parallel port in the firmware setup and "
-    "load the parport_pc and ppdev kernel modules (sudo modprobe parport_pc ppdev)";
-constexpr const char* kPermissionMessage =
-    "dulo517: permission denied on the parallel port; add your user to group lp (sudo usermod "
-    "-aG lp $USER, then log in again) and make sure the ppdev and parport_pc kernel modules are "
-    "loaded";
-constexpr const char* kNoReverseMessage =
-    "dulo517: the parallel port cannot switch its data lines to inputs, so reads return the last "
-    "byte written; set the port to PS/2, EPP or ECP mode in the firmware setup";
+constexpr const char* kPortVariable = "DULO517_PORT";
+constexpr std::string_view kPrefix = "dulo517: ";
+constexpr std::string_view kDevFolder = "/dev/";
+// libieee1284's device for ports it reaches through raw I/O: shared by all
+// ports, so it names none of them.
+constexpr std::string_view kRawIoDevice = "/dev/port";
 
-void report(const char* message) { std::fprintf(stderr, "%s\n", message); }
+constexpr const char* kEnablePort =
+    "enable the parallel port in the firmware setup and load the parport_pc and ppdev kernel "
+    "modules (sudo modprobe parport_pc ppdev)";
+
+std::string_view text(const char* value) { return value == nullptr ? "" : value; }
+
+std::string_view withoutDevFolder(std::string_view path) {
+  return path.starts_with(kDevFolder) ? path.substr(kDevFolder.size()) : path;
+}
+
+// The kernel's name of the port, parportN, as libieee1284 lists it under
+// /proc/sys/dev/parport (name parportN, device /dev/parportN), under the
+// older /proc/parport (name N, device /dev/parportN), or without ppdev (name
+// parportN, device /dev/port or none). Empty for the ports libieee1284
+// guesses when the kernel lists none.
+std::string kernelName(const parport& port) {
+  const std::string_view name = text(port.name);
+  if (name.starts_with("parport")) {
+    return std::string(name);
+  }
+  const std::string_view device = withoutDevFolder(text(port.filename));
+  if (device.starts_with("parport")) {
+    return std::string(device);
+  }
+  return {};
+}
+
+std::string hexAddress(unsigned long address) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lx", address);
+  return text;
+}
+
+// "parport0 at 0x378", or "port at 0x378" for a guessed port.
+std::string describe(const parport& port) {
+  std::string name = kernelName(port);
+  if (port.base_addr == 0) {
+    return name.empty() ? std::string(text(port.name)) : name;
+  }
+  return (name.empty() ? std::string("port") : name) + " at " + hexAddress(port.base_addr);
+}
+
+// The user may name the port by its kernel name, by its device node or by
+// a link to the node (udev rules make such links).
+bool portNamed(const parport& port, std::string_view wanted) {
+  const std::string_view key = withoutDevFolder(wanted);
+  if (key == text(port.name) || key == kernelName(port)) {
+    return true;
+  }
+  const std::string_view device = text(port.filename);
+  if (device.empty() || device == kRawIoDevice || wanted.find('/') == std::string_view::npos) {
+    return false;
+  }
+  char wantedTarget[PATH_MAX];
+  char deviceTarget[PATH_MAX];
+  return realpath(std::string(wanted).c_str(), wantedTarget) != nullptr &&
+         realpath(std::string(device).c_str(), deviceTarget) != nullptr &&
+         std::string_view(wantedTarget) == deviceTarget;
+}
 
 // The bench program addresses 0x378, the usual motherboard port; add-in cards
 // sit elsewhere, so without a port at 0x378 the first one listed is the best
 // guess.
-parport* choosePort(const parport_list& ports) {
+parport* defaultPort(const parport_list& ports) {
   for (int i = 0; i < ports.portc; ++i) {
     if (ports.portv[i]->base_addr == kModuleBase) {
       return ports.portv[i];
@@ -41,60 +98,130 @@ parport* choosePort(const parport_list& ports) {
   return ports.portc > 0 ? ports.portv[0] : nullptr;
 }
 
+parport* namedPort(const parport_list& ports, std::string_view wanted) {
+  for (int i = 0; i < ports.portc; ++i) {
+    if (portNamed(*ports.portv[i], wanted)) {
+      return ports.portv[i];
+    }
+  }
+  return nullptr;
+}
+
+std::string wantedPort() {
+  const char* value = std::getenv(kPortVariable);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string noPortMessage() {
+  return std::string(kPrefix) + "no usable parallel port found; " + kEnablePort;
+}
+
+// Ports libieee1284 merely guessed at, because the kernel lists none, are no
+// help to a user who named one.
+std::string missingPortMessage(const std::string& wanted, const parport_list& ports) {
+  std::string known;
+  for (int i = 0; i < ports.portc; ++i) {
+    if (!kernelName(*ports.portv[i]).empty()) {
+      known += (known.empty() ? "" : ", ") + describe(*ports.portv[i]);
+    }
+  }
+  const std::string message = std::string(kPrefix) + "no parallel port " + wanted +
+                              " (chosen with --port or " + kPortVariable + "); ";
+  if (known.empty()) {
+    return message + "no parallel port found at all: " + kEnablePort;
+  }
+  return message + "the ports there are: " + known;
+}
+
+// No port to open: none at all, or not the one asked for.
+std::string choiceFailure(const std::string& wanted, const parport_list& ports) {
+  return wanted.empty() ? noPortMessage() : missingPortMessage(wanted, ports);
+}
+
 // libieee1284 lists guessed ports on a machine that has none, so a port that
 // fails to open is taken as no port at all unless the system refused us.
-const char* failureMessage(int result, int systemError) {
+std::string openFailureMessage(const parport& port, int result, int systemError) {
   const bool systemFailure = result == E1284_SYS || result == E1284_INIT;
   const bool denied = systemError == EACCES || systemError == EPERM || ppdevAccessDenied();
-  return systemFailure && denied ? kPermissionMessage : kNoPortMessage;
+  if (systemFailure && denied) {
+    return std::string(kPrefix) + "permission denied on the parallel port " + describe(port) +
+           "; add your user to group lp (sudo usermod -aG lp $USER, then log in again) and make "
+           "sure the ppdev and parport_pc kernel modules are loaded";
+  }
+  return std::string(kPrefix) + "no usable parallel port: " + describe(port) +
+         " cannot be opened; " + kEnablePort;
+}
+
+std::string noReverseMessage(const parport& port) {
+  return std::string(kPrefix) + "the parallel port " + describe(port) +
+         " cannot switch its data lines to inputs, so reads return the last byte written; set "
+         "the port to PS/2, EPP or ECP mode in the firmware setup";
 }
 
 // Opened without F1284_EXCL, which fails while the kernel's printer driver is
 // loaded. errno is cleared first so that a stale one is not blamed on the port.
-bool openAndClaim(parport* port, int* capabilities) {
-  if (port == nullptr) {
-    report(kNoPortMessage);
-    return false;
-  }
+// Empty when the port is open and claimed.
+std::string openAndClaim(parport* port, int* capabilities) {
   errno = 0;
   int result = ieee1284_open(port, 0, capabilities);
   if (result != E1284_OK) {
-    report(failureMessage(result, errno));
-    return false;
+    return openFailureMessage(*port, result, errno);
   }
   errno = 0;
   result = ieee1284_claim(port);
   if (result != E1284_OK) {
-    report(failureMessage(result, errno));
+    std::string message = openFailureMessage(*port, result, errno);
     ieee1284_close(port);
-    return false;
+    return message;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
 bool Ieee1284Port::open() {
-  if (m_port != nullptr) {
+  if (m_state == State::Open) {
     return true;
   }
+  const std::string wanted = wantedPort();
   parport_list ports{};
   if (ieee1284_find_ports(&ports, 0) != E1284_OK) {
-    report(kNoPortMessage);
+    fail(choiceFailure(wanted, parport_list{}));
     return false;
   }
-  parport* port = choosePort(ports);
+  parport* port = wanted.empty() ? defaultPort(ports) : namedPort(ports, wanted);
   int capabilities = 0;
-  if (!openAndClaim(port, &capabilities)) {
+  const std::string failure =
+      port == nullptr ? choiceFailure(wanted, ports) : openAndClaim(port, &capabilities);
+  if (!failure.empty()) {
     ieee1284_free_ports(&ports);
+    fail(failure);
     return false;
   }
   // Held until close: every claim resets the control lines.
   m_ports = ports;
   m_port = port;
+  m_state = State::Open;
   m_reverse = false;
+  m_status = describe(*port);
+  m_lastReport.clear();
   checkReverse(capabilities);
   return true;
+}
+
+void Ieee1284Port::fail(const std::string& message) {
+  m_state = State::Failed;
+  m_status = message.substr(kPrefix.size());
+  report(message);
+}
+
+// The program goes on without the port, and every access would fail the
+// same way: one line says it.
+void Ieee1284Port::report(const std::string& message) {
+  if (message != m_lastReport) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    m_lastReport = message;
+  }
 }
 
 // libieee1284 fails ieee1284_data_dir both ways on a port that cannot switch,
@@ -103,22 +230,33 @@ bool Ieee1284Port::open() {
 // since writes still work.
 void Ieee1284Port::checkReverse(int capabilities) {
   if ((capabilities & CAP1284_BYTE) == 0 || ieee1284_data_dir(m_port, 0) != E1284_OK) {
-    report(kNoReverseMessage);
+    const std::string message = noReverseMessage(*m_port);
+    m_status = message.substr(kPrefix.size());
+    report(message);
   }
 }
 
 void Ieee1284Port::close() {
-  if (m_port == nullptr) {
-    return;
+  if (m_state == State::Open) {
+    ieee1284_release(m_port);
+    ieee1284_close(m_port);
+    ieee1284_free_ports(&m_ports);
+    m_port = nullptr;
+    m_status = "Parallel port closed";
   }
-  ieee1284_release(m_port);
-  ieee1284_close(m_port);
-  ieee1284_free_ports(&m_ports);
-  m_port = nullptr;
+  m_state = State::Closed;
+  m_lastReport.clear();
 }
 
-uint8_t Ieee1284Port::read(uint16_t address) const {
-  if (m_port == nullptr || address != kDataRegister) {
+bool Ieee1284Port::openAtFirstUse() {
+  if (m_state == State::Closed) {
+    open();
+  }
+  return m_state == State::Open;
+}
+
+uint8_t Ieee1284Port::read(uint16_t address) {
+  if (!openAtFirstUse() || address != kDataRegister) {
     return kNothing;
   }
   // A negative result is the library's error code, not a level on the lines.
@@ -127,7 +265,7 @@ uint8_t Ieee1284Port::read(uint16_t address) const {
 }
 
 void Ieee1284Port::write(uint16_t address, uint8_t value) {
-  if (m_port == nullptr) {
+  if (!openAtFirstUse()) {
     return;
   }
   if (address == kDataRegister) {

@@ -1,6 +1,7 @@
-// The driver library's four functions over the real parallel port. The bench
-// program calls them before opening and after a failed open too, and closes
-// twice at exit; the port object shrugs all of that off.
+// The driver library's five functions over the real parallel port. The bench
+// program reads and writes before opening, and after a failed open too, and
+// closes twice at exit; the port object opens at first use and shrugs the
+// rest off.
 #include "Ieee1284Port.h"
 #include "PortLib.h"
 
@@ -19,4 +20,6 @@ void CloseTVicPort(void) { port.close(); }
 uint8_t ReadPort(uint16_t address) { return port.read(address); }
 
 void WritePort(uint16_t address, uint8_t value) { port.write(address, value); }
+
+const char* PortLibStatus(void) { return port.status().c_str(); }
 }

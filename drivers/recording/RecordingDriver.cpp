@@ -1,6 +1,7 @@
 #include "RecordingDriver.h"
 
 #include <iomanip>
+#include <utility>
 
 #include "PortLib.h"
 
@@ -11,6 +12,7 @@ struct Recorder {
   Operations operations;
   std::deque<uint8_t> answers;
   int32_t openResult = 1;
+  std::string status = "Recording driver";
 };
 
 Recorder& recorder() {
@@ -38,6 +40,8 @@ void reset() { recorder() = Recorder{}; }
 void scriptReads(std::deque<uint8_t> answers) { recorder().answers = std::move(answers); }
 
 void setOpenResult(int32_t result) { recorder().openResult = result; }
+
+void setStatus(std::string status) { recorder().status = std::move(status); }
 
 std::ostream& operator<<(std::ostream& out, const PortOperation& operation) {
   switch (operation.kind) {
@@ -83,4 +87,6 @@ uint8_t ReadPort(uint16_t address) {
 void WritePort(uint16_t address, uint8_t value) {
   recorder().operations.push_back(recording::portWrite(address, value));
 }
+
+const char* PortLibStatus(void) { return recorder().status.c_str(); }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace recording {
@@ -29,7 +30,7 @@ PortOperation portWrite(uint16_t address, uint8_t value);
 // Everything recorded since the last reset().
 const Operations& operations();
 
-// Forgets the record and the script; opens succeed again.
+// Forgets the record, the script and the status; opens succeed again.
 void reset();
 
 // Reads take their answers from this queue in order; once it is empty they
@@ -38,6 +39,9 @@ void scriptReads(std::deque<uint8_t> answers);
 
 // What OpenTVicPort returns from now on.
 void setOpenResult(int32_t result);
+
+// What PortLibStatus returns from now on; asking for it is not recorded.
+void setStatus(std::string status);
 
 std::ostream& operator<<(std::ostream& out, const PortOperation& operation);
 

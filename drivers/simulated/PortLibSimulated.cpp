@@ -1,4 +1,4 @@
-// The driver library's four functions over the simulated bench. The
+// The driver library's five functions over the simulated bench. The
 // simulated port needs no opening: it answers whether or not it was opened.
 #include "PortLib.h"
 #include "SimulatedBench.h"
@@ -12,4 +12,6 @@ void CloseTVicPort(void) {}
 uint8_t ReadPort(uint16_t address) { return simulatedBench().readPort(address); }
 
 void WritePort(uint16_t address, uint8_t value) { simulatedBench().writePort(address, value); }
+
+const char* PortLibStatus(void) { return "Simulated DULO-517 module (no parallel port used)"; }
 }

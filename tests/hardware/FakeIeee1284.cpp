@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ios>
+#include <string>
 
 #include "PpdevAccess.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 struct State {
   Script script;
+  // Names and device nodes the listed ports point into.
+  std::vector<Port> listedPorts;
   std::vector<parport> ports;
   std::vector<parport*> portList;
   std::vector<Call> calls;
@@ -42,6 +45,15 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
              << std::dec << ")";
 }
 
+std::vector<Port> ppdevPorts(const std::vector<unsigned long>& bases) {
+  std::vector<Port> ports;
+  for (unsigned long base : bases) {
+    const std::string name = "parport" + std::to_string(ports.size());
+    ports.push_back({name, "/dev/" + name, base});
+  }
+  return ports;
+}
+
 void reset(const Script& script) {
   state() = State{};
   state().script = script;
@@ -72,9 +84,10 @@ int ieee1284_find_ports(parport_list* list, int flags) {
   if (state().script.findResult != E1284_OK) {
     return state().script.findResult;
   }
+  state().listedPorts = state().script.ports;
   state().ports.clear();
-  for (unsigned long base : state().script.portBases) {
-    state().ports.push_back({"fake", base, 0, nullptr, nullptr});
+  for (const fake::Port& port : state().listedPorts) {
+    state().ports.push_back({port.name.c_str(), port.base, 0, nullptr, port.filename.c_str()});
   }
   state().portList.clear();
   for (parport& port : state().ports) {

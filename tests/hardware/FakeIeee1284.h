@@ -22,9 +22,20 @@ struct Call {
 
 std::ostream& operator<<(std::ostream& out, const Call& call);
 
+// A port as libieee1284 lists it.
+struct Port {
+  std::string name;
+  std::string filename;
+  unsigned long base = 0;
+};
+
+// Ports as libieee1284 lists them with ppdev: parport0, parport1, ... at
+// these base addresses, in order.
+std::vector<Port> ppdevPorts(const std::vector<unsigned long>& bases);
+
 // The machine the driver finds.
 struct Script {
-  std::vector<unsigned long> portBases{0x378};
+  std::vector<Port> ports = ppdevPorts({0x378});
   int findResult = E1284_OK;
   // errno as the port search leaves it.
   int findErrno = 0;

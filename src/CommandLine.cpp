@@ -1,0 +1,109 @@
+#include "CommandLine.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+// The options QGuiApplication, QApplication and the xcb platform take from
+// the command line and remove before the program sees it. Values may follow
+// with a blank or with "=".
+const char* const kQtOptionsWithValue[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowicon",
+    "icon",
+    "qwindowtitle",
+    "title",
+    "session",
+    "display",
+    "name",
+    "visual",
+    "style",
+    "stylesheet",
+    "qmljsdebugger",
+};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                "dograb",  "sync",        "testability"};
+
+QStringList argumentList(int argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments << QString::fromLocal8Bit(argv[i]);
+  }
+  return arguments;
+}
+
+void addHidden(QCommandLineParser& parser, QCommandLineOption option) {
+  option.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(option);
+}
+
+void print(std::FILE* stream, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+CommandLine::CommandLine(int argc, char* argv[], const QString& description)
+    : m_arguments(argumentList(argc, argv)),
+      m_programName(m_arguments.isEmpty() ? QStringLiteral("dulo517")
+                                          : QFileInfo(m_arguments.first()).fileName()),
+      m_help({QStringLiteral("h"), QStringLiteral("help")},
+             QStringLiteral("Shows this help and ends.")),
+      m_version({QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Shows the version and ends.")) {
+  // Qt's options are single-dash words (-platform offscreen), not bundles of
+  // one-letter options.
+  m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  m_parser.setApplicationDescription(
+      description + QStringLiteral("\n\nQt's own options, such as -platform and -style, are "
+                                   "passed on to Qt."));
+  m_parser.addOption(m_help);
+  m_parser.addOption(m_version);
+  for (const char* name : kQtOptionsWithValue) {
+    addHidden(m_parser,
+              QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+  }
+  for (const char* name : kQtFlags) {
+    addHidden(m_parser, QCommandLineOption(QString::fromLatin1(name)));
+  }
+}
+
+std::optional<int> CommandLine::parse() {
+  if (!m_parser.parse(m_arguments)) {
+    return fail(m_parser.errorText());
+  }
+  if (m_parser.isSet(m_help)) {
+    // Without an application object the parser cannot know the program's name.
+    QString help = m_parser.helpText();
+    help.replace(QStringLiteral("<executable_name>"), m_programName);
+    print(stdout, help);
+    return 0;
+  }
+  if (m_parser.isSet(m_version)) {
+    print(stdout, versionText(m_programName) + QLatin1Char('\n'));
+    return 0;
+  }
+  return std::nullopt;
+}
+
+int CommandLine::fail(const QString& message) const {
+  // A message is one line, whatever it quotes from the command line.
+  QString line = message.trimmed();
+  line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (line.endsWith(QLatin1Char('.'))) {
+    line.chop(1);
+  }
+  print(stderr, QStringLiteral("%1: %2; see %1 --help\n").arg(m_programName, line));
+  return kCommandLineErrorStatus;
+}
+
+QString versionText(const QString& programName) {
+  return programName + QLatin1Char(' ') + QStringLiteral(DULO517_VERSION);
+}

@@ -1,0 +1,45 @@
+// The command line of the tester's executables. It is read before any
+// QApplication exists, so that --help, --version and a mistyped option need
+// no display; Qt's own options (-platform, -style, ...) are let through for
+// QApplication to take. QtCore only.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <optional>
+
+class CommandLine {
+ public:
+  // Knows --help, --version and Qt's own options; the program adds its own
+  // to parser() before parse().
+  CommandLine(int argc, char* argv[], const QString& description);
+
+  QCommandLineParser& parser() { return m_parser; }
+  const QCommandLineParser& parser() const { return m_parser; }
+
+  // Ends the program's start when it has nothing else to do: prints the help
+  // or the version on stdout and returns 0, or prints an unknown option or a
+  // missing value in one line on stderr and returns 2. std::nullopt when the
+  // program goes on with the values in parser().
+  std::optional<int> parse();
+
+  // For a value the program itself turns down: "<program>: <message>" on
+  // stderr, one line; returns 2, the status to exit with.
+  int fail(const QString& message) const;
+
+  // The executable's file name, as the user called it.
+  const QString& programName() const { return m_programName; }
+
+ private:
+  QStringList m_arguments;
+  QString m_programName;
+  QCommandLineParser m_parser;
+  QCommandLineOption m_help;
+  QCommandLineOption m_version;
+};
+
+// "dulo517 1.0": the program's name and the project's version.
+QString versionText(const QString& programName);
+
+// The exit status of a command line the program cannot run with.
+inline constexpr int kCommandLineErrorStatus = 2;
