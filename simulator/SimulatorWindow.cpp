@@ -110,6 +110,7 @@ QLayout* SimulatorWindow::createModuleRows() {
           [this](double hertz) { m_bench.module().setConverterHertz(hertz); });
 
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   form->addRow(QStringLiteral("Base address:"), m_baseAddress);
   for (size_t bit = 0; bit < m_modeBits.size(); ++bit) {
     m_modeBits[bit] = valueLabel(this, QStringLiteral("ModeBit%1").arg(bit), QStringLiteral("off"));
