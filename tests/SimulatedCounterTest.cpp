@@ -107,18 +107,26 @@ TEST(SimulatedCounters, RegistersSitAtOffsetsFourToSevenFromTheBase) {
   }
 }
 
+// The tester's measurement: start, 55 ms, stop, poll until the gate has
+// closed, read both counters. Counts of zero when the gate never closed.
+Counts measure(TestBench& t) {
+  readCycle(t.bench, kStart);
+  t.now += milliseconds(55);
+  readCycle(t.bench, kStop);
+  if (!pollUntilIdle(t, microseconds(100))) {
+    ADD_FAILURE() << "the gate did not close";
+    return {};
+  }
+  return readCounts(t.bench);
+}
+
 TEST(SimulatedCounters, MeasurementCountsWholeConverterPeriodsAndTheGateOnTheTimebase) {
   TestBench t;
   t.now = nanoseconds(312'345);
   setUpCounters(t.bench);
-  readCycle(t.bench, kStart);
-  t.now += milliseconds(55);
-  readCycle(t.bench, kStop);
-  ASSERT_TRUE(pollUntilIdle(t, microseconds(100)));
-
   // At 2 kHz the gate opens on the edge at 0.5 ms and closes on the one at
   // 55.5 ms: 110 periods, 55 ms.
-  const Counts counts = readCounts(t.bench);
+  const Counts counts = measure(t);
   EXPECT_EQ(counts.converter, 110);
   EXPECT_NEAR(counts.reference, 5500, 1);
   EXPECT_EQ(t.bench.module().lastCounterValue(0), kFullCount - counts.converter);
@@ -131,11 +139,7 @@ TEST(SimulatedCounters, ReadingOffsetOneAgainRestartsTheMeasurement) {
   t.now = nanoseconds(312'345);
   setUpCounters(t.bench);
   t.now += milliseconds(30);
-  readCycle(t.bench, kStart);
-  t.now += milliseconds(55);
-  readCycle(t.bench, kStop);
-  ASSERT_TRUE(pollUntilIdle(t, microseconds(100)));
-  const Counts counts = readCounts(t.bench);
+  const Counts counts = measure(t);
   EXPECT_EQ(counts.converter, 110);
   EXPECT_NEAR(counts.reference, 5500, 1);
 }
