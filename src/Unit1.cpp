@@ -153,8 +153,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
   IniFile settings(settingsPath());
-  settings.writeString(kSetupSection, kAddressKey, ui->Edit1->text());
-  settings.writeString(kSetupSection, kDacKey, ui->Edit2->text());
+  // Both keys in one replacement of the file: never one without the other.
+  settings.writeStrings(kSetupSection,
+                        {{kAddressKey, ui->Edit1->text()}, {kDacKey, ui->Edit2->text()}});
   PortAccess->CloseDriver();
   PortAccess.reset();
   Timer1.stop();
