@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
 
 #include "IniFile.h"
 #include "NumberText.h"
+#include "SettingsLocation.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -39,16 +41,13 @@ constexpr QPoint kWindowPosition(272, 110);
 constexpr int32_t kDacMaximum = 4095;
 constexpr int32_t kDacZeroVolt = 2048;
 
-const QString kSettingsFileName = QStringLiteral("dulo517.ini");
 const QString kSetupSection = QStringLiteral("Setup");
 const QString kAddressKey = QStringLiteral("Address");
 const QString kDacKey = QStringLiteral("DAC data");
 const QString kDefaultAddress = QStringLiteral("240");
 const QString kDefaultDac = QStringLiteral("2048");
 
-QString settingsPath() {
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName;
-}
+QString settingsPath() { return settingsFilePath(); }
 
 // The executable's file name without extension: dulo517 or dulo517-sim.
 QString applicationTitle() {
@@ -170,9 +169,26 @@ void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
   } catch (const IniWriteError& error) {
-    // The window stays open with the driver open; closing again retries.
-    event->ignore();
-    QMessageBox::critical(this, applicationTitle(), QString::fromUtf8(error.what()));
+    // OK (also Enter and Esc) keeps the window open with the driver open, and
+    // closing again retries; the user who cannot make the file writable is
+    // not kept in the program.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromUtf8(error.what()),
+                    QMessageBox::Ok, this);
+    QPushButton* closeWithoutSaving =
+        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    closeWithoutSaving->setObjectName(QStringLiteral("CloseWithoutSaving"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() != closeWithoutSaving) {
+      event->ignore();
+      return;
+    }
+    // The rest of FormClose; the settings file is left as it is.
+    PortAccess->CloseDriver();
+    PortAccess.reset();
+    Timer1.stop();
+    event->accept();
   }
 }
 
