@@ -16,10 +16,6 @@ int main(int argc, char* argv[]) {
   if (const auto status = commandLine.parse()) {
     return *status;
   }
-  const QStringList extra = commandLine.parser().positionalArguments();
-  if (!extra.isEmpty()) {
-    return commandLine.fail(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
-  }
   const BenchOptions options = readBenchOptions(commandLine.parser());
   if (!options.error.isEmpty()) {
     return commandLine.fail(options.error);

@@ -90,6 +90,11 @@ std::optional<int> CommandLine::parse() {
     print(stdout, versionText(m_programName) + QLatin1Char('\n'));
     return 0;
   }
+  // Neither program takes anything but options.
+  const QStringList extra = m_parser.positionalArguments();
+  if (!extra.isEmpty()) {
+    return fail(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
+  }
   return std::nullopt;
 }
 

@@ -18,9 +18,10 @@ class CommandLine {
   const QCommandLineParser& parser() const { return m_parser; }
 
   // Ends the program's start when it has nothing else to do: prints the help
-  // or the version on stdout and returns 0, or prints an unknown option or a
-  // missing value in one line on stderr and returns 2. std::nullopt when the
-  // program goes on with the values in parser().
+  // or the version on stdout and returns 0, or prints an unknown option, a
+  // missing value or an argument that is no option in one line on stderr and
+  // returns 2. std::nullopt when the program goes on with the values in
+  // parser().
   std::optional<int> parse();
 
   // For a value the program itself turns down: "<program>: <message>" on

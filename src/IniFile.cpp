@@ -2,16 +2,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "FileReplace.h"
+
 namespace {
 
 // One line of the file as byte offsets: the text is [begin, end), the line end
-// (LF or CRLF, absent on an unterminated last line) is [end, next).
+// (LF or CRLF, absent on an unterminated last line, or a lone CR that ends the
+// file) is [end, next).
 struct Line {
   qsizetype begin = 0;
   qsizetype end = 0;
@@ -34,7 +36,9 @@ std::vector<Line> splitLines(const QByteArray& bytes) {
   while (begin < bytes.size()) {
     const qsizetype newline = bytes.indexOf('\n', begin);
     if (newline < 0) {
-      lines.push_back({begin, bytes.size(), bytes.size()});
+      // Most likely the rest of a CRLF line end, cut off.
+      const bool loneCr = bytes.endsWith('\r');
+      lines.push_back({begin, bytes.size() - (loneCr ? 1 : 0), bytes.size()});
       break;
     }
     const bool crlf = newline > begin && bytes[newline - 1] == '\r';
@@ -135,6 +139,15 @@ QByteArray lineEndStyle(const QByteArray& bytes) {
   return newline > 0 && bytes[newline - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// Before a line is added after the file's last line, that line gets an end:
+// the file's own, or a LF that completes a lone CR to a CRLF.
+void endLastLine(QByteArray& bytes, const QByteArray& lineEnd) {
+  if (bytes.isEmpty() || bytes.endsWith('\n')) {
+    return;
+  }
+  bytes += bytes.endsWith('\r') ? QByteArray("\n") : lineEnd;
+}
+
 // New keys go after the section's last non-blank line, so blank lines that set
 // it apart from the next section stay below it.
 void insertIntoSection(QByteArray& bytes, const KeyLocation& location, const QByteArray& keyLine,
@@ -145,18 +158,16 @@ void insertIntoSection(QByteArray& bytes, const KeyLocation& location, const QBy
       last = *line;
     }
   }
-  if (last.next == last.end) {
-    bytes.insert(last.end, lineEnd);
-    last.next += lineEnd.size();
+  if (last.next == bytes.size()) {
+    endLastLine(bytes, lineEnd);
+    last.next = bytes.size();
   }
   bytes.insert(last.next, keyLine + lineEnd);
 }
 
 void appendSection(QByteArray& bytes, QByteArrayView section, const QByteArray& keyLine,
                    const QByteArray& lineEnd) {
-  if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
-    bytes += lineEnd;
-  }
+  endLastLine(bytes, lineEnd);
   bytes += '[' + section.toByteArray() + ']' + lineEnd + keyLine + lineEnd;
 }
 
@@ -206,6 +217,11 @@ QString IniFile::readString(const QString& section, const QString& key,
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+  writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString& section,
+                           const std::vector<std::pair<QString, QString>>& keyValues) {
   QByteArray bytes;
   if (QFileInfo::exists(m_path)) {
     // Writing without the old content would throw away every other setting.
@@ -216,16 +232,15 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     bytes = *existing;
   }
 
-  // A line break pasted into a field would split the key's line and make up
-  // lines of its own; a settings line holds it as a blank.
-  QByteArray oneLineValue = value.toUtf8();
-  oneLineValue.replace('\r', ' ').replace('\n', ' ');
-  bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + oneLineValue);
+  for (const auto& [key, value] : keyValues) {
+    // A line break pasted into a field would split the key's line and make up
+    // lines of its own; a settings line holds it as a blank.
+    QByteArray oneLineValue = value.toUtf8();
+    oneLineValue.replace('\r', ' ').replace('\n', ' ');
+    bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + oneLineValue);
+  }
 
-  // Without the direct-write fallback (off by default) the old file is only
-  // ever replaced by a rename of a complete copy, never truncated in place.
-  QSaveFile file(m_path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!replaceFile(m_path, bytes)) {
     throw IniWriteError(m_path);
   }
 }

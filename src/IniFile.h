@@ -1,10 +1,12 @@
-// The settings file: one key read or written at a time, with the semantics of
-// the classic INI profile functions.
+// The settings file: keys read one at a time and written one or several at a
+// time, with the semantics of the classic INI profile functions.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 // Raised when the settings file cannot be written; what() is the text the
 // user sees: "Unable to write to <full path>."
@@ -28,6 +30,11 @@ class IniFile {
   // byte of the file is kept. Throws IniWriteError and leaves the file as it
   // was when it cannot be written.
   void writeString(const QString& section, const QString& key, const QString& value);
+
+  // The same as writeString for each key in turn, in one replacement of the
+  // file: it holds all of the new values or none of them.
+  void writeStrings(const QString& section,
+                    const std::vector<std::pair<QString, QString>>& keyValues);
 
  private:
   QString m_path;

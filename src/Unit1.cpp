@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
 
 #include "IniFile.h"
 #include "NumberText.h"
 #include "RegisterCycles.h"
+#include "SettingsLocation.h"
 #include "TesterFont.h"
 #include "ui_Unit1.h"
 
@@ -21,16 +23,13 @@ constexpr int kTickMilliseconds = 200;
 constexpr QSize kClientArea(455, 245);
 constexpr QPoint kWindowPosition(272, 110);
 
-const QString kSettingsFileName = QStringLiteral("dulo517.ini");
 const QString kSetupSection = QStringLiteral("Setup");
 const QString kAddressKey = QStringLiteral("Address");
 const QString kDacKey = QStringLiteral("DAC data");
 const QString kDefaultAddress = QStringLiteral("240");
 const QString kDefaultDac = QStringLiteral("2048");
 
-QString settingsPath() {
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName;
-}
+QString settingsPath() { return settingsFilePath(); }
 
 // The executable's file name without extension: dulo517 or dulo517-sim.
 QString applicationTitle() {
@@ -117,8 +116,15 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
   IniFile settings(settingsPath());
-  settings.writeString(kSetupSection, kAddressKey, ui->Edit1->text());
-  settings.writeString(kSetupSection, kDacKey, ui->Edit2->text());
+  // Both keys in one replacement of the file: never one without the other.
+  settings.writeStrings(kSetupSection,
+                        {{kAddressKey, ui->Edit1->text()}, {kDacKey, ui->Edit2->text()}});
+  closePort();
+}
+
+// The driver closed, then once more as the port access object goes; no tick
+// runs after it.
+void TForm1::closePort() {
   PortAccess->CloseDriver();
   PortAccess.reset();
   Timer1.stop();
@@ -133,9 +139,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
   } catch (const IniWriteError& error) {
-    // The window stays open with the driver open; closing again retries.
-    event->ignore();
-    QMessageBox::critical(this, applicationTitle(), QString::fromUtf8(error.what()));
+    // OK (also Enter and Esc) keeps the window open with the driver open, and
+    // closing again retries; the user who cannot make the file writable is
+    // not kept in the program.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromUtf8(error.what()),
+                    QMessageBox::Ok, this);
+    QPushButton* closeWithoutSaving =
+        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    closeWithoutSaving->setObjectName(QStringLiteral("CloseWithoutSaving"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() != closeWithoutSaving) {
+      event->ignore();
+      return;
+    }
+    // The settings file is left as it is.
+    closePort();
+    event->accept();
   }
 }
 

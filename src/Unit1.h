@@ -51,6 +51,7 @@ class TForm1 : public QMainWindow {
 
  private:
   void initActionsConnections();
+  void closePort();
   void layOutWindow();
   Dulo517Module module() const;
   void applyModeBit(int bit, bool set);

@@ -19,10 +19,6 @@ int main(int argc, char* argv[]) {
   if (const auto status = commandLine.parse()) {
     return *status;
   }
-  const QStringList extra = commandLine.parser().positionalArguments();
-  if (!extra.isEmpty()) {
-    return commandLine.fail(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
-  }
   if (commandLine.parser().isSet(port)) {
     const QString device = commandLine.parser().value(port);
     if (device.trimmed().isEmpty()) {

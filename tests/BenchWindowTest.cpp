@@ -1,12 +1,22 @@
-// The tester window on the recording driver: its status bar.
+// The tester window on the recording driver: its status bar, and closing it
+// when the settings file cannot be written.
+#include <sys/resource.h>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <functional>
 #include <memory>
 
 #include "RecordingDriver.h"
@@ -15,6 +25,57 @@
 namespace {
 
 QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
+
+QByteArray settingsFile() {
+  QFile file(settingsPath());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// No file can grow past one byte, as on a full disk: the settings file cannot
+// be written anywhere, by root either.
+class NothingCanBeWritten {
+ public:
+  NothingCanBeWritten() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    const rlimit limit{1, m_saved.rlim_max};
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~NothingCanBeWritten() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+ private:
+  rlimit m_saved{};
+};
+
+// What the error box showed, and how it was answered.
+struct ErrorBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+};
+
+// Closes the window; the error box that comes up is read and answered.
+ErrorBox closeAnswering(QWidget& window, const std::function<void(QMessageBox&)>& answer) {
+  ErrorBox seen;
+  // Owned here, so that it cannot fire after this returns.
+  QTimer reader;
+  reader.setSingleShot(true);
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      return;
+    }
+    seen = {box->windowTitle(), box->text(), box->icon(), {}};
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons << button->text();
+    }
+    answer(*box);
+  });
+  reader.start(0);
+  window.close();
+  return seen;
+}
 
 }  // namespace
 
@@ -32,6 +93,15 @@ class BenchWindowTest : public QObject {
 
   QLabel* portStatus() { return form->statusBar()->findChild<QLabel*>("Label18"); }
 
+  template <typename T>
+  T* control(const char* name) {
+    T* widget = form->findChild<T*>(name);
+    if (widget == nullptr) {
+      qFatal("no control %s", name);
+    }
+    return widget;
+  }
+
  private slots:
   void init() {
     recording::reset();
@@ -44,6 +114,49 @@ class BenchWindowTest : public QObject {
       form.reset();
     }
     QFile::remove(settingsPath());
+  }
+
+  void unwritableSettingsOfferToCloseWithoutSaving() {
+    const QByteArray stored = "; kept\n[Setup]\nAddress=16\nDAC data=1000\n";
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(stored);
+    file.close();
+    start();
+    control<QLineEdit>("Edit1")->setText("32");
+    NothingCanBeWritten full;
+    recording::reset();
+
+    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString text = "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".";
+    // OK, Enter and Esc each keep the window and the driver open; every
+    // close tries the file again.
+    const std::function<void(QMessageBox&)> keepOpen[] = {
+        [](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); },
+        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+    };
+    for (const auto& answer : keepOpen) {
+      const ErrorBox box = closeAnswering(*form, answer);
+      QCOMPARE(box.title, title);
+      QCOMPARE(box.text, text);
+      QCOMPARE(box.icon, QMessageBox::Critical);
+      QCOMPARE(box.buttons.size(), 2);
+      QVERIFY(box.buttons.contains("OK") || box.buttons.contains("&OK"));
+      QVERIFY(box.buttons.contains("Close without saving"));
+      QVERIFY(form->isVisible());
+      QVERIFY(recording::operations().empty());
+    }
+
+    const ErrorBox last = closeAnswering(*form, [](QMessageBox& box) {
+      box.findChild<QPushButton*>("CloseWithoutSaving")->click();
+    });
+
+    QCOMPARE(last.text, text);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(recording::operations(),
+             recording::Operations({recording::closeCall(), recording::closeCall()}));
+    QCOMPARE(settingsFile(), stored);
   }
 
   void statusBarShowsTheDriversWordBelowTheWholeClientArea() {

@@ -1,7 +1,9 @@
-// dulo517's command line, run as the user runs it: with no display, so that
-// anything that reached QApplication would fail loudly.
+// The programs' command lines, run as the user runs them: with no display, so
+// that anything that reached QApplication would fail loudly.
 #include <QProcess>
 #include <QTest>
+
+#include "BenchOptions.h"
 
 namespace {
 
@@ -19,20 +21,34 @@ QProcessEnvironment withoutDisplay() {
   return environment;
 }
 
-Run runTester(const QStringList& arguments) {
+Run run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProcessEnvironment(withoutDisplay());
-  process.start(QStringLiteral(DULO517_EXECUTABLE), arguments);
-  Run run;
+  process.start(program, arguments);
+  Run result;
   if (!process.waitForFinished(30000)) {
     process.kill();
     process.waitForFinished();
-    return run;
+    return result;
   }
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
+  result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  result.err = QString::fromLocal8Bit(process.readAllStandardError());
+  return result;
+}
+
+Run runTester(const QStringList& arguments) {
+  return run(QStringLiteral(DULO517_EXECUTABLE), arguments);
+}
+
+// A mistake is one line on stderr, naming what was wrong, and status 2.
+void expectOneLineMistake(const Run& run, const QString& program, const QString& named) {
+  QCOMPARE(run.status, 2);
+  QCOMPARE(run.out, QString());
+  QVERIFY2(run.err.startsWith(program + ": ") && run.err.endsWith("; see " + program + " --help\n"),
+           qPrintable(run.err));
+  QCOMPARE(run.err.count('\n'), 1);
+  QVERIFY2(run.err.contains(named), qPrintable(run.err));
 }
 
 }  // namespace
@@ -74,14 +90,49 @@ class CommandLineTest : public QObject {
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
 
-    const Run run = runTester(arguments);
+    expectOneLineMistake(runTester(arguments), "dulo517", named);
+  }
 
-    QCOMPARE(run.status, 2);
-    QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.startsWith("dulo517: ") && run.err.endsWith("; see dulo517 --help\n"),
-             qPrintable(run.err));
-    QCOMPARE(run.err.count('\n'), 1);
-    QVERIFY2(run.err.contains(named), qPrintable(run.err));
+  void simulatorTurnsDownBadBenchValues_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("base past 255") << QStringList{"--base", "256"} << "--base: '256'";
+    QTest::newRow("base not a number") << QStringList{"--base", "24x"} << "--base: '24x'";
+    QTest::newRow("converter below 0") << QStringList{"--converter", "-1"} << "--converter: '-1'";
+    QTest::newRow("converter past 1 MHz")
+        << QStringList{"--converter", "1000001"} << "--converter: '1000001'";
+    QTest::newRow("converter not a number") << QStringList{"--converter", "nan"} << "'nan'";
+    QTest::newRow("converter in hexadecimal") << QStringList{"--converter", "0x10"} << "'0x10'";
+    QTest::newRow("device without its byte") << QStringList{"--device", "16"} << "--device: '16'";
+    QTest::newRow("device byte past 255") << QStringList{"--device", "16=256"} << "'16=256'";
+    QTest::newRow("second device bad")
+        << QStringList{"--device", "16=42", "--device", "1=x"} << "--device: '1=x'";
+    QTest::newRow("argument") << QStringList{"240"} << "'240'";
+  }
+
+  void simulatorTurnsDownBadBenchValues() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    expectOneLineMistake(run(QStringLiteral(DULO517_SIM_EXECUTABLE), arguments), "dulo517-sim",
+                         named);
+  }
+
+  void simulatorTakesEveryFormOfGoodBenchValue() {
+    QCommandLineParser parser;
+    addBenchOptions(parser);
+    QVERIFY(parser.parse({"dulo517-sim", "--base", "$10", "--converter", "1234.5", "--device",
+                          "40=41", "--device", "0x64=7", "--device", "255=0"}));
+    const BenchOptions options = readBenchOptions(parser);
+    QCOMPARE(options.error, QString());
+    QCOMPARE(options.setup.baseAddress, uint8_t{16});
+    QCOMPARE(options.setup.converterHertz, 1234.5);
+    QVERIFY((options.setup.devices == std::vector<BusDevice>{{40, 41}, {100, 7}, {255, 0}}));
+
+    SimulatedBench bench;
+    applyBenchSetup(options.setup, bench);
+    QCOMPARE(bench.module().baseAddress(), 16);
+    QCOMPARE(bench.module().converterHertz(), 1234.5);
+    QCOMPARE(bench.devices().size(), size_t{3});
   }
 
   // Qt's own options reach Qt, and --port reaches the driver: the window

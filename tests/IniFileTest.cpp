@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -46,6 +47,8 @@ struct ReadCase {
   QString expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 const QString kDefault = "default";
 
 const ReadCase kReadCases[] = {
@@ -62,6 +65,8 @@ const ReadCase kReadCases[] = {
     {"BlanksAroundSectionName", "  [ Setup ]\t\nAddress=240\n", "Setup", "Address", "240"},
     {"KeyWithBlanks", "[Setup]\nDAC data=2048\n", "Setup", "DAC data", "2048"},
     {"CrlfNotInValue", "[Setup]\r\nAddress=240\r\n", "Setup", "Address", "240"},
+    {"LoneCrEndingTheFileNotInValue", "[Setup]\nAddress=240\r", "Setup", "Address", "240"},
+    {"LoneCrInsideALineIsText", "[Setup]\nAddress=2\r40\n", "Setup", "Address", "2\r40"},
     {"NoFinalNewline", "[Setup]\nAddress=240", "Setup", "Address", "240"},
     {"EmptyValueIsNotDefault", "[Setup]\nAddress=\n", "Setup", "Address", ""},
     {"EqualsSignInValue", "[Setup]\nName=a=b\n", "Setup", "Name", "a=b"},
@@ -103,6 +108,8 @@ struct WriteCase {
   QByteArray after;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
 const WriteCase kWriteCases[] = {
     {"CreatesMissingFile", std::nullopt, "Setup", "Address", "240", "[Setup]\nAddress=240\n"},
     {"FillsEmptyFile", "", "Setup", "Address", "240", "[Setup]\nAddress=240\n"},
@@ -141,6 +148,12 @@ const WriteCase kWriteCases[] = {
      "[Setup]\nx=1\nAddress=240\n"},
     {"NoFinalNewlineAppendSection", "[Other]\r\nx=1", "Setup", "Address", "240",
      "[Other]\r\nx=1\r\n[Setup]\r\nAddress=240\r\n"},
+    {"LoneCrEndingTheFileKeptOnReplace", "[Setup]\r\nAddress=378\r", "Setup", "Address", "240",
+     "[Setup]\r\nAddress=240\r"},
+    {"LoneCrCompletedBeforeAddedKey", "[Setup]\r\nx=1\r", "Setup", "Address", "240",
+     "[Setup]\r\nx=1\r\nAddress=240\r\n"},
+    {"LoneCrCompletedBeforeAppendedSection", "[Other]\nx=1\r", "Setup", "Address", "240",
+     "[Other]\nx=1\r\n[Setup]\nAddress=240\n"},
     {"NonUtf8BytesKept", "; \xff\xfe caf\xe9\n[Setup]\nAddress=378\n[Other]\nname=\xb5\x80\n",
      "Setup", "Address", "240",
      "; \xff\xfe caf\xe9\n[Setup]\nAddress=240\n[Other]\nname=\xb5\x80\n"},
@@ -171,6 +184,29 @@ TEST_F(IniFileTest, LineBreaksInAValueCannotMakeUpLines) {
   EXPECT_EQ(readAll(filePath()), "[Setup]\nAddress=16  [Other] x=2\n[Other]\nx=1\n");
   EXPECT_EQ(ini.readString("Other", "x", kDefault), "1");
 }
+
+// The window writes both keys in one go; the file must come out as from two
+// writes in a row.
+class IniFileWriteStringsTest : public IniFileTest,
+                                public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(IniFileWriteStringsTest, GivesTheBytesOfOneWriteAfterTheOther) {
+  const WriteCase& c = GetParam();
+  const QString oneByOne = m_dir.filePath("one-by-one.ini");
+  if (c.before) {
+    writeAll(filePath(), *c.before);
+    writeAll(oneByOne, *c.before);
+  }
+  IniFile(oneByOne).writeString(c.section, c.key, QString::fromUtf8(c.value));
+  IniFile(oneByOne).writeString(c.section, "Port", "2");
+
+  IniFile(filePath()).writeStrings(c.section, {{c.key, QString::fromUtf8(c.value)}, {"Port", "2"}});
+
+  EXPECT_EQ(readAll(filePath()), readAll(oneByOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniFileWriteStringsTest, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, WritesBuildFileFromNothing) {
   IniFile ini(filePath());

@@ -44,5 +44,5 @@ class SimulatedBench {
   ParallelPort m_port;
 };
 
-// The bench behind the simulated driver library's four functions.
+// The bench behind the simulated driver library's five functions.
 SimulatedBench& simulatedBench();

@@ -1,0 +1,18 @@
+// Where the tester keeps its settings file, dulo517.ini.
+#pragma once
+
+#include <QString>
+
+// The file beside the executable wherever it can be written there: a build
+// folder, a copied folder, a folder of the user's own. When the executable's
+// folder takes no new files and holds no writable dulo517.ini (an installed
+// program), the file in the user's configuration folder, which starts as a
+// copy of the one beside the executable when there is one. When the copy
+// cannot be made, the file beside the executable, which is read but cannot
+// be written.
+QString settingsFilePath(const QString& programFolder, const QString& configFolder);
+
+// The same for the running program, with ~/.config/dulo517 (after
+// XDG_CONFIG_HOME) as its configuration folder, shared by dulo517 and
+// dulo517-sim as the file beside them is.
+QString settingsFilePath();

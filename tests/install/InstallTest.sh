@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, moves the installed tree
+# elsewhere, and runs the programs there with nothing pointing back at the
+# build folder or the prefix.
+# Usage: InstallTest.sh CMAKE BUILD_DIR VERSION LIBDIR
+set -euo pipefail
+cmake=$1 build=$2 version=$3 libdir=$4
+work=$(realpath "$(mktemp -d)")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  printf 'FAIL: %b\n' "$*" >&2
+  exit 1
+}
+
+env -u DESTDIR "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+
+# The programs, their driver libraries, launchers and icons: no tests, nothing else.
+expected=$(LC_ALL=C sort <<EOF_FILES
+bin/dulo517
+bin/dulo517-sim
+$libdir/libportlib_hardware.so
+$libdir/libportlib_simulated.so
+share/applications/dulo517.desktop
+share/applications/dulo517-sim.desktop
+share/icons/hicolor/scalable/apps/dulo517.svg
+share/icons/hicolor/scalable/apps/dulo517-sim.svg
+EOF_FILES
+)
+actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail "installed files:\n$actual\nexpected:\n$expected"
+
+# Run paths only relative to the file, without empty entries (the loader
+# takes those for the current folder).
+for file in bin/dulo517 bin/dulo517-sim "$libdir"/libportlib_hardware.so \
+  "$libdir"/libportlib_simulated.so; do
+  runpath=$(readelf -d "$work/prefix/$file" | sed -n 's/.*Library r[un]*path: \[\(.*\)\]/\1/p')
+  [ -n "$runpath" ] || continue
+  IFS=: read -ra entries <<<"$runpath:"
+  for entry in "${entries[@]}"; do
+    case $entry in
+      '$ORIGIN' | '$ORIGIN/'*) ;;
+      *) fail "$file has run path '$runpath'" ;;
+    esac
+  done
+  [[ $runpath != *::* && $runpath != :* && $runpath != *: ]] ||
+    fail "$file has an empty run path entry: '$runpath'"
+done
+
+# Away from the prefix, the programs find their libraries in the moved tree.
+mv "$work/prefix" "$work/moved"
+bin=$work/moved/bin
+unset LD_LIBRARY_PATH
+for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated; do
+  executable=$bin/${program%%:*} library=lib${program#*:}.so
+  loaded=$(ldd "$executable" | sed -n "s/^[[:space:]]*$library => \(.*\) (0x.*/\1/p")
+  [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$libdir/$library" ] ||
+    fail "${program%%:*} does not load $library from the moved tree:\n$(ldd "$executable")"
+done
+
+# dulo517's command line needs no display.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+[ "$("${no_display[@]}" "$bin/dulo517" --version)" = "dulo517 $version" ] ||
+  fail "dulo517 --version"
+"${no_display[@]}" "$bin/dulo517" --help | head -n 1 | grep -qx 'Usage: dulo517 \[options\]' ||
+  fail "dulo517 --help"
+
+# dulo517-sim starts, and is still running when stopped.
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
+[ "$status" -eq 124 ] || fail "dulo517-sim ended with status $status"
+
+[ "$("${no_display[@]}" "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
+  fail "dulo517-sim --version"
+
+echo "installed tree runs from $work/moved"
