@@ -18,6 +18,11 @@ struct WriteCase {
   uint16_t dacCode;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << "module at " << int{c.baseAddress} << ", write " << int{c.value} << " to "
+       << int{c.address};
+}
+
 class RegisterWrite : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(RegisterWrite, ReachesTheAddressedRegisterOnly) {
