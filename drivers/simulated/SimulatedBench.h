@@ -11,8 +11,9 @@
 #include "Clock.h"
 #include "Dulo517Registers.h"
 #include "ParallelPort.h"
+#include "SimulatedExport.h"
 
-class SimulatedBench {
+class SIMULATED_EXPORT SimulatedBench {
  public:
   // I/O addresses of the first PC parallel port.
   static constexpr uint16_t kDataRegister = 0x378;
@@ -21,6 +22,7 @@ class SimulatedBench {
   // On the host's clock.
   SimulatedBench();
   explicit SimulatedBench(Clock clock);
+  ~SimulatedBench();
 
   // One I/O port access from the PC. Addresses that are not the parallel
   // port's data or control register read 0xFF and ignore writes.
@@ -35,7 +37,7 @@ class SimulatedBench {
   void addDevice(uint8_t address, uint8_t answer) { m_devices.add(address, answer); }
   void removeDevice(uint8_t address) { m_devices.remove(address); }
   // Sorted by address.
-  std::vector<BusDevice> devices() const { return m_devices.list(); }
+  std::vector<BusDevice> devices() const;
 
  private:
   Dulo517Registers m_module;
@@ -44,5 +46,5 @@ class SimulatedBench {
   ParallelPort m_port;
 };
 
-// The bench behind the simulated driver library's four functions.
-SimulatedBench& simulatedBench();
+// The bench behind the simulated driver library's five functions.
+SIMULATED_EXPORT SimulatedBench& simulatedBench();
