@@ -38,6 +38,8 @@ void SimulatedBench::writePort(uint16_t address, uint8_t value) {
   }
 }
 
+uint64_t SimulatedBench::busCycles() const { return m_decoder.cycles(); }
+
 std::vector<BusDevice> SimulatedBench::devices() const { return m_devices.list(); }
 
 SimulatedBench& simulatedBench() {

@@ -31,7 +31,9 @@ class SIMULATED_EXPORT SimulatedBench {
 
   Dulo517Registers& module() { return m_module; }
   const Dulo517Registers& module() const { return m_module; }
-  uint64_t busCycles() const { return m_decoder.cycles(); }
+  // Out of line, as everything here that reaches into the decoder: its type
+  // stays the library's own.
+  uint64_t busCycles() const;
 
   // Puts a device on the bus, in place of any already at that address.
   void addDevice(uint8_t address, uint8_t answer) { m_devices.add(address, answer); }
