@@ -113,7 +113,10 @@ std::u16string decode(const uint8_t* data, size_t size) {
 }
 
 void checkParse(const std::u16string& text) {
-  const QString qtext = QString::fromStdU16String(text);
+  // Taken character by character: fromStdU16String would read a leading
+  // U+FEFF or U+FFFE as a byte order mark, which no field does.
+  const QString qtext(reinterpret_cast<const QChar*>(text.data()),
+                      static_cast<qsizetype>(text.size()));
   const FieldNumber parsed = parseFieldNumber(qtext);
   const FieldNumber model = modelParse(text);
   if (parsed.ok != model.ok || parsed.value != model.value) {
