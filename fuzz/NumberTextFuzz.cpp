@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "NumberText.h"
 
@@ -19,17 +20,12 @@ namespace {
 
 bool isDecimal(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The digit's place among the hexadecimal digits, letters in either case.
 int hexValue(char16_t c) {
-  if (isDecimal(c)) {
-    return c - u'0';
-  }
-  if (c >= u'a' && c <= u'f') {
-    return c - u'a' + 10;
-  }
-  if (c >= u'A' && c <= u'F') {
-    return c - u'A' + 10;
-  }
-  return -1;
+  constexpr std::u16string_view kDigits = u"0123456789abcdef";
+  const char16_t lower = c >= u'A' && c <= u'F' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+  const size_t place = kDigits.find(lower);
+  return place == std::u16string_view::npos ? -1 : static_cast<int>(place);
 }
 
 // The rules: leading spaces; an optional sign; then decimal digits, or a
