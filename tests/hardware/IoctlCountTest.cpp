@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CycleCost{"ReadCycleAfterARead", readCycle, readCycle, 9},
                     CycleCost{"ReadCycleAfterAWrite", writeCycle, readCycle, 9},
                     // 255 read cycles.
-                    CycleCost{"AddressSearch", nothing, addressSearch, 255 * 9}),
+                    CycleCost{"AddressSearch", nothing, addressSearch, 255L * 9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
