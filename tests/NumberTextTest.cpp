@@ -74,16 +74,29 @@ TEST(IntegerText, HasNoFillOrGrouping) {
   EXPECT_EQ(integerText(1000000), "1000000");
 }
 
-TEST(FixedText, RoundsToFiveDecimalsWithAPointWhateverTheLocale) {
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+// Sets the program's and Qt's default locale to German, whose decimal point
+// is a comma, and puts both back.
+class GermanLocale : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the locale de_DE.UTF-8 is missing; scripts/install-packages generates it";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+  }
+  void TearDown() override {
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
+  }
+};
+
+TEST_F(GermanLocale, FixedTextRoundsToFiveDecimalsWithAPoint) {
   EXPECT_EQ(fixedText(0.5), "0.50000");
   EXPECT_EQ(fixedText(2.0), "2.00000");
   EXPECT_EQ(fixedText(655.35), "655.35000");
   EXPECT_EQ(fixedText(1.0 / 655.35), "0.00153");
   EXPECT_EQ(fixedText(12345.678), "12345.67800");
-  QLocale::setDefault(QLocale::c());
-  std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace

@@ -524,7 +524,7 @@ class WindowTest : public QObject {
     QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".");
     QCOMPARE(icon, QMessageBox::Critical);
-    QVERIFY(operationsWhileShown >= 2 * 7);
+    QVERIFY(operationsWhileShown >= qsizetype{2} * 7);
     QVERIFY(form->isVisible());
     QVERIFY(control<QTimer>("Timer1")->isActive());
     for (const recording::PortOperation& operation : recording::operations()) {

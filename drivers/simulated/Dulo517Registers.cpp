@@ -75,6 +75,14 @@ uint8_t Dulo517Registers::controlByte() {
   return m_counters.gateState() == GateState::Closed ? kControlIdle : kControlMeasuring;
 }
 
+void Dulo517Registers::setConverterHertz(double hertz) { m_counters.setConverterHertz(hertz); }
+
+GateState Dulo517Registers::gateState() { return m_counters.gateState(); }
+
+std::optional<uint16_t> Dulo517Registers::lastCounterValue(int counter) const {
+  return m_counters.lastReadCount(counter);
+}
+
 uint16_t Dulo517Registers::dacCode() const {
   // The DAC is 12 bits wide: only the high byte's low nibble reaches it.
   return static_cast<uint16_t>(((m_dacHigh & 0x0F) << 8) | m_dacLow);

@@ -14,6 +14,7 @@
 
 #include "Clock.h"
 #include "CounterBlock.h"
+#include "SimulatedExport.h"
 
 class Dulo517Registers {
  public:
@@ -36,18 +37,16 @@ class Dulo517Registers {
 
   uint8_t modeByte() const { return m_modeByte; }
   // 0 to 4095.
-  uint16_t dacCode() const;
+  SIMULATED_EXPORT uint16_t dacCode() const;
   // The DAC's output: -2048 mV at code 0, 0 mV at code 2048.
   int dacMillivolts() const { return dacCode() - kDacZeroCode; }
 
   double converterHertz() const { return m_counters.converterHertz(); }
   // 0 or more; 0 stops the converter.
-  void setConverterHertz(double hertz) { m_counters.setConverterHertz(hertz); }
-  GateState gateState() { return m_counters.gateState(); }
+  SIMULATED_EXPORT void setConverterHertz(double hertz);
+  SIMULATED_EXPORT GateState gateState();
   // The last whole value read out of counter 0, 1 or 2 over the bus.
-  std::optional<uint16_t> lastCounterValue(int counter) const {
-    return m_counters.lastReadCount(counter);
-  }
+  SIMULATED_EXPORT std::optional<uint16_t> lastCounterValue(int counter) const;
 
  private:
   std::optional<uint8_t> offsetOf(uint8_t address) const;

@@ -11,6 +11,9 @@ SimulatedBench::SimulatedBench() : SimulatedBench(hostClock) {}
 SimulatedBench::SimulatedBench(Clock clock)
     : m_module(std::move(clock)), m_decoder(m_module, m_devices), m_port(m_decoder) {}
 
+// Out of line: the parts it takes down are the library's own.
+SimulatedBench::~SimulatedBench() = default;
+
 uint8_t SimulatedBench::readPort(uint16_t address) {
   switch (address) {
     case kDataRegister:
@@ -34,6 +37,10 @@ void SimulatedBench::writePort(uint16_t address, uint8_t value) {
       break;
   }
 }
+
+uint64_t SimulatedBench::busCycles() const { return m_decoder.cycles(); }
+
+std::vector<BusDevice> SimulatedBench::devices() const { return m_devices.list(); }
 
 SimulatedBench& simulatedBench() {
   static SimulatedBench bench;

@@ -11,8 +11,9 @@
 #include "Clock.h"
 #include "Dulo517Registers.h"
 #include "ParallelPort.h"
+#include "SimulatedExport.h"
 
-class SimulatedBench {
+class SIMULATED_EXPORT SimulatedBench {
  public:
   // I/O addresses of the first PC parallel port.
   static constexpr uint16_t kDataRegister = 0x378;
@@ -21,6 +22,7 @@ class SimulatedBench {
   // On the host's clock.
   SimulatedBench();
   explicit SimulatedBench(Clock clock);
+  ~SimulatedBench();
 
   // One I/O port access from the PC. Addresses that are not the parallel
   // port's data or control register read 0xFF and ignore writes.
@@ -29,13 +31,15 @@ class SimulatedBench {
 
   Dulo517Registers& module() { return m_module; }
   const Dulo517Registers& module() const { return m_module; }
-  uint64_t busCycles() const { return m_decoder.cycles(); }
+  // Out of line, as everything here that reaches into the decoder: its type
+  // stays the library's own.
+  uint64_t busCycles() const;
 
   // Puts a device on the bus, in place of any already at that address.
   void addDevice(uint8_t address, uint8_t answer) { m_devices.add(address, answer); }
   void removeDevice(uint8_t address) { m_devices.remove(address); }
   // Sorted by address.
-  std::vector<BusDevice> devices() const { return m_devices.list(); }
+  std::vector<BusDevice> devices() const;
 
  private:
   Dulo517Registers m_module;
@@ -45,4 +49,4 @@ class SimulatedBench {
 };
 
 // The bench behind the simulated driver library's five functions.
-SimulatedBench& simulatedBench();
+SIMULATED_EXPORT SimulatedBench& simulatedBench();

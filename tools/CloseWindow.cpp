@@ -1,0 +1,22 @@
+// Opens the tester window on Qt's offscreen platform, on the simulated
+// module, with its settings file beside this executable, and closes it the
+// way the user does: the settings are written on the real close path. Prints
+// "closing" on stdout just before, so that scripts/crash-test can time a kill
+// into the write. Exits 1 when the window stayed open.
+#include <QApplication>
+#include <cstdio>
+
+#include "Unit1.h"
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  TForm1 form;
+  form.show();
+  std::puts("closing");
+  std::fflush(stdout);
+  form.close();
+  return form.isVisible() ? 1 : 0;
+}
