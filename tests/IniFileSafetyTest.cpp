@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "IniFile.h"
 
 namespace {
@@ -20,21 +21,6 @@ namespace {
 // Comments, other sections, CRLF line ends: all of it must survive.
 const QByteArray kOldFile =
     "; bench 3, do not lose\r\n[Setup]\r\nAddress=16\r\nDAC data=1000\r\n\r\n[Other]\r\nx=1\r\n";
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString();
-    return {};
-  }
-  return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 struct stat statusOf(const QString& path) {
   struct stat status {};

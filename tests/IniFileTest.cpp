@@ -9,22 +9,9 @@
 #include <ostream>
 #include <string>
 
+#include "FileBytes.h"
+
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString();
-    return {};
-  }
-  return file.readAll();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 std::string expectedMessage(const QString& path) {
   return ("Unable to write to " + QFileInfo(path).absoluteFilePath() + ".").toStdString();
