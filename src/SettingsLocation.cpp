@@ -28,11 +28,11 @@ bool mayAddFilesTo(const QString& folder) {
 }  // namespace
 
 QString settingsFilePath(const QString& programFolder, const QString& configFolder) {
-  const QString beside = QDir(programFolder).filePath(kFileName);
+  QString beside = QDir(programFolder).filePath(kFileName);
   if (mayAddFilesTo(programFolder) || (QFileInfo(beside).isFile() && mayWrite(beside))) {
     return beside;
   }
-  const QString inConfig = QDir(configFolder).filePath(kFileName);
+  QString inConfig = QDir(configFolder).filePath(kFileName);
   if (QFileInfo::exists(inConfig)) {
     return inConfig;
   }
