@@ -21,15 +21,9 @@
 
 #include "RecordingDriver.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 namespace {
-
-QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
-
-QByteArray settingsFile() {
-  QFile file(settingsPath());
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // No file can grow past one byte, as on a full disk: the settings file cannot
 // be written anywhere, by root either.
@@ -88,18 +82,14 @@ class BenchWindowTest : public QObject {
   void start() {
     form = std::make_unique<TForm1>();
     form->show();
-    form->findChild<QTimer*>("Timer1")->stop();
+    stopTick(*form);
   }
 
   QLabel* portStatus() { return form->statusBar()->findChild<QLabel*>("Label18"); }
 
   template <typename T>
   T* control(const char* name) {
-    T* widget = form->findChild<T*>(name);
-    if (widget == nullptr) {
-      qFatal("no control %s", name);
-    }
-    return widget;
+    return ::control<T>(*form, name);
   }
 
  private slots:
@@ -118,10 +108,7 @@ class BenchWindowTest : public QObject {
 
   void unwritableSettingsOfferToCloseWithoutSaving() {
     const QByteArray stored = "; kept\n[Setup]\nAddress=16\nDAC data=1000\n";
-    QFile file(settingsPath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(stored);
-    file.close();
+    writeSettingsFile(stored);
     start();
     control<QLineEdit>("Edit1")->setText("32");
     NothingCanBeWritten full;

@@ -16,17 +16,17 @@
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 class SimulatorEndToEndTest : public QObject {
   Q_OBJECT
 
  private:
-  static QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
   static QString text(TForm1& form, const char* label) {
     return form.findChild<QLabel*>(label)->text();
   }
   static void check(TForm1& form, const char* box) {
-    form.findChild<QTimer*>("Timer1")->stop();
+    stopTick(form);
     QTest::mouseClick(form.findChild<QCheckBox*>(box), Qt::LeftButton);
   }
   static void expectTwoKilohertz(TForm1& form) {
@@ -85,9 +85,7 @@ class SimulatorEndToEndTest : public QObject {
     QCOMPARE(form.findChild<QLabel*>("Label4")->text(), QString("40"));
 
     form.close();
-    QFile file(settingsPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("[Setup]\nAddress=16\nDAC data=$FFF\n"));
+    QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=16\nDAC data=$FFF\n"));
   }
 
   // At 2 kHz one converter period is 50 reference counts: the window shows a

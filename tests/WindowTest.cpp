@@ -15,39 +15,16 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "BusCycles.h"
 #include "RecordingDriver.h"
 #include "TesterFont.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 using QMapIntInt = QMap<int, int>;
 
 namespace {
-
-QStringList lines(const recording::Operations& operations) {
-  QStringList result;
-  for (const recording::PortOperation& operation : operations) {
-    std::ostringstream text;
-    text << operation;
-    result << QString::fromStdString(text.str());
-  }
-  return result;
-}
-
-QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
-
-QByteArray settingsFile() {
-  QFile file(settingsPath());
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeSettingsFile(const QByteArray& content) {
-  QFile file(settingsPath());
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(content);
-}
 
 const char* const kValueLabels[] = {"Label4", "Label7", "Label9", "Label10", "Label12", "Label17"};
 
@@ -85,11 +62,7 @@ class WindowTest : public QObject {
 
   template <typename T>
   T* control(const char* name) {
-    T* widget = form->findChild<T*>(name);
-    if (widget == nullptr) {
-      qFatal("no control %s", name);
-    }
-    return widget;
+    return ::control<T>(*form, name);
   }
   QString text(const char* label) { return control<QLabel>(label)->text(); }
   QStringList valueTexts() {
@@ -115,12 +88,10 @@ class WindowTest : public QObject {
     return seen;
   }
 
-  // Starts the window; the tick is stopped so that only the test's own
-  // actions reach the bus.
   void start() {
     form = std::make_unique<TForm1>(nullptr, clock);
     form->show();
-    control<QTimer>("Timer1")->stop();
+    stopTick(*form);
   }
 
   // Typing into a field, as the operator does: every keystroke is a change.

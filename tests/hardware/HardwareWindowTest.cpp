@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 namespace {
 
@@ -64,18 +64,6 @@ class WriteCycles {
 std::vector<fake::Call> openingCalls(unsigned long base) {
   return {{"find_ports", 0, 0}, {"open", base, 0}, {"claim", base, 0}, {"data_dir", base, 0}};
 }
-
-QStringList lines(const std::vector<fake::Call>& calls) {
-  QStringList result;
-  for (const fake::Call& call : calls) {
-    std::ostringstream text;
-    text << call;
-    result << QString::fromStdString(text.str());
-  }
-  return result;
-}
-
-QString settingsPath() { return QCoreApplication::applicationDirPath() + "/dulo517.ini"; }
 
 // Collects what is written to stderr while it lives.
 class StderrCapture {
@@ -131,13 +119,10 @@ class HardwareWindowTest : public QObject {
   }
 
   void startUpWritesReachTheModuleOnAPortClaimedOnce() {
-    QFile settings(settingsPath());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Setup]\nAddress=16\nDAC data=1000\n");
-    settings.close();
+    writeSettingsFile("[Setup]\nAddress=16\nDAC data=1000\n");
 
     auto form = std::make_unique<TForm1>();
-    form->findChild<QTimer*>("Timer1")->stop();
+    stopTick(*form);
 
     // The stored DAC code, then Reset: working mode 0 and the DAC at 2048
     // twice, all before the window opens the driver, which finds it open.
@@ -164,9 +149,10 @@ class HardwareWindowTest : public QObject {
     setenv("DULO517_PORT", "/dev/parport1", 1);
 
     TForm1 form;
-    form.findChild<QTimer*>("Timer1")->stop();
+    stopTick(form);
 
-    QCOMPARE(lines({fake::calls().begin(), fake::calls().begin() + 4}), lines(openingCalls(0x278)));
+    const std::vector<fake::Call> opening(fake::calls().begin(), fake::calls().begin() + 4);
+    QCOMPARE(lines(opening), lines(openingCalls(0x278)));
     QCOMPARE(statusText(form), QString("parport1 at 0x278"));
   }
 
@@ -189,7 +175,7 @@ class HardwareWindowTest : public QObject {
 
     StderrCapture capture;
     auto form = std::make_unique<TForm1>();
-    form->findChild<QTimer*>("Timer1")->stop();
+    stopTick(*form);
     const auto callsAtStart = fake::calls().size();
     for (int tick = 0; tick < 5; ++tick) {
       form->Timer1Timer();
