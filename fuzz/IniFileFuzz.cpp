@@ -23,8 +23,8 @@ const QString kSection = QStringLiteral("Setup");
 const QString kAddressKey = QStringLiteral("Address");
 const QString kDacKey = QStringLiteral("DAC data");
 
-// Each line with its line end ("\n", "\r\n", or none for an unterminated last
-// line).
+// Each line with its line end: "\n" or "\r\n"; the last line may instead end
+// in a lone "\r" (a CRLF cut short), or in nothing.
 std::vector<QByteArray> linesOf(const QByteArray& bytes) {
   std::vector<QByteArray> lines;
   qsizetype begin = 0;
@@ -38,8 +38,10 @@ std::vector<QByteArray> linesOf(const QByteArray& bytes) {
 }
 
 QByteArray withoutLineEnd(QByteArray line) {
-  if (line.endsWith('\n')) {
-    line.chop(line.endsWith("\r\n") ? 2 : 1);
+  if (line.endsWith("\r\n")) {
+    line.chop(2);
+  } else if (line.endsWith('\n') || line.endsWith('\r')) {
+    line.chop(1);
   }
   return line;
 }
@@ -89,8 +91,10 @@ struct Written {
   std::abort();
 }
 
+// A lone "\r" is only ever completed to "\r\n".
 bool gainedLineEnd(const QByteArray& unterminated, const QByteArray& line) {
-  return line == unterminated + "\n" || line == unterminated + "\r\n";
+  return line == unterminated + "\n" ||
+         (!unterminated.endsWith('\r') && line == unterminated + "\r\n");
 }
 
 // Whether the new lines from j on can be the old lines from i on with at
@@ -114,8 +118,9 @@ class LineWalk {
   }
 
  private:
+  // The last line without a "\n", which a line added after it completes.
   bool lastUnterminated(size_t i) const {
-    return i + 1 == m_old.size() && lineEnd(m_old[i]).isEmpty();
+    return i + 1 == m_old.size() && !m_old[i].endsWith('\n');
   }
 
   bool kept(size_t i, size_t j) const {
@@ -125,7 +130,8 @@ class LineWalk {
 
   bool replaces(size_t i, size_t j) const {
     return i < m_old.size() && m_written.isKeyLine(m_new[j]) && isOneOfTheKeys(m_old[i]) &&
-           (lineEnd(m_new[j]) == lineEnd(m_old[i]) || lastUnterminated(i));
+           (lineEnd(m_new[j]) == lineEnd(m_old[i]) ||
+            (lastUnterminated(i) && gainedLineEnd(lineEnd(m_old[i]), lineEnd(m_new[j]))));
   }
 
   bool isInserted(size_t j) const {
