@@ -3,13 +3,11 @@
 // that cannot be opened is explained once.
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
