@@ -15,6 +15,7 @@
 #include "RegisterCycles.h"
 #include "SettingsLocation.h"
 #include "TesterFont.h"
+#include "TesterSettings.h"
 #include "ui_Unit1.h"
 
 namespace {
@@ -22,14 +23,8 @@ namespace {
 constexpr int kTickMilliseconds = 200;
 constexpr QSize kClientArea(455, 245);
 constexpr QPoint kWindowPosition(272, 110);
-
-const QString kSetupSection = QStringLiteral("Setup");
-const QString kAddressKey = QStringLiteral("Address");
-const QString kDacKey = QStringLiteral("DAC data");
-const QString kDefaultAddress = QStringLiteral("240");
-const QString kDefaultDac = QStringLiteral("2048");
-
-QString settingsPath() { return settingsFilePath(); }
+// What Reset puts into the DAC field: the code of 0 mV.
+const QString kRestDacText = QStringLiteral("2048");
 
 // The executable's file name without extension: dulo517 or dulo517-sim.
 QString applicationTitle() {
@@ -101,9 +96,11 @@ uint8_t TForm1::ReadPort(uint8_t address) { return readRegisterCycle(address); }
 Dulo517Module TForm1::module() const { return Dulo517Module(ModuleAddress, Clock); }
 
 void TForm1::FormCreate() {
-  const IniFile settings(settingsPath());
-  ui->Edit1->setText(settings.readString(kSetupSection, kAddressKey, kDefaultAddress));
-  ui->Edit2->setText(settings.readString(kSetupSection, kDacKey, kDefaultDac));
+  // Found once: where the file is read is where it is written at close.
+  SettingsPath = settingsFilePath();
+  const TesterSettings settings = readTesterSettings(SettingsPath);
+  ui->Edit1->setText(settings.address);
+  ui->Edit2->setText(settings.dac);
   // Show the address in use: 44 after a stored 300, 0 after one that did not parse.
   ui->Edit1->setText(integerText(ModuleAddress));
   Button1Click();
@@ -115,10 +112,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-  IniFile settings(settingsPath());
-  // Both keys in one replacement of the file: never one without the other.
-  settings.writeStrings(kSetupSection,
-                        {{kAddressKey, ui->Edit1->text()}, {kDacKey, ui->Edit2->text()}});
+  writeTesterSettings(SettingsPath, {ui->Edit1->text(), ui->Edit2->text()});
   closePort();
 }
 
@@ -201,7 +195,7 @@ void TForm1::Button1Click() {
     box->setChecked(false);
   }
   module().writeMode(ModeByte);
-  ui->Edit2->setText(kDefaultDac);
+  ui->Edit2->setText(kRestDacText);
   // Written again even when the field already showed 2048.
   Edit2Change();
 }

@@ -62,6 +62,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<Ui::TForm1> ui;
   QTimer Timer1;
   MillisecondClock Clock;
+  QString SettingsPath;
 
   std::unique_ptr<TVicPort> PortAccess;
   uint8_t ModuleAddress = 0;
