@@ -1,0 +1,31 @@
+// What a bench frequency counter shows beside its readings, kept as they
+// come in: constant memory, whatever the number of readings.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "Reading.h"
+
+class FrequencyStatistics {
+ public:
+  void add(const Reading& reading);
+
+  int64_t readings() const;
+  int64_t timedOut() const;
+  // Readings that have a frequency; the figures below are over these.
+  int64_t frequencies() const;
+  std::optional<double> meanHertz() const;
+  // Sample standard deviation (n - 1); none below two frequencies.
+  std::optional<double> standardDeviationHertz() const;
+  std::optional<double> minimumHertz() const;
+  std::optional<double> maximumHertz() const;
+  // sqrt(1/2 * mean of (f[i+1] - f[i])^2) over neighbouring readings that
+  // both have a frequency; none without such a pair.
+  std::optional<double> allanDeviationHertz() const;
+};
+
+// Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
+// "-" for a figure there is none of), each ending in a newline.
+QString statisticsText(const FrequencyStatistics& statistics);

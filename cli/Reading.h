@@ -1,0 +1,38 @@
+// One reading of the converter as the command-line tool reports it: plain
+// data that every output format takes, knowing nothing of the module or of
+// the command line.
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <optional>
+
+struct Reading {
+  // When the reading began, on the wall clock, in UTC.
+  QDateTime time;
+  // Since the first reading of the run began.
+  double seconds = 0;
+  uint16_t referenceCount = 0;
+  uint16_t converterCount = 0;
+  // Only when both counts are non-zero and the reading is in range.
+  std::optional<double> frequencyHertz;
+  std::optional<double> periodMilliseconds;
+  // The gate did not close within the poll's bound.
+  bool timedOut = false;
+  // The converter was slower than the reference counter can span: the
+  // counts wrapped, and no frequency is given.
+  bool overRange = false;
+  // Only when the run has limits.
+  std::optional<bool> pass;
+};
+
+// The band a reading's frequency must fall in, either side open.
+struct Limits {
+  std::optional<double> minimumHertz;
+  std::optional<double> maximumHertz;
+
+  bool any() const { return minimumHertz || maximumHertz; }
+  // A reading passes when it has a frequency inside the band; one without a
+  // frequency fails. Without limits, every reading passes.
+  bool passes(const Reading& reading) const;
+};
