@@ -1,6 +1,7 @@
 #include "Dulo517Module.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "NumberText.h"
 #include "RegisterCycles.h"
@@ -17,14 +18,34 @@ constexpr int64_t kGateMilliseconds = 55;
 // read anyway.
 constexpr int64_t kCloseBoundMilliseconds = 1000;
 
+// The reference counter counts 100 times a millisecond and runs round after
+// 65536 counts. The gate opens after the offset-1 read and has closed when
+// the poll sees 40, so the clock bounds how long it was open; two
+// milliseconds cover the clock's whole-millisecond steps and the read cycle
+// before the first clock reading. Counts that ran round once would need the
+// gate open 655.36 ms longer than they say: if the clock allows that, the
+// counts are not trusted.
+constexpr int64_t kReferenceCountsPerMillisecond = 100;
+constexpr int64_t kReferenceCounterSpan = 65536;
+constexpr int64_t kClockSlackMilliseconds = 2;
+
+bool mayHaveRunRound(uint16_t referenceCount, int64_t gateBoundMilliseconds) {
+  return (gateBoundMilliseconds + kClockSlackMilliseconds) * kReferenceCountsPerMillisecond >=
+         referenceCount + kReferenceCounterSpan;
+}
+
 // The address search probes every address but 255.
 constexpr int kLastProbedAddress = 254;
 constexpr qsizetype kMessageLength = 100;
 
 }  // namespace
 
-Dulo517Module::Dulo517Module(uint8_t baseAddress, const MillisecondClock& clock)
-    : m_baseAddress(baseAddress), m_clock(clock) {}
+Dulo517Module::Dulo517Module(uint8_t baseAddress, MillisecondClock clock, MeasurementPacing pacing,
+                             const std::atomic<bool>* stop)
+    : m_baseAddress(baseAddress),
+      m_clock(std::move(clock)),
+      m_pacing(std::move(pacing)),
+      m_stop(stop) {}
 
 void Dulo517Module::writeRegister(uint8_t offset, uint8_t value) {
   writeRegisterCycle(static_cast<uint8_t>(m_baseAddress + offset), value);
@@ -58,20 +79,39 @@ void Dulo517Module::setUpCounters() {
   readRegister(kStartMeasurementOffset);
 }
 
-Measurement Dulo517Module::measure() {
+std::optional<Measurement> Dulo517Module::measure() {
   readRegister(kStartMeasurementOffset);
-  waitSince(m_clock(), kGateMilliseconds);
+  const int64_t opened = m_clock();
+  const std::optional<int64_t> waited = waitSince(opened, kGateMilliseconds);
+  if (!waited) {
+    return std::nullopt;
+  }
   readRegister(kStopMeasurementOffset);
-  pollUntilIdle();
+  const std::optional<Poll> poll = pollUntilIdle();
+  if (!poll) {
+    return std::nullopt;
+  }
 
   Measurement result;
   result.referenceCount = kFullCount - readCounter(kReferenceCounterOffset);
   result.converterCount = kFullCount - readCounter(kConverterCounterOffset);
-  if (result.referenceCount != 0 && result.converterCount != 0) {
+  result.timedOut = !poll->closed;
+  result.waitMilliseconds = *waited;
+  result.pollMilliseconds = poll->end - poll->start;
+  result.overRange = poll->closed && mayHaveRunRound(result.referenceCount, poll->end - opened);
+  if (result.referenceCount != 0 && result.converterCount != 0 && !result.overRange) {
     const double period = result.referenceCount * kReferenceCountSeconds / result.converterCount;
     result.timing = ConverterTiming{period, 1 / period};
   }
   return result;
+}
+
+std::vector<uint8_t> Dulo517Module::findAddresses(bool measuring) {
+  std::vector<uint8_t> found = findModuleAddresses();
+  if (measuring) {
+    setUpCounters();
+  }
+  return found;
 }
 
 // Low byte, then high byte: the chip hands them out in that order.
@@ -81,17 +121,48 @@ uint16_t Dulo517Module::readCounter(uint8_t offset) {
   return static_cast<uint16_t>(high * 256 + low);
 }
 
-void Dulo517Module::waitSince(int64_t start, int64_t milliseconds) {
-  while (m_clock() - start < milliseconds) {
+bool Dulo517Module::stopRequested() const {
+  return m_stop != nullptr && m_stop->load(std::memory_order_relaxed);
+}
+
+// The elapsed milliseconds when the wait ended.
+std::optional<int64_t> Dulo517Module::waitSince(int64_t start, int64_t milliseconds) {
+  for (;;) {
+    const int64_t elapsed = m_clock() - start;
+    if (elapsed >= milliseconds) {
+      return elapsed;
+    }
+    m_pacing.gate(milliseconds - elapsed);
+    if (stopRequested()) {
+      return std::nullopt;
+    }
   }
 }
 
 // The control byte reads 40 again once the module has closed the gate. A
 // module that never does is read anyway after the bound.
-void Dulo517Module::pollUntilIdle() {
-  const int64_t start = m_clock();
-  while (readControlByte() != kControlByteIdle && m_clock() - start < kCloseBoundMilliseconds) {
+std::optional<Dulo517Module::Poll> Dulo517Module::pollUntilIdle() {
+  Poll poll;
+  poll.start = m_clock();
+  for (;;) {
+    poll.closed = readControlByte() == kControlByteIdle;
+    poll.end = m_clock();
+    if (poll.closed || poll.end - poll.start >= kCloseBoundMilliseconds) {
+      return poll;
+    }
+    m_pacing.poll();
+    if (stopRequested()) {
+      return std::nullopt;
+    }
   }
+}
+
+std::optional<uint8_t> moduleAddressFromText(QStringView text) {
+  const FieldNumber number = parseFieldNumber(text);
+  if (!number.ok) {
+    return std::nullopt;
+  }
+  return static_cast<uint8_t>(number.value);
 }
 
 uint16_t dacCode(int32_t number) {

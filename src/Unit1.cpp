@@ -14,6 +14,7 @@
 #include "NumberText.h"
 #include "RegisterCycles.h"
 #include "SettingsLocation.h"
+#include "StatusLine.h"
 #include "TesterFont.h"
 #include "TesterSettings.h"
 #include "ui_Unit1.h"
@@ -25,6 +26,11 @@ constexpr QSize kClientArea(455, 245);
 constexpr QPoint kWindowPosition(272, 110);
 // What Reset puts into the DAC field: the code of 0 mV.
 const QString kRestDacText = QStringLiteral("2048");
+
+const QString kNoSignal = QStringLiteral("No converter signal: the gate did not close within 1 s");
+const QString kBelowRange = QStringLiteral(
+    "Converter below the measurable range: its period is longer than the reference "
+    "counter's 655.35 ms (below about 1.53 Hz)");
 
 // The executable's file name without extension: dulo517 or dulo517-sim.
 QString applicationTitle() {
@@ -79,9 +85,8 @@ void TForm1::layOutWindow() {
   // A permanent widget rather than a status message, which the menu's
   // status tips would wipe out.
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-  auto* portStatus = new QLabel(statusBar());
-  portStatus->setObjectName(QStringLiteral("Label18"));
-  statusBar()->addWidget(portStatus, 1);
+  Status = new StatusLine(statusBar());
+  statusBar()->addWidget(Status, 1);
   // The window stays resizable; nothing moves when it grows.
   ui->ClientArea->setMinimumSize(kClientArea);
   resize(kClientArea.width(),
@@ -93,6 +98,8 @@ void TForm1::SetPort(uint8_t address, uint8_t value) { writeRegisterCycle(addres
 
 uint8_t TForm1::ReadPort(uint8_t address) { return readRegisterCycle(address); }
 
+// The window's waits are busy and never stopped: a measurement holds the
+// window's thread, as a tick always has.
 Dulo517Module TForm1::module() const { return Dulo517Module(ModuleAddress, Clock); }
 
 void TForm1::FormCreate() {
@@ -107,7 +114,8 @@ void TForm1::FormCreate() {
   PortAccess = std::make_unique<TVicPort>();
   PortAccess->OpenDriver();
   // Only opening changes what the driver says about its port.
-  findChild<QLabel*>(QStringLiteral("Label18"))->setText(QString::fromUtf8(TVicPort::StatusText()));
+  PortLine = QString::fromUtf8(TVicPort::StatusText());
+  Status->showMessage(PortLine);
   clearValueLabels();
 }
 
@@ -155,9 +163,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::Edit1Change() {
-  const FieldNumber address = parseFieldNumber(ui->Edit1->text());
-  if (address.ok) {
-    ModuleAddress = static_cast<uint8_t>(address.value);
+  if (const std::optional<uint8_t> address = moduleAddressFromText(ui->Edit1->text())) {
+    ModuleAddress = *address;
   }
 }
 
@@ -165,7 +172,9 @@ void TForm1::Timer1Timer() {
   ScratchText = integerText(module().readControlByte());
   showText(ui->Label4, ScratchText);
   if (ui->CheckBox5->isChecked()) {
-    showMeasurement(module().measure());
+    if (const std::optional<Measurement> measurement = module().measure()) {
+      showMeasurement(*measurement);
+    }
   }
 }
 
@@ -207,33 +216,39 @@ void TForm1::CheckBox5Click() {
     module().setUpCounters();
   } else {
     clearValueLabels();
+    Status->showMessage(PortLine);
   }
 }
 
-// Counts whenever a measurement ends; period and frequency only when both
-// counts are non-zero, otherwise they keep what they showed.
+// Counts whenever a measurement ends; period and frequency only when there
+// is a timing, otherwise they keep what they showed, and the status line
+// says why.
 void TForm1::showMeasurement(const Measurement& measurement) {
   ScratchText = integerText(measurement.referenceCount);
   showText(ui->Label9, ScratchText);
   ScratchText = integerText(measurement.converterCount);
   showText(ui->Label10, ScratchText);
   if (measurement.timing) {
-    ScratchText = fixedText(measurement.timing->periodSeconds * 1000);
+    ScratchText = fixedText(measurement.timing->periodMilliseconds());
     showText(ui->Label17, ScratchText);
-    ScratchText = fixedText(measurement.timing->frequencyHertz / 1000);
+    ScratchText = fixedText(measurement.timing->frequencyKilohertz());
     showText(ui->Label12, ScratchText);
   }
+  Status->showMessage(measurementStatus(measurement));
 }
 
-// The search reads a register at every address, the counters' among them,
-// and a single read leaves a counter handing out its high byte first. While
-// measurements run, the counters are set up again so that they keep reading
-// true.
-void TForm1::Findaddress1Click() {
-  const QString message = addressSearchMessage(findModuleAddresses());
-  if (ui->CheckBox5->isChecked()) {
-    module().setUpCounters();
+QString TForm1::measurementStatus(const Measurement& measurement) const {
+  if (measurement.timedOut) {
+    return kNoSignal;
   }
+  if (measurement.overRange) {
+    return kBelowRange;
+  }
+  return PortLine;
+}
+
+void TForm1::Findaddress1Click() {
+  const QString message = addressSearchMessage(module().findAddresses(ui->CheckBox5->isChecked()));
   QMessageBox::information(this, QStringLiteral("Information"), message);
 }
 

@@ -16,6 +16,7 @@ namespace Ui {
 class TForm1;
 }
 class QLabel;
+class StatusLine;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -56,6 +57,7 @@ class TForm1 : public QMainWindow {
   Dulo517Module module() const;
   void applyModeBit(int bit, bool set);
   void showMeasurement(const Measurement& measurement);
+  QString measurementStatus(const Measurement& measurement) const;
   void clearValueLabels();
   static void showText(QLabel* label, const QString& text);
 
@@ -63,6 +65,9 @@ class TForm1 : public QMainWindow {
   QTimer Timer1;
   MillisecondClock Clock;
   QString SettingsPath;
+  StatusLine* Status = nullptr;
+  // What the driver said about its port when it was opened.
+  QString PortLine;
 
   std::unique_ptr<TVicPort> PortAccess;
   uint8_t ModuleAddress = 0;

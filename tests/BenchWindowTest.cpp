@@ -15,6 +15,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -162,6 +163,34 @@ class BenchWindowTest : public QObject {
     QCoreApplication::sendEvent(form.get(), &tip);
     QVERIFY(portStatus()->isVisible());
     QCOMPARE(portStatus()->text(), QString::fromUtf8("parport1 at 0x278 \u00b5"));
+  }
+
+  // A driver's explanation says what is wrong, then what to do: the line
+  // keeps the first and the rest is a click away. Neither is markup.
+  void longPortLineKeepsItsDetailsOneClickAway() {
+    const QString whole =
+        "no usable parallel port found <b>now</b>; enable the parallel port in the firmware "
+        "setup and load the parport_pc and ppdev kernel modules";
+    recording::setStatus(whole.toStdString());
+    start();
+
+    QCOMPARE(portStatus()->text(), QString("no usable parallel port found <b>now</b>"));
+    QCOMPARE(portStatus()->textFormat(), Qt::PlainText);
+    QCOMPARE(portStatus()->toolTip(), whole);
+    auto* details = form->findChild<QToolButton*>("StatusDetails");
+    QVERIFY(details->isVisible());
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        format = box->textFormat();
+        box->close();
+      }
+    });
+    details->click();
+    QCOMPARE(shown, whole);
+    QCOMPARE(format, Qt::PlainText);
   }
 };
 

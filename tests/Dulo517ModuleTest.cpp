@@ -96,20 +96,24 @@ TEST_F(Dulo517ModuleTest, GateStaysOpenAtLeast55MillisecondsAndNoLonger) {
   Dulo517Module module(240, clock);
   // Offset 0 reads 40 at once: the gate has closed.
   recording::scriptReads({0, 0, 40});
-  module.measure();
+  const Measurement measurement = module.measure().value();
   // The offset-2 read follows the offset-1 read.
   const size_t stop = kReadCycleLength;
   ASSERT_EQ(operations()[stop], recording::portWrite(0x378, 242));
   const int64_t opened = stepping.firstTimeAfter(stop);
   EXPECT_EQ(stepping.lastTimeBefore(stop) - opened, 55);
-  // One poll, then the counters: no wait beyond the 55 ms.
+  // One poll, timed by the clock before and after it, then the counters:
+  // no wait beyond the 55 ms.
   EXPECT_EQ(operations().size(), 7 * kReadCycleLength);
-  EXPECT_EQ(stepping.lastTimeBefore(operations().size()) - opened, 56);
+  EXPECT_EQ(stepping.lastTimeBefore(operations().size()) - opened, 57);
+  EXPECT_EQ(measurement.waitMilliseconds, 55);
+  EXPECT_EQ(measurement.pollMilliseconds, 1);
+  EXPECT_FALSE(measurement.timedOut);
 }
 
 TEST_F(Dulo517ModuleTest, ModuleThatNeverClosesTheGateIsReadAfter1000Milliseconds) {
   Dulo517Module module(240, clock);
-  const Measurement measurement = module.measure();
+  const Measurement measurement = module.measure().value();
 
   // One poll each millisecond from the offset-2 read on: the last one
   // starts 999 ms in, and then the counters are read anyway.
@@ -123,6 +127,75 @@ TEST_F(Dulo517ModuleTest, ModuleThatNeverClosesTheGateIsReadAfter1000Millisecond
   EXPECT_EQ(measurement.referenceCount, 0);
   EXPECT_EQ(measurement.converterCount, 0);
   EXPECT_FALSE(measurement.timing);
+  EXPECT_TRUE(measurement.timedOut);
+  EXPECT_FALSE(measurement.overRange);
+  EXPECT_EQ(measurement.pollMilliseconds, 1000);
+}
+
+// The clock bounds how long the gate was open: from the offset-1 read to
+// the poll that sees it closed. Counts that ran round the reference counter
+// would need 655.36 ms more than they show; a bound that leaves room for
+// that makes the reading over range.
+TEST(MeasurementRange, CountsThatMayHaveRunRoundGiveNoTiming) {
+  const struct {
+    const char* name;
+    int64_t millisecondsPerClockReading;
+    std::deque<uint8_t> counters;  // counter 1 low, high; counter 0 low, high
+    bool overRange;
+    double hertz;
+  } cases[] = {
+      // The gate's four clock readings span 3 ms: 500 counts fit.
+      {"2 kHz, 500 counts in 10 pulses", 1, {0x0B, 0xFE, 0xF5, 0xFF}, false, 2000},
+      // 1050 ms bound: 1164 counts could be 66700, a 1.5 Hz period.
+      {"1164 counts in 1.05 s", 350, {0x73, 0xFB, 0xFE, 0xFF}, true, 0},
+      // 50000 counts could only have run round in 1155.36 ms.
+      {"2 Hz, 50000 counts in 1.05 s", 350, {0xAF, 0x3C, 0xFE, 0xFF}, false, 2},
+      // Right at the edge: 1052 ms with the slack allow 105200 counts.
+      {"39664 counts in 1.05 s", 350, {0x0F, 0x65, 0xFE, 0xFF}, true, 0},
+      {"39665 counts in 1.05 s", 350, {0x0E, 0x65, 0xFE, 0xFF}, false, 100000.0 / 39665},
+  };
+  for (const auto& c : cases) {
+    recording::reset();
+    int64_t now = 0;
+    Dulo517Module module(240, [&] { return now += c.millisecondsPerClockReading; });
+    std::deque<uint8_t> answers = {0, 0, 40};
+    answers.insert(answers.end(), c.counters.begin(), c.counters.end());
+    recording::scriptReads(answers);
+    const Measurement measurement = module.measure().value();
+    EXPECT_EQ(measurement.overRange, c.overRange) << c.name;
+    EXPECT_EQ(measurement.timing.has_value(), !c.overRange) << c.name;
+    if (measurement.timing) {
+      EXPECT_NEAR(measurement.timing->frequencyHertz, c.hertz, 1e-9) << c.name;
+    }
+  }
+}
+
+// A stop asked for during a wait ends the measurement between two whole
+// register cycles: the bus is left at rest, and the counters are not read.
+TEST(MeasurementStop, EndsBetweenWholeCyclesWithNoReading) {
+  const struct {
+    const char* name;
+    bool inGate;
+    BusCycles expected;
+  } cases[] = {
+      {"in the gate's wait", true, BusCycles().read(241, 0xFF)},
+      {"in the poll", false, BusCycles().read(241, 0xFF).read(242, 0xFF).read(240, 0xFF)},
+  };
+  for (const auto& c : cases) {
+    recording::reset();
+    std::atomic<bool> stop = false;
+    int64_t now = 0;
+    const auto askStop = [&] { stop = true; };
+    const MeasurementPacing pacing{[&](int64_t) {
+                                     if (c.inGate)
+                                       askStop();
+                                   },
+                                   askStop};
+    Dulo517Module module(
+        240, [&] { return now += 1; }, pacing, &stop);
+    EXPECT_FALSE(module.measure()) << c.name;
+    EXPECT_EQ(operations(), c.expected.operations()) << c.name;
+  }
 }
 
 TEST_F(Dulo517ModuleTest, AddressSearchReadsEveryAddressButTheLast) {

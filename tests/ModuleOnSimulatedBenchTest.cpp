@@ -22,7 +22,8 @@ class ModuleOnSimulatedBenchTest : public testing::Test {
 
 // The gate spans whole converter periods; the reference count gets within one
 // count of their length.
-testing::AssertionResult measuresTrue(const Measurement& measurement) {
+testing::AssertionResult measuresTrue(const std::optional<Measurement>& reading) {
+  const Measurement& measurement = reading.value();
   const int expected = measurement.converterCount * kCountsPerPeriod;
   if (measurement.converterCount >= 100 && std::abs(measurement.referenceCount - expected) <= 1) {
     return testing::AssertionSuccess();

@@ -53,11 +53,11 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private:
-  // Each reading moves the window's clock on by a quarter of a second: the
-  // 55 ms wait ends at the first look, and a gate that never closes is given
-  // up at the fourth poll.
+  // Each reading moves the window's clock on by 55 ms: the gate's wait ends
+  // at the first look, and a gate that never closes is given up at the 19th
+  // poll, 1045 ms in.
   int64_t now = 0;
-  MillisecondClock clock = [this] { return now += 250; };
+  MillisecondClock clock = [this] { return now += 55; };
   std::unique_ptr<TForm1> form;
 
   template <typename T>
@@ -65,6 +65,7 @@ class WindowTest : public QObject {
     return ::control<T>(*form, name);
   }
   QString text(const char* label) { return control<QLabel>(label)->text(); }
+  QString statusLine() { return text("Label18"); }
   QStringList valueTexts() {
     QStringList texts;
     for (const char* label : kValueLabels) {
@@ -549,7 +550,7 @@ class WindowTest : public QObject {
     QTest::newRow("no reference count keeps frequency and period")
         << closed << QByteArray("\xFF\xFF\xF5\xFF") << QStringList{"0", "10", "9.99999", "8.88888"};
     QTest::newRow("gate never closes: counters read after the bound")
-        << QByteArray("\x29\x29\x29\x29") << QByteArray("\x0B\xFE\xF5\xFF")
+        << QByteArray(19, '\x29') << QByteArray("\x0B\xFE\xF5\xFF")
         << QStringList{"500", "10", "2.00000", "0.50000"};
   }
 
@@ -584,6 +585,45 @@ class WindowTest : public QObject {
     QCOMPARE(QStringList({text("Label9"), text("Label10"), text("Label12"), text("Label17")}),
              shown);
     QCOMPARE(text("Label4"), QString("41"));
+  }
+
+  // The frequency keeps its last text when a reading gives none; the status
+  // line says why, and gives the port's line back with the next good one.
+  void statusLineSaysWhyTheFrequencyStopped() {
+    recording::setStatus("parport0 at 0x378");
+    start();
+    control<QCheckBox>("CheckBox5")->setChecked(true);
+    const QString portLine = "parport0 at 0x378";
+    QCOMPARE(statusLine(), portLine);
+
+    const QByteArray good = "\x0B\xFE\xF5\xFF";
+    // 11 polls before the gate closes: 770 ms, time enough for 1164 counts
+    // to have been 66700, a 1.5 Hz period.
+    const QByteArray wrapped = QByteArray(11, '\x29') + '\x28' + "\x73\xFB\xFE\xFF";
+    const struct {
+      QByteArray pollsAndCounters;
+      QString frequency;
+      QString status;
+    } ticks[] = {
+        {'\x28' + good, "2.00000", portLine},
+        {QByteArray(19, '\x29') + "\xFF\xFF\xFF\xFF", "2.00000",
+         "No converter signal: the gate did not close within 1 s"},
+        {'\x28' + good, "2.00000", portLine},
+        {wrapped, "2.00000",
+         "Converter below the measurable range: its period is longer than the reference "
+         "counter's 655.35 ms (below about 1.53 Hz)"},
+    };
+    for (const auto& tick : ticks) {
+      std::deque<uint8_t> answers = {41, 0, 0};
+      answers.insert(answers.end(), tick.pollsAndCounters.begin(), tick.pollsAndCounters.end());
+      recording::scriptReads(answers);
+      form->Timer1Timer();
+      QCOMPARE(text("Label12"), tick.frequency);
+      QCOMPARE(statusLine(), tick.status);
+    }
+    QCOMPARE(text("Label9"), QString("1164"));
+    control<QCheckBox>("CheckBox5")->setChecked(false);
+    QCOMPARE(statusLine(), portLine);
   }
 
   void findAddressReportsWhereAControlByteAnswers_data() {

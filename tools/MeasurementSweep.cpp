@@ -42,7 +42,7 @@ Sweep sweep(Dulo517Module& module, double hertz, int measurements) {
   for (int i = 0; i < measurements; ++i) {
     const auto start = std::chrono::steady_clock::now();
     module.readControlByte();
-    const Measurement measurement = module.measure();
+    const Measurement measurement = module.measure().value();
     const Milliseconds tick = std::chrono::steady_clock::now() - start;
     // The reference counts the converter's pulses truly took.
     const double trueCounts = measurement.converterCount / hertz / dulo517::kReferenceCountSeconds;

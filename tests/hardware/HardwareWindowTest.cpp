@@ -14,6 +14,7 @@
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
+#include "StatusLine.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
 
@@ -101,7 +102,7 @@ class HardwareWindowTest : public QObject {
 
  private:
   static QString statusText(const TForm1& form) {
-    return form.statusBar()->findChild<QLabel*>("Label18")->text();
+    return form.statusBar()->findChild<StatusLine*>()->message();
   }
 
  private slots:
