@@ -109,6 +109,33 @@ int CommandLine::fail(const QString& message) const {
   return kCommandLineErrorStatus;
 }
 
+namespace {
+
+const QString kPortOption = QStringLiteral("port");
+
+}  // namespace
+
+void addPortOption(QCommandLineParser& parser) {
+  parser.addOption({kPortOption,
+                    QStringLiteral("The parallel port the module is on, such as /dev/parport1 or "
+                                   "parport1; instead of the environment variable DULO517_PORT. "
+                                   "Without either, the port at 0x378, else the first port there "
+                                   "is."),
+                    QStringLiteral("device")});
+}
+
+QString applyPortOption(const QCommandLineParser& parser) {
+  if (!parser.isSet(kPortOption)) {
+    return {};
+  }
+  const QString device = parser.value(kPortOption);
+  if (device.trimmed().isEmpty()) {
+    return QStringLiteral("--port needs a device, such as /dev/parport1 or parport1");
+  }
+  qputenv("DULO517_PORT", device.toLocal8Bit());
+  return {};
+}
+
 QString versionText(const QString& programName) {
   return programName + QLatin1Char(' ') + QStringLiteral(DULO517_VERSION);
 }

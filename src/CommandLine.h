@@ -39,6 +39,13 @@ class CommandLine {
   QCommandLineOption m_version;
 };
 
+// --port DEVICE, for the programs on the real parallel port.
+void addPortOption(QCommandLineParser& parser);
+// Hands a --port value on to the port driver, which reads DULO517_PORT when
+// it opens the port: so the option wins over the environment. The line to
+// fail with when the value names no device; empty when all is well.
+QString applyPortOption(const QCommandLineParser& parser);
+
 // "dulo517 1.0": the program's name and the project's version.
 QString versionText(const QString& programName);
 

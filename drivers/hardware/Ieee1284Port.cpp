@@ -20,7 +20,6 @@ constexpr uint8_t kReverseBit = 0x20;
 constexpr uint8_t kControlLines = 0x0F;
 
 constexpr const char* kPortVariable = "DULO517_PORT";
-constexpr std::string_view kPrefix = "dulo517: ";
 constexpr std::string_view kDevFolder = "/dev/";
 // libieee1284's device for ports it reaches through raw I/O: shared by all
 // ports, so it names none of them.
@@ -51,6 +50,21 @@ std::string kernelName(const parport& port) {
     return std::string(device);
   }
   return {};
+}
+
+std::string withControlsEscaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      escaped += code;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
 }
 
 std::string hexAddress(unsigned long address) {
@@ -112,9 +126,7 @@ std::string wantedPort() {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-std::string noPortMessage() {
-  return std::string(kPrefix) + "no usable parallel port found; " + kEnablePort;
-}
+std::string noPortMessage() { return std::string("no usable parallel port found; ") + kEnablePort; }
 
 // Ports libieee1284 merely guessed at, because the kernel lists none, are no
 // help to a user who named one.
@@ -125,8 +137,8 @@ std::string missingPortMessage(const std::string& wanted, const parport_list& po
       known += (known.empty() ? "" : ", ") + describe(*ports.portv[i]);
     }
   }
-  const std::string message = std::string(kPrefix) + "no parallel port " + wanted +
-                              " (chosen with --port or " + kPortVariable + "); ";
+  const std::string message =
+      "no parallel port " + wanted + " (chosen with --port or " + kPortVariable + "); ";
   if (known.empty()) {
     return message + "no parallel port found at all: " + kEnablePort;
   }
@@ -144,16 +156,16 @@ std::string openFailureMessage(const parport& port, int result, int systemError)
   const bool systemFailure = result == E1284_SYS || result == E1284_INIT;
   const bool denied = systemError == EACCES || systemError == EPERM || ppdevAccessDenied();
   if (systemFailure && denied) {
-    return std::string(kPrefix) + "permission denied on the parallel port " + describe(port) +
+    return std::string("permission denied on the parallel port ") + describe(port) +
            "; add your user to group lp (sudo usermod -aG lp $USER, then log in again) and make "
            "sure the ppdev and parport_pc kernel modules are loaded";
   }
-  return std::string(kPrefix) + "no usable parallel port: " + describe(port) +
-         " cannot be opened; " + kEnablePort;
+  return std::string("no usable parallel port: ") + describe(port) + " cannot be opened; " +
+         kEnablePort;
 }
 
 std::string noReverseMessage(const parport& port) {
-  return std::string(kPrefix) + "the parallel port " + describe(port) +
+  return std::string("the parallel port ") + describe(port) +
          " cannot switch its data lines to inputs, so reads return the last byte written; set "
          "the port to PS/2, EPP or ECP mode in the firmware setup";
 }
@@ -211,15 +223,18 @@ bool Ieee1284Port::open() {
 
 void Ieee1284Port::fail(const std::string& message) {
   m_state = State::Failed;
-  m_status = message.substr(kPrefix.size());
+  m_status = message;
   report(message);
 }
 
 // The program goes on without the port, and every access would fail the
-// same way: one line says it.
+// same way: one line says it, under the name of the program that prints it.
+// A port name from the environment may hold anything: control characters
+// reach the terminal escaped.
 void Ieee1284Port::report(const std::string& message) {
   if (message != m_lastReport) {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                 withControlsEscaped(message).c_str());
     m_lastReport = message;
   }
 }
@@ -230,9 +245,8 @@ void Ieee1284Port::report(const std::string& message) {
 // since writes still work.
 void Ieee1284Port::checkReverse(int capabilities) {
   if ((capabilities & CAP1284_BYTE) == 0 || ieee1284_data_dir(m_port, 0) != E1284_OK) {
-    const std::string message = noReverseMessage(*m_port);
-    m_status = message.substr(kPrefix.size());
-    report(message);
+    m_status = noReverseMessage(*m_port);
+    report(m_status);
   }
 }
 

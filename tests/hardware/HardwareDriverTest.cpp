@@ -58,6 +58,9 @@ std::string hex(unsigned value) {
   return text;
 }
 
+// Messages begin with the name of the program that prints them.
+const std::string kPrefix = std::string(program_invocation_short_name) + ": ";
+
 struct Opening {
   int32_t result;
   std::string message;
@@ -79,8 +82,8 @@ std::string stderrOf(Action action) {
 // What the driver tells the window is what it told stderr, without the
 // program's name.
 void expectStatusIs(const std::string& message) {
-  ASSERT_THAT(message, StartsWith("dulo517: "));
-  EXPECT_EQ(PortLibStatus() + std::string("\n"), message.substr(9));
+  ASSERT_THAT(message, StartsWith(kPrefix));
+  EXPECT_EQ(PortLibStatus() + std::string("\n"), message.substr(kPrefix.size()));
 }
 
 long countOf(const std::string& function) {
@@ -89,7 +92,7 @@ long countOf(const std::string& function) {
 }
 
 void expectOneLine(const std::string& message) {
-  EXPECT_THAT(message, StartsWith("dulo517: "));
+  EXPECT_THAT(message, StartsWith(kPrefix));
   EXPECT_THAT(message, EndsWith("\n"));
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
 }
@@ -484,7 +487,7 @@ TEST_P(OpenFailureTest, ExplainsInOneLineAndLeavesNothingOpen) {
 
   EXPECT_EQ(opening.result, 0);
   expectOneLine(opening.message);
-  EXPECT_THAT(opening.message, StartsWith("dulo517: " + GetParam().explanation.reason));
+  EXPECT_THAT(opening.message, StartsWith(kPrefix + GetParam().explanation.reason));
   if (!GetParam().explanation.port.empty()) {
     EXPECT_THAT(opening.message, HasSubstr(GetParam().explanation.port));
   }
@@ -646,7 +649,7 @@ TEST_P(MissingPortTest, IsNamedWithWhatThereIsAndNothingIsOpened) {
   EXPECT_EQ(opening.result, 0);
   expectOneLine(opening.message);
   EXPECT_THAT(opening.message,
-              StartsWith("dulo517: no parallel port " + std::string(GetParam().wanted) + " "));
+              StartsWith(kPrefix + "no parallel port " + std::string(GetParam().wanted) + " "));
   EXPECT_THAT(opening.message, HasSubstr(kPortVariable));
   for (const std::string& part : GetParam().explanation) {
     EXPECT_THAT(opening.message, HasSubstr(part));
@@ -654,6 +657,15 @@ TEST_P(MissingPortTest, IsNamedWithWhatThereIsAndNothingIsOpened) {
   expectStatusIs(opening.message);
   EXPECT_EQ(countOf("open"), 0);
   EXPECT_EQ(fake::liveLists(), 0);
+}
+
+// A name from the environment may hold anything; the terminal sees its
+// control characters escaped, on one line.
+TEST_F(HardwareDriverTest, ControlCharactersOfANamedPortReachTheTerminalEscaped) {
+  setenv(kPortVariable, "parport9\n\x1b[2J", 1);
+  const Opening opening = openCapturingStderr();
+  expectOneLine(opening.message);
+  EXPECT_THAT(opening.message, HasSubstr("no parallel port parport9\\x0A\\x1B[2J "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, MissingPortTest, testing::ValuesIn(missingPorts()),

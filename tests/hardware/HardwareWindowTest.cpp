@@ -185,8 +185,9 @@ class HardwareWindowTest : public QObject {
     const QString message = QString::fromUtf8(capture.text());
 
     QCOMPARE(message.count('\n'), 1);
-    QVERIFY2(message.startsWith("dulo517: ") && message.contains(named), qPrintable(message));
-    QCOMPARE("dulo517: " + status + "\n", message);
+    const QString prefix = QString::fromLocal8Bit(program_invocation_short_name) + ": ";
+    QVERIFY2(message.startsWith(prefix) && message.contains(named), qPrintable(message));
+    QCOMPARE(prefix + status + "\n", message);
     // Once at first use and once by the window's own opening; ticks and the
     // close try nothing.
     QCOMPARE(fake::calls().size(), callsAtStart);
