@@ -43,11 +43,6 @@ void addHidden(QCommandLineParser& parser, QCommandLineOption option) {
   parser.addOption(option);
 }
 
-void print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
-  std::fflush(stream);
-}
-
 }  // namespace
 
 CommandLine::CommandLine(int argc, char* argv[], const QString& description)
@@ -83,11 +78,11 @@ std::optional<int> CommandLine::parse() {
     // Without an application object the parser cannot know the program's name.
     QString help = m_parser.helpText();
     help.replace(QStringLiteral("<executable_name>"), m_programName);
-    print(stdout, help);
+    printText(stdout, help);
     return 0;
   }
   if (m_parser.isSet(m_version)) {
-    print(stdout, versionText(m_programName) + QLatin1Char('\n'));
+    printText(stdout, versionText(m_programName) + QLatin1Char('\n'));
     return 0;
   }
   // Neither program takes anything but options.
@@ -99,14 +94,23 @@ std::optional<int> CommandLine::parse() {
 }
 
 int CommandLine::fail(const QString& message) const {
+  return reportCommandLineError(m_programName, message);
+}
+
+int reportCommandLineError(const QString& programName, const QString& message) {
   // A message is one line, whatever it quotes from the command line.
   QString line = message.trimmed();
   line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
   if (line.endsWith(QLatin1Char('.'))) {
     line.chop(1);
   }
-  print(stderr, QStringLiteral("%1: %2; see %1 --help\n").arg(m_programName, line));
+  printText(stderr, QStringLiteral("%1: %2; see %1 --help\n").arg(programName, line));
   return kCommandLineErrorStatus;
+}
+
+void printText(std::FILE* stream, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stream);
+  std::fflush(stream);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QString>
+#include <cstdio>
 #include <optional>
 
 class CommandLine {
@@ -38,6 +39,13 @@ class CommandLine {
   QCommandLineOption m_help;
   QCommandLineOption m_version;
 };
+
+// "<program>: <message>; see <program> --help" on stderr, one line whatever
+// the message quotes; returns 2, the status to exit with.
+int reportCommandLineError(const QString& programName, const QString& message);
+
+// Prints text on a stream as the user's terminal expects it.
+void printText(std::FILE* stream, const QString& text);
 
 // --port DEVICE, for the programs on the real parallel port.
 void addPortOption(QCommandLineParser& parser);

@@ -18,6 +18,8 @@ env -u DESTDIR "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 expected=$(LC_ALL=C sort <<EOF_FILES
 bin/dulo517
 bin/dulo517-sim
+bin/dulo517ctl
+bin/dulo517ctl-sim
 $libdir/libportlib_hardware.so
 $libdir/libportlib_simulated.so
 share/applications/dulo517.desktop
@@ -31,7 +33,8 @@ actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 
 # Run paths only relative to the file, without empty entries (the loader
 # takes those for the current folder).
-for file in bin/dulo517 bin/dulo517-sim "$libdir"/libportlib_hardware.so \
+for file in bin/dulo517 bin/dulo517-sim bin/dulo517ctl bin/dulo517ctl-sim \
+  "$libdir"/libportlib_hardware.so \
   "$libdir"/libportlib_simulated.so; do
   runpath=$(readelf -d "$work/prefix/$file" | sed -n 's/.*Library r[un]*path: \[\(.*\)\]/\1/p')
   [ -n "$runpath" ] || continue
@@ -50,7 +53,8 @@ done
 mv "$work/prefix" "$work/moved"
 bin=$work/moved/bin
 unset LD_LIBRARY_PATH
-for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated; do
+for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated \
+  dulo517ctl:portlib_hardware dulo517ctl-sim:portlib_simulated; do
   executable=$bin/${program%%:*} library=lib${program#*:}.so
   loaded=$(ldd "$executable" | sed -n "s/^[[:space:]]*$library => \(.*\) (0x.*/\1/p")
   [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$libdir/$library" ] ||
@@ -71,5 +75,11 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
 
 [ "$("${no_display[@]}" "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
   fail "dulo517-sim --version"
+
+# The command-line tool runs from the moved tree, on the simulated module.
+[ "$("${no_display[@]}" "$bin/dulo517ctl-sim" --address 16 --base 16 status)" = "40" ] ||
+  fail "dulo517ctl-sim status"
+[ "$("${no_display[@]}" "$bin/dulo517ctl" --version)" = "dulo517ctl $version" ] ||
+  fail "dulo517ctl --version"
 
 echo "installed tree runs from $work/moved"

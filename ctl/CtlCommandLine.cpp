@@ -1,0 +1,404 @@
+#include "CtlCommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "CommandLine.h"
+#include "NumberText.h"
+#include "RegisterMap.h"
+
+namespace {
+
+struct CommandInfo {
+  const char* name;
+  CtlCommand command;
+  // The positional argument it takes, if any.
+  const char* argument;
+  const char* summary;
+};
+
+const CommandInfo kCommands[] = {
+    {"find", CtlCommand::Find, nullptr,
+     "Searches the bus for the module: prints each address whose register 0 reads 40 to 43, "
+     "one per line. Exit status 1 when none answers."},
+    {"status", CtlCommand::Status, nullptr, "Reads the module's control byte once and prints it."},
+    {"mode", CtlCommand::Mode, "BITS",
+     "Writes the working mode: 0 to 15, or the names of the bits to set, such as d0,d2 (d0 "
+     "WE-RE, d1 AE, d2 4.7M/1M, d3 100 nF)."},
+    {"dac", CtlCommand::Dac, "CODE",
+     "Sets the DAC to a code from 0 to 4095, or with --mv to an output from -2048 to 2047 mV."},
+    {"reset", CtlCommand::Reset, nullptr,
+     "Puts the outputs back to rest: working mode 0, then the DAC at 2048 (0 mV)."},
+    {"measure", CtlCommand::Measure, nullptr,
+     "Sets the counters up and measures the converter's frequency as the window's tick does, "
+     "with statistics at the end. Ctrl+C ends it after the reading in progress."},
+    {"plot", CtlCommand::Plot, "LOG",
+     "Draws a CSV log that measure wrote as a trend chart, PNG or SVG."},
+};
+
+constexpr int64_t kLargestInterval = 24 * 3600 * 1000;
+constexpr int kSmallestPlotSide = 200;
+constexpr int kLargestPlotSide = 10000;
+
+// Collects what the user got wrong; the first mistake is the one reported.
+class Mistake {
+ public:
+  bool any() const { return !m_text.isEmpty(); }
+  const QString& text() const { return m_text; }
+  void operator=(const QString& text) {
+    if (m_text.isEmpty()) {
+      m_text = text;
+    }
+  }
+
+ private:
+  QString m_text;
+};
+
+QString badValue(const QString& what, const QString& value, const QString& expected) {
+  return QStringLiteral("%1: '%2' is not %3").arg(what, value, expected);
+}
+
+// A number in any form the window's fields take, within [lowest, highest].
+std::optional<int32_t> fieldNumberIn(const QString& text, int32_t lowest, int32_t highest) {
+  const FieldNumber number = parseFieldNumber(text);
+  if (!number.ok || number.value < lowest || number.value > highest) {
+    return std::nullopt;
+  }
+  return number.value;
+}
+
+// Plain decimal digits and nothing else.
+std::optional<int64_t> wholeNumberIn(const QString& text, int64_t lowest, int64_t highest) {
+  if (text.isEmpty() || text.size() > 12 ||
+      !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c < 128; })) {
+    return std::nullopt;
+  }
+  const int64_t value = text.toLongLong();
+  if (value < lowest || value > highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A plain decimal such as 1999.5: no sign, no exponent, no grouping.
+std::optional<double> hertzValue(const QString& text) {
+  const bool plain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return (c.isDigit() && c < 128) || c == QLatin1Char('.');
+  });
+  bool ok = false;
+  const double value = plain ? QLocale::c().toDouble(text, &ok) : 0;
+  if (!ok || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<uint8_t> modeBits(const QString& text) {
+  if (const auto number = fieldNumberIn(text, 0, 15)) {
+    return static_cast<uint8_t>(*number);
+  }
+  const QStringList names = {QStringLiteral("d0"), QStringLiteral("d1"), QStringLiteral("d2"),
+                             QStringLiteral("d3")};
+  uint8_t bits = 0;
+  for (const QString& name : text.split(QLatin1Char(','))) {
+    const qsizetype bit = names.indexOf(name.trimmed().toLower());
+    if (bit < 0) {
+      return std::nullopt;
+    }
+    bits |= static_cast<uint8_t>(1u << bit);
+  }
+  return bits;
+}
+
+const CommandInfo* commandNamed(const QString& name) {
+  for (const CommandInfo& info : kCommands) {
+    if (name == QLatin1String(info.name)) {
+      return &info;
+    }
+  }
+  return nullptr;
+}
+
+QString commandList() {
+  QString list = QStringLiteral("\n\nCommands:");
+  for (const CommandInfo& info : kCommands) {
+    list += QStringLiteral("\n  %1%2  %3")
+                .arg(QLatin1String(info.name))
+                .arg(info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument)
+                .arg(QLatin1String(info.summary));
+  }
+  return list + QStringLiteral("\n\n'COMMAND --help' shows a command's own options.");
+}
+
+QString helpOf(const QCommandLineParser& parser, const QString& usageName) {
+  QString help = parser.helpText();
+  help.replace(QStringLiteral("<executable_name>"), usageName);
+  return help;
+}
+
+// The options every parser here knows.
+struct Standard {
+  QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                          QStringLiteral("Shows this help and ends.")};
+  QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                             QStringLiteral("Shows the version and ends.")};
+};
+
+void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measure,
+                        Mistake& mistake) {
+  if (parser.isSet(QStringLiteral("count"))) {
+    const QString text = parser.value(QStringLiteral("count"));
+    const auto count = wholeNumberIn(text, 0, 1'000'000'000);
+    if (count) {
+      measure.count = *count;
+    } else {
+      mistake = badValue(QStringLiteral("--count"), text, QStringLiteral("a number of readings, 0 for no end"));
+    }
+  }
+  if (parser.isSet(QStringLiteral("interval"))) {
+    const QString text = parser.value(QStringLiteral("interval"));
+    const auto interval = wholeNumberIn(text, 0, kLargestInterval);
+    if (interval) {
+      measure.intervalMilliseconds = *interval;
+    } else {
+      mistake = badValue(QStringLiteral("--interval"), text, QStringLiteral("a time in milliseconds up to a day"));
+    }
+  }
+  if (parser.isSet(QStringLiteral("format"))) {
+    const QString text = parser.value(QStringLiteral("format"));
+    const auto format = readingFormatNamed(text);
+    if (format) {
+      measure.format = *format;
+    } else {
+      mistake = badValue(QStringLiteral("--format"), text, QStringLiteral("text, csv or json"));
+    }
+  }
+  if (parser.isSet(QStringLiteral("output"))) {
+    measure.outputPath = parser.value(QStringLiteral("output"));
+    if (measure.outputPath.isEmpty()) {
+      mistake = QStringLiteral("--output needs a file name");
+    }
+  }
+  for (const auto& [name, limit] :
+       {std::pair{QStringLiteral("min-hz"), &measure.limits.minimumHertz},
+        std::pair{QStringLiteral("max-hz"), &measure.limits.maximumHertz}}) {
+    if (parser.isSet(name)) {
+      const QString text = parser.value(name);
+      *limit = hertzValue(text);
+      if (!*limit) {
+        mistake = badValue(QStringLiteral("--") + name, text,
+                           QStringLiteral("a frequency in Hz, such as 1999.5"));
+      }
+    }
+  }
+  if (measure.limits.minimumHertz && measure.limits.maximumHertz &&
+      *measure.limits.minimumHertz > *measure.limits.maximumHertz) {
+    mistake = QStringLiteral("--min-hz is above --max-hz");
+  }
+}
+
+void addMeasureOptions(QCommandLineParser& parser) {
+  parser.addOptions({
+      {QStringLiteral("count"), QStringLiteral("Readings to take, 0 for no end (default 1)."),
+       QStringLiteral("N")},
+      {QStringLiteral("interval"),
+       QStringLiteral("Milliseconds from the start of one reading to the next (default 200)."),
+       QStringLiteral("MS")},
+      {QStringLiteral("format"), QStringLiteral("text, csv or json (default text)."),
+       QStringLiteral("FORMAT")},
+      {QStringLiteral("output"),
+       QStringLiteral("Writes the readings to FILE instead of standard output; the statistics "
+                      "go to standard output in text, to standard error in csv and json."),
+       QStringLiteral("FILE")},
+      {QStringLiteral("min-hz"), QStringLiteral("Lowest frequency that passes, in Hz."),
+       QStringLiteral("HZ")},
+      {QStringLiteral("max-hz"), QStringLiteral("Highest frequency that passes, in Hz."),
+       QStringLiteral("HZ")},
+  });
+}
+
+void addPlotOptions(QCommandLineParser& parser) {
+  parser.addOptions({
+      {QStringLiteral("output"), QStringLiteral("The picture to write: FILE.png or FILE.svg."),
+       QStringLiteral("FILE")},
+      {QStringLiteral("width"), QStringLiteral("Width in pixels (default 1000)."),
+       QStringLiteral("PIXELS")},
+      {QStringLiteral("height"), QStringLiteral("Height in pixels (default 600)."),
+       QStringLiteral("PIXELS")},
+  });
+}
+
+void readPlotOptions(const QCommandLineParser& parser, PlotRequest& plot, Mistake& mistake) {
+  plot.outputPath = parser.value(QStringLiteral("output"));
+  if (plot.outputPath.isEmpty()) {
+    mistake = QStringLiteral("plot needs --output FILE.png or --output FILE.svg");
+  }
+  for (const auto& [name, side] :
+       {std::pair{QStringLiteral("width"), 0}, std::pair{QStringLiteral("height"), 1}}) {
+    if (!parser.isSet(name)) {
+      continue;
+    }
+    const QString text = parser.value(name);
+    const auto pixels = wholeNumberIn(text, kSmallestPlotSide, kLargestPlotSide);
+    if (!pixels) {
+      mistake = badValue(QStringLiteral("--") + name, text,
+                         QStringLiteral("a size from 200 to 10000 pixels"));
+    } else if (side == 0) {
+      plot.size.setWidth(static_cast<int>(*pixels));
+    } else {
+      plot.size.setHeight(static_cast<int>(*pixels));
+    }
+  }
+}
+
+// The command's argument, when it takes one, into the request.
+void readArgument(const CommandInfo& info, const QString& argument, CtlRequest& request,
+                  Mistake& mistake) {
+  switch (info.command) {
+    case CtlCommand::Mode:
+      if (const auto bits = modeBits(argument)) {
+        request.modeByte = *bits;
+      } else {
+        mistake = badValue(QStringLiteral("mode"), argument,
+                           QStringLiteral("0 to 15 or bit names such as d0,d2"));
+      }
+      break;
+    case CtlCommand::Dac:
+      if (const auto code = fieldNumberIn(argument, 0, dulo517::kDacMaximum)) {
+        request.dacCode = static_cast<uint16_t>(*code);
+      } else {
+        mistake = badValue(QStringLiteral("dac"), argument, QStringLiteral("a code from 0 to 4095"));
+      }
+      break;
+    case CtlCommand::Plot:
+      request.plot.logPath = argument;
+      break;
+    default:
+      break;
+  }
+}
+
+void readMillivolts(const QString& text, CtlRequest& request, Mistake& mistake) {
+  const int32_t lowest = -dulo517::kDacZeroVolt;
+  const int32_t highest = dulo517::kDacMaximum - dulo517::kDacZeroVolt;
+  if (const auto millivolts = fieldNumberIn(text, lowest, highest)) {
+    request.dacCode = static_cast<uint16_t>(*millivolts + dulo517::kDacZeroVolt);
+  } else {
+    mistake = badValue(QStringLiteral("--mv"), text,
+                       QStringLiteral("an output from -2048 to 2047 mV"));
+  }
+}
+
+}  // namespace
+
+CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& program) {
+  const QString programName = arguments.isEmpty() ? QStringLiteral("dulo517ctl")
+                                                  : QFileInfo(arguments.first()).fileName();
+  const auto fail = [&](const QString& message) {
+    return CtlParse{std::nullopt, reportCommandLineError(programName, message)};
+  };
+  const auto done = [](const QString& text) {
+    printText(stdout, text);
+    return CtlParse{std::nullopt, 0};
+  };
+
+  Standard standard;
+  QCommandLineParser parser;
+  parser.setApplicationDescription(program.description + commandList());
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  parser.addOption(standard.help);
+  parser.addOption(standard.version);
+  const QCommandLineOption address(
+      QStringLiteral("address"),
+      QStringLiteral("The module's base address, 0 to 255, in any form the window's address "
+                     "field takes (240, $F0, 0xF0). Without it, the address the window uses."),
+      QStringLiteral("N"));
+  parser.addOption(address);
+  program.addOptions(parser);
+  parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do; see below."),
+                               QStringLiteral("COMMAND [options]"));
+  if (!parser.parse(arguments)) {
+    return fail(parser.errorText());
+  }
+  if (parser.isSet(standard.help)) {
+    return done(helpOf(parser, programName));
+  }
+  if (parser.isSet(standard.version)) {
+    return done(versionText(programName) + QLatin1Char('\n'));
+  }
+  const QStringList rest = parser.positionalArguments();
+  if (rest.isEmpty()) {
+    return fail(QStringLiteral("no command given"));
+  }
+  const CommandInfo* info = commandNamed(rest.first());
+  if (info == nullptr) {
+    return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
+  }
+
+  CtlRequest request;
+  request.command = info->command;
+  Mistake mistake;
+  if (parser.isSet(address)) {
+    const QString text = parser.value(address);
+    const auto base = fieldNumberIn(text, 0, 255);
+    if (base) {
+      request.address = static_cast<uint8_t>(*base);
+    } else {
+      mistake = badValue(QStringLiteral("--address"), text, QStringLiteral("an address from 0 to 255"));
+    }
+  }
+  if (const QString error = program.applyOptions(parser); !error.isEmpty()) {
+    mistake = error;
+  }
+
+  QCommandLineParser command;
+  command.setApplicationDescription(QLatin1String(info->summary));
+  command.addOption(standard.help);
+  const QCommandLineOption millivolts(QStringLiteral("mv"),
+                                      QStringLiteral("The DAC's output in mV instead of a code."),
+                                      QStringLiteral("MV"));
+  if (info->command == CtlCommand::Measure) {
+    addMeasureOptions(command);
+  } else if (info->command == CtlCommand::Plot) {
+    addPlotOptions(command);
+  } else if (info->command == CtlCommand::Dac) {
+    command.addOption(millivolts);
+  }
+  if (info->argument != nullptr) {
+    command.addPositionalArgument(QLatin1String(info->argument), QString());
+  }
+  const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->name);
+  if (!command.parse(QStringList{usageName} + rest.mid(1))) {
+    return fail(command.errorText());
+  }
+  if (command.isSet(standard.help)) {
+    return done(helpOf(command, usageName));
+  }
+  const QStringList commandArguments = command.positionalArguments();
+  const bool byMillivolts = info->command == CtlCommand::Dac && command.isSet(millivolts);
+  const qsizetype wanted = info->argument != nullptr && !byMillivolts ? 1 : 0;
+  if (commandArguments.size() > wanted) {
+    mistake = QStringLiteral("unexpected argument '%1'").arg(commandArguments.at(wanted));
+  } else if (commandArguments.size() < wanted) {
+    mistake = QStringLiteral("%1 needs %2").arg(QLatin1String(info->name),
+                                                QLatin1String(info->argument));
+  } else if (wanted == 1) {
+    readArgument(*info, commandArguments.first(), request, mistake);
+  }
+  if (byMillivolts) {
+    readMillivolts(command.value(millivolts), request, mistake);
+  }
+  if (info->command == CtlCommand::Measure) {
+    readMeasureOptions(command, request.measure, mistake);
+  } else if (info->command == CtlCommand::Plot) {
+    readPlotOptions(command, request.plot, mistake);
+  }
+  if (mistake.any()) {
+    return fail(mistake.text());
+  }
+  return {request, 0};
+}

@@ -1,0 +1,40 @@
+// What the user asked dulo517ctl for, read off its command line: plain data
+// that the commands take.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "Reading.h"
+#include "ReadingFormats.h"
+
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot };
+
+struct MeasureRequest {
+  // 0: until interrupted.
+  int64_t count = 1;
+  // Start to start, as the window's tick.
+  int64_t intervalMilliseconds = 200;
+  ReadingFormat format = ReadingFormat::Text;
+  // Empty: standard output.
+  QString outputPath;
+  Limits limits;
+};
+
+struct PlotRequest {
+  QString logPath;
+  QString outputPath;
+  QSize size{1000, 600};
+};
+
+struct CtlRequest {
+  CtlCommand command = CtlCommand::Status;
+  // --address; without it, the address the window uses.
+  std::optional<uint8_t> address;
+  uint8_t modeByte = 0;
+  uint16_t dacCode = 0;
+  MeasureRequest measure;
+  PlotRequest plot;
+};
