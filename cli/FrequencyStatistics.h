@@ -24,6 +24,24 @@ class FrequencyStatistics {
   // sqrt(1/2 * mean of (f[i+1] - f[i])^2) over neighbouring readings that
   // both have a frequency; none without such a pair.
   std::optional<double> allanDeviationHertz() const;
+
+ private:
+  void addFrequency(double hertz);
+
+  int64_t m_readings = 0;
+  int64_t m_timedOut = 0;
+  int64_t m_frequencies = 0;
+  // Welford's running mean and sum of squared deviations from it, which stay
+  // accurate where a sum of squares would cancel at a large mean.
+  double m_meanHertz = 0;
+  double m_squaredDeviations = 0;
+  double m_minimumHertz = 0;
+  double m_maximumHertz = 0;
+  // The last reading's frequency; none after a reading without one, which
+  // breaks the chain of neighbours.
+  std::optional<double> m_previousHertz;
+  int64_t m_neighbourPairs = 0;
+  double m_squaredNeighbourDifferences = 0;
 };
 
 // Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
