@@ -71,10 +71,11 @@ std::optional<int32_t> fieldNumberIn(const QString& text, int32_t lowest, int32_
   return number.value;
 }
 
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 // Plain decimal digits and nothing else.
 std::optional<int64_t> wholeNumberIn(const QString& text, int64_t lowest, int64_t highest) {
-  if (text.isEmpty() || text.size() > 12 ||
-      !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c < 128; })) {
+  if (text.isEmpty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), isAsciiDigit)) {
     return std::nullopt;
   }
   const int64_t value = text.toLongLong();
@@ -87,7 +88,7 @@ std::optional<int64_t> wholeNumberIn(const QString& text, int64_t lowest, int64_
 // A plain decimal such as 1999.5: no sign, no exponent, no grouping.
 std::optional<double> hertzValue(const QString& text) {
   const bool plain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-    return (c.isDigit() && c < 128) || c == QLatin1Char('.');
+    return isAsciiDigit(c) || c == QLatin1Char('.');
   });
   bool ok = false;
   const double value = plain ? QLocale::c().toDouble(text, &ok) : 0;
@@ -123,13 +124,15 @@ const CommandInfo* commandNamed(const QString& name) {
   return nullptr;
 }
 
+// Each command with its argument in a column of its own, as the options
+// are listed.
 QString commandList() {
+  constexpr int kColumn = 12;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
-    list += QStringLiteral("\n  %1%2  %3")
-                .arg(QLatin1String(info.name))
-                .arg(info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument)
-                .arg(QLatin1String(info.summary));
+    const QString usage = QLatin1String(info.name) +
+                          (info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument);
+    list += QStringLiteral("\n  %1%2").arg(usage, -kColumn).arg(QLatin1String(info.summary));
   }
   return list + QStringLiteral("\n\n'COMMAND --help' shows a command's own options.");
 }
@@ -156,7 +159,8 @@ void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measur
     if (count) {
       measure.count = *count;
     } else {
-      mistake = badValue(QStringLiteral("--count"), text, QStringLiteral("a number of readings, 0 for no end"));
+      mistake = badValue(QStringLiteral("--count"), text,
+                         QStringLiteral("a number of readings, 0 for no end"));
     }
   }
   if (parser.isSet(QStringLiteral("interval"))) {
@@ -165,7 +169,8 @@ void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measur
     if (interval) {
       measure.intervalMilliseconds = *interval;
     } else {
-      mistake = badValue(QStringLiteral("--interval"), text, QStringLiteral("a time in milliseconds up to a day"));
+      mistake = badValue(QStringLiteral("--interval"), text,
+                         QStringLiteral("a time in milliseconds up to a day"));
     }
   }
   if (parser.isSet(QStringLiteral("format"))) {
@@ -271,7 +276,8 @@ void readArgument(const CommandInfo& info, const QString& argument, CtlRequest& 
       if (const auto code = fieldNumberIn(argument, 0, dulo517::kDacMaximum)) {
         request.dacCode = static_cast<uint16_t>(*code);
       } else {
-        mistake = badValue(QStringLiteral("dac"), argument, QStringLiteral("a code from 0 to 4095"));
+        mistake =
+            badValue(QStringLiteral("dac"), argument, QStringLiteral("a code from 0 to 4095"));
       }
       break;
     case CtlCommand::Plot:
@@ -288,16 +294,16 @@ void readMillivolts(const QString& text, CtlRequest& request, Mistake& mistake) 
   if (const auto millivolts = fieldNumberIn(text, lowest, highest)) {
     request.dacCode = static_cast<uint16_t>(*millivolts + dulo517::kDacZeroVolt);
   } else {
-    mistake = badValue(QStringLiteral("--mv"), text,
-                       QStringLiteral("an output from -2048 to 2047 mV"));
+    mistake =
+        badValue(QStringLiteral("--mv"), text, QStringLiteral("an output from -2048 to 2047 mV"));
   }
 }
 
 }  // namespace
 
 CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& program) {
-  const QString programName = arguments.isEmpty() ? QStringLiteral("dulo517ctl")
-                                                  : QFileInfo(arguments.first()).fileName();
+  const QString programName =
+      arguments.isEmpty() ? QStringLiteral("dulo517ctl") : QFileInfo(arguments.first()).fileName();
   const auto fail = [&](const QString& message) {
     return CtlParse{std::nullopt, reportCommandLineError(programName, message)};
   };
@@ -348,7 +354,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     if (base) {
       request.address = static_cast<uint8_t>(*base);
     } else {
-      mistake = badValue(QStringLiteral("--address"), text, QStringLiteral("an address from 0 to 255"));
+      mistake =
+          badValue(QStringLiteral("--address"), text, QStringLiteral("an address from 0 to 255"));
     }
   }
   if (const QString error = program.applyOptions(parser); !error.isEmpty()) {
@@ -384,8 +391,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   if (commandArguments.size() > wanted) {
     mistake = QStringLiteral("unexpected argument '%1'").arg(commandArguments.at(wanted));
   } else if (commandArguments.size() < wanted) {
-    mistake = QStringLiteral("%1 needs %2").arg(QLatin1String(info->name),
-                                                QLatin1String(info->argument));
+    mistake =
+        QStringLiteral("%1 needs %2").arg(QLatin1String(info->name), QLatin1String(info->argument));
   } else if (wanted == 1) {
     readArgument(*info, commandArguments.first(), request, mistake);
   }

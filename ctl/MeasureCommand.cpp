@@ -43,16 +43,17 @@ bool waitUntil(SteadyTime start, const StopFlags& stop) {
     if (now >= start) {
       return true;
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(start - now,
-                                                                              kStopLatency));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(start - now, kStopLatency));
   }
   return false;
 }
 
-// Every poll timed out (or there was no reading at all), or a reading fell
-// outside the limits.
+// Every poll timed out, no reading gave a frequency (or there was no
+// reading at all), or a reading fell outside the limits.
 int resultStatus(const FrequencyStatistics& statistics, bool allPassed) {
-  return statistics.timedOut() == statistics.readings() || !allPassed ? 1 : 0;
+  const bool allTimedOut = statistics.timedOut() == statistics.readings();
+  return allTimedOut || statistics.frequencies() == 0 || !allPassed ? 1 : 0;
 }
 
 }  // namespace
@@ -95,11 +96,10 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, QFileDevice
       break;
     }
   }
-  printText(request.format == ReadingFormat::Text ? stdout : stderr,
-            statisticsText(statistics));
+  printText(request.format == ReadingFormat::Text ? stdout : stderr, statisticsText(statistics));
   if (!written) {
-    return reportError(QStringLiteral("the readings could not be written: %1")
-                           .arg(output.errorString()));
+    return reportError(
+        QStringLiteral("the readings could not be written: %1").arg(output.errorString()));
   }
   return resultStatus(statistics, allPassed);
 }

@@ -15,7 +15,7 @@ QString modeText(uint8_t modeByte) {
   QString text = QStringLiteral("mode %1 (").arg(integerText(modeByte));
   for (int bit = 0; bit < 4; ++bit) {
     text += QStringLiteral("d%1 %2").arg(bit).arg((modeByte >> bit) & 1 ? QStringLiteral("on")
-                                                                         : QStringLiteral("off"));
+                                                                        : QStringLiteral("off"));
     text += bit < 3 ? QStringLiteral(", ") : QStringLiteral(")");
   }
   return text;
