@@ -164,6 +164,20 @@ std::string openFailureMessage(const parport& port, int result, int systemError)
          kEnablePort;
 }
 
+std::string busyMessage(const parport& port) {
+  const std::string name = kernelName(port);
+  return (name.empty() ? describe(port) : name) +
+         " is in use by another program; close it, or choose another port with --port or " +
+         kPortVariable;
+}
+
+// The device node other programs open this port by; none for a port that
+// libieee1284 reaches through raw I/O.
+std::string deviceNode(const parport& port) {
+  const std::string_view node = text(port.filename);
+  return node == kRawIoDevice ? std::string() : std::string(node);
+}
+
 std::string noReverseMessage(const parport& port) {
   return std::string("the parallel port ") + describe(port) +
          " cannot switch its data lines to inputs, so reads return the last byte written; set "
@@ -203,9 +217,16 @@ bool Ieee1284Port::open() {
   }
   parport* port = wanted.empty() ? defaultPort(ports) : namedPort(ports, wanted);
   int capabilities = 0;
-  const std::string failure =
-      port == nullptr ? choiceFailure(wanted, ports) : openAndClaim(port, &capabilities);
+  std::string failure;
+  if (port == nullptr) {
+    failure = choiceFailure(wanted, ports);
+  } else if (!m_lock.take(deviceNode(*port))) {
+    failure = busyMessage(*port);
+  } else {
+    failure = openAndClaim(port, &capabilities);
+  }
   if (!failure.empty()) {
+    m_lock.release();
     ieee1284_free_ports(&ports);
     fail(failure);
     return false;
@@ -255,6 +276,7 @@ void Ieee1284Port::close() {
     ieee1284_release(m_port);
     ieee1284_close(m_port);
     ieee1284_free_ports(&m_ports);
+    m_lock.release();
     m_port = nullptr;
     m_status = "Parallel port closed";
   }

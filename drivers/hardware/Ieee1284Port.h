@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "PortLock.h"
+
 class Ieee1284Port {
  public:
   Ieee1284Port() = default;
@@ -44,6 +46,7 @@ class Ieee1284Port {
   void setReverse(bool reverse);
 
   State m_state = State::Closed;
+  PortLock m_lock;
   parport_list m_ports{};
   parport* m_port = nullptr;
   // Data lines are inputs.

@@ -1,6 +1,9 @@
 // The hardware driver library's five functions against the libieee1284
 // stand-in: the library calls each register access turns into, when the port
 // opens, which port it is, and how opening fails.
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -657,6 +660,31 @@ TEST_P(MissingPortTest, IsNamedWithWhatThereIsAndNothingIsOpened) {
   expectStatusIs(opening.message);
   EXPECT_EQ(countOf("open"), 0);
   EXPECT_EQ(fake::liveLists(), 0);
+}
+
+// A port that another program holds is refused at once, before the library
+// opens or claims it; once that program lets go, it opens.
+TEST_F(HardwareDriverTest, PortHeldByAnotherProgramIsBusyAtOnce) {
+  char node[] = "/tmp/parportXXXXXX";
+  const int held = mkstemp(node);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  fake::script().ports = {{"parport0", node, 0x378}};
+
+  const Opening busy = openCapturingStderr();
+
+  EXPECT_EQ(busy.result, 0);
+  expectOneLine(busy.message);
+  EXPECT_THAT(busy.message, StartsWith(kPrefix + "parport0 is in use by another program; "));
+  expectStatusIs(busy.message);
+  EXPECT_EQ(countOf("open"), 0);
+  EXPECT_EQ(countOf("claim"), 0);
+  EXPECT_EQ(fake::liveLists(), 0);
+
+  close(held);
+  CloseTVicPort();
+  EXPECT_EQ(OpenTVicPort(), 1);
+  unlink(node);
 }
 
 // A name from the environment may hold anything; the terminal sees its
