@@ -1,0 +1,131 @@
+// dulo517ctl's command line: what each command and option turns into, and
+// each mistake refused with status 2 and a line that names it.
+#include "CtlCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const CtlProgram kProgram{QStringLiteral("test"), [](QCommandLineParser&) {},
+                          [](const QCommandLineParser&) { return QString(); }};
+
+CtlParse parse(const QStringList& arguments) {
+  return parseCtlCommandLine(QStringList{QStringLiteral("dulo517ctl")} + arguments, kProgram);
+}
+
+TEST(CtlCommandLine, ReadsEachCommandsArguments) {
+  const struct {
+    QStringList arguments;
+    CtlCommand command;
+    std::optional<uint8_t> address;
+    uint8_t modeByte;
+    uint16_t dacCode;
+  } cases[] = {
+      {{"status"}, CtlCommand::Status, std::nullopt, 0, 0},
+      {{"--address", "$F0", "find"}, CtlCommand::Find, 240, 0, 0},
+      {{"--address", "16", "reset"}, CtlCommand::Reset, 16, 0, 0},
+      {{"mode", "5"}, CtlCommand::Mode, std::nullopt, 5, 0},
+      {{"mode", "d0,D2"}, CtlCommand::Mode, std::nullopt, 5, 0},
+      {{"mode", "d3"}, CtlCommand::Mode, std::nullopt, 8, 0},
+      {{"mode", "0x0F"}, CtlCommand::Mode, std::nullopt, 15, 0},
+      {{"dac", "0x800"}, CtlCommand::Dac, std::nullopt, 0, 2048},
+      {{"dac", "4095"}, CtlCommand::Dac, std::nullopt, 0, 4095},
+      {{"dac", "--mv", "-48"}, CtlCommand::Dac, std::nullopt, 0, 2000},
+      {{"dac", "--mv", "-2048"}, CtlCommand::Dac, std::nullopt, 0, 0},
+      {{"dac", "--mv", "2047"}, CtlCommand::Dac, std::nullopt, 0, 4095},
+  };
+  for (const auto& c : cases) {
+    const CtlParse result = parse(c.arguments);
+    const QString name = c.arguments.join(' ');
+    ASSERT_TRUE(result.request) << name.toStdString();
+    EXPECT_EQ(result.request->command, c.command) << name.toStdString();
+    EXPECT_EQ(result.request->address, c.address) << name.toStdString();
+    EXPECT_EQ(result.request->modeByte, c.modeByte) << name.toStdString();
+    EXPECT_EQ(result.request->dacCode, c.dacCode) << name.toStdString();
+  }
+}
+
+TEST(CtlCommandLine, ReadsMeasureAndPlotOptions) {
+  const CtlParse measure =
+      parse({"measure", "--count", "0", "--interval", "1000", "--format", "csv", "--output",
+             "log.csv", "--min-hz", "1999.5", "--max-hz", "2000.5"});
+  ASSERT_TRUE(measure.request);
+  const MeasureRequest& m = measure.request->measure;
+  EXPECT_EQ(m.count, 0);
+  EXPECT_EQ(m.intervalMilliseconds, 1000);
+  EXPECT_EQ(m.format, ReadingFormat::Csv);
+  EXPECT_EQ(m.outputPath, "log.csv");
+  EXPECT_EQ(m.limits.minimumHertz, 1999.5);
+  EXPECT_EQ(m.limits.maximumHertz, 2000.5);
+
+  const CtlParse defaults = parse({"measure"});
+  ASSERT_TRUE(defaults.request);
+  EXPECT_EQ(defaults.request->measure.count, 1);
+  EXPECT_EQ(defaults.request->measure.intervalMilliseconds, 200);
+  EXPECT_EQ(defaults.request->measure.format, ReadingFormat::Text);
+  EXPECT_FALSE(defaults.request->measure.limits.any());
+
+  const CtlParse plot = parse({"plot", "log.csv", "--output", "trend.svg", "--width", "640"});
+  ASSERT_TRUE(plot.request);
+  EXPECT_EQ(plot.request->plot.logPath, "log.csv");
+  EXPECT_EQ(plot.request->plot.outputPath, "trend.svg");
+  EXPECT_EQ(plot.request->plot.size, QSize(640, 600));
+}
+
+TEST(CtlCommandLine, RefusesMistakesNamingThem) {
+  const struct {
+    QStringList arguments;
+    const char* named;
+  } cases[] = {
+      {{}, "no command"},
+      {{"frobnicate"}, "'frobnicate'"},
+      {{"--address", "256", "status"}, "--address: '256'"},
+      {{"--address", "abc", "status"}, "--address: 'abc'"},
+      {{"status", "now"}, "'now'"},
+      {{"mode", "16"}, "mode: '16'"},
+      {{"mode", "d0,d4"}, "mode: 'd0,d4'"},
+      {{"mode", "d0,"}, "mode: 'd0,'"},
+      {{"mode"}, "mode needs BITS"},
+      {{"dac", "4096"}, "dac: '4096'"},
+      {{"dac", "-1"}, "dac: '-1'"},
+      {{"dac", "12a"}, "dac: '12a'"},
+      {{"dac", "--mv", "2048"}, "--mv: '2048'"},
+      {{"dac", "--mv", "0", "100"}, "'100'"},
+      {{"measure", "--count", "-1"}, "--count: '-1'"},
+      {{"measure", "--count", " 3"}, "--count: ' 3'"},
+      {{"measure", "--interval", "1e3"}, "--interval: '1e3'"},
+      {{"measure", "--format", "xml"}, "--format: 'xml'"},
+      {{"measure", "--min-hz", "-5"}, "--min-hz: '-5'"},
+      {{"measure", "--max-hz", "1,5"}, "--max-hz: '1,5'"},
+      {{"measure", "--min-hz", "5", "--max-hz", "1"}, "--min-hz is above --max-hz"},
+      {{"measure", "--bogus"}, "bogus"},
+      {{"plot", "log.csv"}, "--output"},
+      {{"plot", "--output", "x.png"}, "plot needs LOG"},
+      {{"plot", "log.csv", "--output", "x.png", "--height", "50"}, "--height: '50'"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const CtlParse result = parse(c.arguments);
+    const std::string message = testing::internal::GetCapturedStderr();
+    const std::string name = c.arguments.join(' ').toStdString();
+    EXPECT_FALSE(result.request) << name;
+    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_EQ(message.rfind("dulo517ctl: ", 0), 0u) << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << name << ": " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  }
+}
+
+TEST(CtlCommandLine, HelpAndVersionEndWithStatusZero) {
+  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--version"},
+                                       QStringList{"measure", "--help"}}) {
+    testing::internal::CaptureStdout();
+    const CtlParse result = parse(arguments);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(result.request);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(shown.empty());
+  }
+}
+
+}  // namespace
