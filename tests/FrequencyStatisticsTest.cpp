@@ -28,14 +28,6 @@ Reading overRange() {
   return reading;
 }
 
-FrequencyStatistics statisticsOf(const std::vector<Reading>& readings) {
-  FrequencyStatistics statistics;
-  for (const Reading& reading : readings) {
-    statistics.add(reading);
-  }
-  return statistics;
-}
-
 struct StatisticsCase {
   const char* name;
   std::vector<Reading> readings;

@@ -202,8 +202,8 @@ TEST_F(PlotFolder, SaysWhyTheFileCannotBeWritten) {
 
 TEST_F(PlotFolder, RefusesASizeTheLabelsDoNotFit) {
   QString error;
-  EXPECT_FALSE(drawTrendPlot(zigzagRun(), path("trend.png"), QSize(319, 500), &error));
-  EXPECT_EQ(error, path("trend.png") + ": a plot needs at least 320 x 200 pixels");
+  EXPECT_FALSE(drawTrendPlot(zigzagRun(), path("trend.png"), QSize(479, 500), &error));
+  EXPECT_EQ(error, path("trend.png") + ": a plot needs at least 480 x 300 pixels");
   EXPECT_FALSE(QFileInfo::exists(path("trend.png")));
 }
 
