@@ -17,8 +17,9 @@ constexpr double kPadding = 0.05;
 // A tick on an end of the axis but for rounding is still on the axis.
 constexpr double kTickTolerance = 1e-9;
 // A run with a single reading, or of equal frequencies, has no span of its
-// own; these give it one. The frequency span is below the 4 decimals the
-// readings are written with, so that no real spread is hidden.
+// own; these give it one. The frequency span is a hundred of the 0.0001 Hz
+// steps the readings are written in: narrow enough to zoom in on a small
+// spread, wide enough that the labels need few decimals.
 constexpr double kMinimumSeconds = 1;
 constexpr double kMinimumHertz = 0.01;
 // Between neighbouring labels on the time axis, and between the frequency
