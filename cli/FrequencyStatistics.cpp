@@ -75,6 +75,14 @@ std::optional<double> FrequencyStatistics::allanDeviationHertz() const {
   return std::sqrt(m_squaredNeighbourDifferences / static_cast<double>(m_neighbourPairs) / 2);
 }
 
+FrequencyStatistics statisticsOf(const std::vector<Reading>& readings) {
+  FrequencyStatistics statistics;
+  for (const Reading& reading : readings) {
+    statistics.add(reading);
+  }
+  return statistics;
+}
+
 namespace {
 
 QString figureLine(const QString& name, const QString& figure) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "Reading.h"
 
@@ -43,6 +44,9 @@ class FrequencyStatistics {
   int64_t m_neighbourPairs = 0;
   double m_squaredNeighbourDifferences = 0;
 };
+
+// The statistics of a whole run, such as a log read back.
+FrequencyStatistics statisticsOf(const std::vector<Reading>& readings);
 
 // Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
 // "-" for a figure there is none of), each ending in a newline.

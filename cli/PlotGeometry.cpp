@@ -5,16 +5,21 @@
 #include <cmath>
 #include <functional>
 
+#include "FrequencyStatistics.h"
+
 namespace {
 
 constexpr int kTitlePixels = 14;
 constexpr int kLabelPixels = 12;
-constexpr int kTitleLines = 2;
-// So that the outermost readings do not sit on the chart's frame.
-constexpr double kFrequencyPadding = 0.05;
+// Either side of the readings, so that the outermost do not sit on the
+// chart's frame.
+constexpr double kPadding = 0.05;
+// A tick on an end of the axis but for rounding is still on the axis.
+constexpr double kTickTolerance = 1e-9;
 // A run with a single reading, or of equal frequencies, has no span of its
-// own; these give it one. The frequency span is below the 4 decimals the
-// readings are written with, so that no real spread is hidden.
+// own; these give it one. The frequency span is a hundred of the 0.0001 Hz
+// steps the readings are written in: narrow enough to zoom in on a small
+// spread, wide enough that the labels need few decimals.
 constexpr double kMinimumSeconds = 1;
 constexpr double kMinimumHertz = 0.01;
 // Between neighbouring labels on the time axis, and between the frequency
@@ -23,6 +28,8 @@ constexpr double kTimeLabelGapLines = 1.5;
 constexpr double kFrequencyTickLines = 2;
 // Room for half the last time label beyond the chart's right edge.
 constexpr double kRightMarginLines = 2.5;
+
+const QString kFigureGap = QStringLiteral("    ");
 
 struct Span {
   double low = 0;
@@ -78,32 +85,32 @@ Span frequencySpan(const MeasurementLog& log) {
     return {0, 1};
   }
   const double centre = (span->low + span->high) / 2;
-  const double width =
-      std::max(span->high - span->low, kMinimumHertz) * (1 + 2 * kFrequencyPadding);
+  const double width = std::max(span->high - span->low, kMinimumHertz);
   return {centre - width / 2, centre + width / 2};
 }
 
-// The span rounded out to whole steps. The tolerance keeps a bound that is a
-// whole step but for rounding from gaining a step.
+Span padded(Span span) {
+  const double padding = (span.high - span.low) * kPadding;
+  return {span.low - padding, span.high + padding};
+}
+
 PlotAxis axisWithStep(Span span, NiceStep step) {
-  constexpr double kTolerance = 1e-9;
-  PlotAxis axis;
-  axis.step = step.value();
-  axis.low = std::floor(span.low / axis.step + kTolerance) * axis.step;
-  axis.high = std::ceil(span.high / axis.step - kTolerance) * axis.step;
-  axis.decimals = std::max(0, -step.exponent);
-  return axis;
+  return {span.low, span.high, step.value(), std::max(0, -step.exponent)};
 }
 
 // The finest step whose ticks are at least the spacing the labels need apart,
-// or a single step when even that is too fine.
+// or the coarsest that still leaves two ticks when none is.
 PlotAxis chooseAxis(Span span, double pixels,
                     const std::function<double(const PlotAxis&)>& labelSpacing) {
   NiceStep step{1, static_cast<int>(std::floor(std::log10(span.high - span.low))) - 2};
   PlotAxis axis = axisWithStep(span, step);
-  while (axis.tickCount() > 2 && pixels / (axis.tickCount() - 1) < labelSpacing(axis)) {
+  while (pixels * axis.step / (axis.high - axis.low) < labelSpacing(axis)) {
+    const PlotAxis coarser = axisWithStep(span, step.next());
+    if (coarser.tickCount() < 2) {
+      break;
+    }
     step = step.next();
-    axis = axisWithStep(span, step);
+    axis = coarser;
   }
   return axis;
 }
@@ -116,12 +123,34 @@ double widestTickLabel(const PlotAxis& axis, const QFontMetricsF& metrics) {
   return widest;
 }
 
+// A figure too wide for a line alone gets one of its own, and is elided
+// when drawn.
+QStringList titleLines(const MeasurementLog& log, double width, const QFontMetricsF& metrics) {
+  QStringList lines;
+  for (const QString& figure :
+       statisticsText(statisticsOf(log.readings)).split('\n', Qt::SkipEmptyParts)) {
+    if (!lines.isEmpty() &&
+        metrics.horizontalAdvance(lines.back() + kFigureGap + figure) <= width) {
+      lines.back() += kFigureGap + figure;
+    } else {
+      lines.append(figure);
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
-int PlotAxis::tickCount() const { return static_cast<int>(std::lround((high - low) / step)) + 1; }
+int PlotAxis::tickCount() const {
+  return static_cast<int>(std::floor(high / step + kTickTolerance) -
+                          std::ceil(low / step - kTickTolerance)) +
+         1;
+}
 
 // From the whole number of steps, so that zero is written "0", not "-0.0".
-double PlotAxis::tick(int index) const { return (std::round(low / step) + index) * step; }
+double PlotAxis::tick(int index) const {
+  return (std::ceil(low / step - kTickTolerance) + index) * step;
+}
 
 QString PlotAxis::tickLabel(int index) const { return QString::number(tick(index), 'f', decimals); }
 
@@ -153,21 +182,23 @@ PlotGeometry plotGeometry(const MeasurementLog& log, QSize size) {
   const QFontMetricsF labelMetrics(plotLabelFont());
   const double line = labelMetrics.height();
 
+  const double width = size.width() - 2 * kOuterMargin;
+
   PlotGeometry geometry;
-  geometry.title = QRectF(kOuterMargin, kOuterMargin, size.width() - 2 * kOuterMargin,
-                          kTitleLines * titleMetrics.height());
-  geometry.legend = QRectF(kOuterMargin, geometry.title.bottom() + line / 2,
-                           size.width() - 2 * kOuterMargin, line);
+  geometry.titleLines = titleLines(log, width, titleMetrics);
+  geometry.title =
+      QRectF(kOuterMargin, kOuterMargin, width, geometry.titleLines.size() * titleMetrics.height());
+  geometry.legend = QRectF(kOuterMargin, geometry.title.bottom() + line / 2, width, line);
   const double top = geometry.legend.bottom() + line;
   const double bottom = size.height() - kOuterMargin - 2 * line - kTickLabelGap - kTickLength;
 
-  geometry.frequency = chooseAxis(frequencySpan(log), bottom - top,
+  geometry.frequency = chooseAxis(padded(frequencySpan(log)), bottom - top,
                                   [&](const PlotAxis&) { return kFrequencyTickLines * line; });
   const double left = kOuterMargin + line + kTickLabelGap +
                       widestTickLabel(geometry.frequency, labelMetrics) + kTickLabelGap +
                       kTickLength;
   const double right = size.width() - kOuterMargin - kRightMarginLines * line;
-  geometry.time = chooseAxis(timeSpan(log), right - left, [&](const PlotAxis& axis) {
+  geometry.time = chooseAxis(padded(timeSpan(log)), right - left, [&](const PlotAxis& axis) {
     return widestTickLabel(axis, labelMetrics) + kTimeLabelGapLines * line;
   });
   geometry.area = QRectF(QPointF(left, top), QPointF(right, bottom));

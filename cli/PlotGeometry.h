@@ -7,11 +7,12 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include "MeasurementLog.h"
 
-// One axis: its range, a whole number of steps, and the step between its
-// labelled ticks, 1, 2 or 5 times a power of ten.
+// One axis: its range, and the step between its labelled ticks, 1, 2 or 5
+// times a power of ten.
 struct PlotAxis {
   double low = 0;
   double high = 1;
@@ -19,15 +20,17 @@ struct PlotAxis {
   // Of the tick labels: as many as the step needs.
   int decimals = 0;
 
-  // Ticks at low, low + step, ... high.
+  // Ticks at the multiples of the step from low to high.
   int tickCount() const;
   double tick(int index) const;
   QString tickLabel(int index) const;
 };
 
 struct PlotGeometry {
-  // The two title lines and the legend above the chart; the tick labels and
-  // the axis titles go in the margins beside and below it.
+  // The run's statistics, as many figures to a line as fit the width.
+  QStringList titleLines;
+  // The title and the legend above the chart; the tick labels and the axis
+  // titles go in the margins beside and below it.
   QRectF title;
   QRectF legend;
   QRectF area;

@@ -26,7 +26,6 @@ constexpr double kDotRadius = 2.5;
 constexpr double kMarkHalfWidth = 4.5;
 constexpr double kLegendSampleWidth = 22;
 constexpr double kLegendEntryGap = 18;
-const QString kFigureGap = QStringLiteral("    ");
 
 enum class Sample { Frequency, Mean, Limits, NoFrequency };
 
@@ -34,14 +33,6 @@ struct LegendEntry {
   Sample sample;
   QString name;
 };
-
-FrequencyStatistics statisticsOf(const MeasurementLog& log) {
-  FrequencyStatistics statistics;
-  for (const Reading& reading : log.readings) {
-    statistics.add(reading);
-  }
-  return statistics;
-}
 
 QPen meanPen() { return QPen(QColor(kMeanColor), 1.5, Qt::DashLine); }
 
@@ -73,20 +64,16 @@ void paintHorizontal(QPainter& painter, const QRectF& area, double y) {
   painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
 }
 
-// The counts and the spread on the first line, the extremes and the Allan
-// deviation on the second.
-void paintTitle(QPainter& painter, const QRectF& rect, const FrequencyStatistics& statistics) {
-  const QStringList figures =
-      statisticsText(statistics).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  const QStringList lines = {figures.mid(0, 4).join(kFigureGap), figures.mid(4).join(kFigureGap)};
+void paintTitle(QPainter& painter, const PlotGeometry& geometry) {
   painter.setFont(plotTitleFont());
   painter.setPen(QColor(kTextColor));
   const QFontMetricsF metrics(painter.font());
-  for (qsizetype index = 0; index < lines.size(); ++index) {
-    const QRectF line(rect.left(), rect.top() + index * metrics.height(), rect.width(),
+  const QRectF& title = geometry.title;
+  for (qsizetype index = 0; index < geometry.titleLines.size(); ++index) {
+    const QRectF line(title.left(), title.top() + index * metrics.height(), title.width(),
                       metrics.height());
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(lines[index], Qt::ElideRight, rect.width()));
+                     metrics.elidedText(geometry.titleLines[index], Qt::ElideRight, title.width()));
   }
 }
 
@@ -250,12 +237,12 @@ void paintNoFrequencyMarks(QPainter& painter, const PlotGeometry& geometry,
 // would blur their one-pixel lines; the readings with it.
 void paintTrendPlot(QPainter& painter, const MeasurementLog& log, QSize size) {
   const PlotGeometry geometry = plotGeometry(log, size);
-  const FrequencyStatistics statistics = statisticsOf(log);
+  const FrequencyStatistics statistics = statisticsOf(log.readings);
   painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   paintGrid(painter, geometry);
   paintLimitBand(painter, geometry, log.limits);
   paintAxes(painter, geometry);
-  paintTitle(painter, geometry.title, statistics);
+  paintTitle(painter, geometry);
 
   painter.setRenderHint(QPainter::Antialiasing);
   paintLegend(painter, geometry.legend, log.limits.any());

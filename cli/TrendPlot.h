@@ -15,7 +15,7 @@ inline constexpr QRgb kTrendPointColor = qRgb(0x1f, 0x4e, 0xb4);
 inline constexpr QRgb kNoFrequencyMarkColor = qRgb(0xd0, 0x30, 0x20);
 
 // Below this, the labels do not fit.
-inline constexpr QSize kMinimumPlotSize{320, 200};
+inline constexpr QSize kMinimumPlotSize{480, 300};
 
 // A trend chart of a log: frequency against time (seconds since the first reading), the mean
 // as a line, the limit band when the log has limits, readings without a frequency (timed out,

@@ -1,0 +1,159 @@
+#include "FrequencyStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <vector>
+
+namespace {
+
+Reading withFrequency(double hertz) {
+  Reading reading;
+  reading.frequencyHertz = hertz;
+  reading.periodMilliseconds = 1000 / hertz;
+  return reading;
+}
+
+Reading timedOut() {
+  Reading reading;
+  reading.timedOut = true;
+  return reading;
+}
+
+Reading overRange() {
+  Reading reading;
+  reading.overRange = true;
+  reading.referenceCount = 1234;
+  reading.converterCount = 7;
+  return reading;
+}
+
+struct StatisticsCase {
+  const char* name;
+  std::vector<Reading> readings;
+  int64_t count;
+  int64_t timedOut;
+  int64_t frequencies;
+  std::optional<double> mean;
+  std::optional<double> standardDeviation;
+  std::optional<double> minimum;
+  std::optional<double> maximum;
+  std::optional<double> allanDeviation;
+};
+
+void PrintTo(const StatisticsCase& c, std::ostream* out) { *out << c.name; }
+
+void expectFigure(std::optional<double> actual, std::optional<double> expected,
+                  const char* figure) {
+  ASSERT_EQ(actual.has_value(), expected.has_value()) << figure;
+  if (expected) {
+    EXPECT_NEAR(*actual, *expected, 1e-8) << figure;
+  }
+}
+
+class FrequencyStatisticsFigures : public testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(FrequencyStatisticsFigures, MatchTheWorkedOutValues) {
+  const StatisticsCase& c = GetParam();
+  const FrequencyStatistics statistics = statisticsOf(c.readings);
+  EXPECT_EQ(statistics.readings(), c.count);
+  EXPECT_EQ(statistics.timedOut(), c.timedOut);
+  EXPECT_EQ(statistics.frequencies(), c.frequencies);
+  expectFigure(statistics.meanHertz(), c.mean, "mean");
+  expectFigure(statistics.standardDeviationHertz(), c.standardDeviation, "standard deviation");
+  expectFigure(statistics.minimumHertz(), c.minimum, "minimum");
+  expectFigure(statistics.maximumHertz(), c.maximum, "maximum");
+  expectFigure(statistics.allanDeviationHertz(), c.allanDeviation, "Allan deviation");
+}
+
+// Worked out by hand:
+// - 2000, 2000.5, (timed out), 1999.5, 2000: deviations 0, 0.5, -0.5, 0 from the mean 2000, so
+//   s = sqrt(0.5 / 3); the neighbouring pairs are (2000, 2000.5) and (1999.5, 2000), both 0.5
+//   apart, so sqrt(0.25 / 2); counted across the gap it would be sqrt(1.5 / 3 / 2) = 0.5.
+// - 1000, 1002, (over range), 1001: deviations -1, 1, 0, s = 1; one pair 2 apart, sqrt(4 / 2).
+// - Near 1 MHz, 0.2 apart: s = sqrt(0.08 / 2) = 0.2, Allan sqrt(0.08 / 2 / 2). A plain sum of
+//   squares around 3e12 would lose these to rounding.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrequencyStatisticsFigures,
+    testing::Values(
+        StatisticsCase{"no readings", {}, 0, 0, 0, {}, {}, {}, {}, {}},
+        StatisticsCase{"only a timeout", {timedOut()}, 1, 1, 0, {}, {}, {}, {}, {}},
+        StatisticsCase{
+            "one frequency", {withFrequency(2000)}, 1, 0, 1, 2000.0, {}, 2000.0, 2000.0, {}},
+        StatisticsCase{"timeout in the middle",
+                       {withFrequency(2000), withFrequency(2000.5), timedOut(),
+                        withFrequency(1999.5), withFrequency(2000)},
+                       5,
+                       1,
+                       4,
+                       2000.0,
+                       0.40824829046386302,
+                       1999.5,
+                       2000.5,
+                       0.35355339059327379},
+        StatisticsCase{"over range breaks the chain",
+                       {withFrequency(1000), withFrequency(1002), overRange(), withFrequency(1001)},
+                       4,
+                       0,
+                       3,
+                       1001.0,
+                       1.0,
+                       1000.0,
+                       1002.0,
+                       1.4142135623730951},
+        StatisticsCase{"no neighbouring pair",
+                       {withFrequency(1000), timedOut(), withFrequency(1001)},
+                       3,
+                       1,
+                       2,
+                       1000.5,
+                       0.70710678118654757,
+                       1000.0,
+                       1001.0,
+                       {}},
+        StatisticsCase{
+            "near 1 MHz",
+            {withFrequency(1000000.0), withFrequency(1000000.2), withFrequency(1000000.4)},
+            3,
+            0,
+            3,
+            1000000.2,
+            0.2,
+            1000000.0,
+            1000000.4,
+            0.14142135623730950}));
+
+// Under a locale whose decimal point is a comma, the text must still use a
+// point: it is read by scripts.
+class StatisticsText : public testing::Test {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_F(StatisticsText, GivesEachFigureOnItsLine) {
+  const FrequencyStatistics statistics =
+      statisticsOf({withFrequency(2000), withFrequency(2000.5), timedOut(), withFrequency(1999.5),
+                    withFrequency(2000)});
+  EXPECT_EQ(statisticsText(statistics),
+            "readings: 5\n"
+            "timed out: 1\n"
+            "mean: 2000.0000 Hz\n"
+            "standard deviation: 0.4082 Hz\n"
+            "minimum: 1999.5000 Hz\n"
+            "maximum: 2000.5000 Hz\n"
+            "Allan deviation: 0.3536 Hz\n");
+}
+
+TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {
+  EXPECT_EQ(statisticsText(statisticsOf({withFrequency(1500.25), overRange()})),
+            "readings: 2\n"
+            "timed out: 0\n"
+            "mean: 1500.2500 Hz\n"
+            "standard deviation: -\n"
+            "minimum: 1500.2500 Hz\n"
+            "maximum: 1500.2500 Hz\n"
+            "Allan deviation: -\n");
+}
+
+}  // namespace

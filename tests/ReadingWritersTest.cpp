@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "MeasurementLog.h"
+#include "ReadingFormats.h"
+
+namespace {
+
+Reading reading(const char* time, double seconds, uint16_t referenceCount,
+                uint16_t converterCount) {
+  Reading r;
+  r.time = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODateWithMs);
+  r.seconds = seconds;
+  r.referenceCount = referenceCount;
+  r.converterCount = converterCount;
+  return r;
+}
+
+// With the frequency and period the counts give: 10 us reference ticks.
+Reading measured(const char* time, double seconds, uint16_t referenceCount,
+                 uint16_t converterCount) {
+  Reading r = reading(time, seconds, referenceCount, converterCount);
+  r.periodMilliseconds = referenceCount * 0.01 / converterCount;
+  r.frequencyHertz = 1000 / *r.periodMilliseconds;
+  return r;
+}
+
+// A 2000 Hz reading, a zero count, a timeout, an over-range reading and one
+// of 333.2222... Hz, whose figures round.
+std::vector<Reading> scriptedReadings(const Limits& limits) {
+  Reading timedOut = reading("2026-12-16T10:05:31.373Z", 0.25, 0, 0);
+  timedOut.timedOut = true;
+  Reading overRange = reading("2026-12-16T10:05:31.498Z", 0.375, 65535, 3);
+  overRange.overRange = true;
+  std::vector<Reading> readings = {measured("2026-12-16T10:05:31.123Z", 0, 500, 10),
+                                   reading("2026-12-16T10:05:31.248Z", 0.125, 5500, 0), timedOut,
+                                   overRange, measured("2026-12-16T10:05:31.623Z", 0.5, 3001, 10)};
+  for (Reading& r : readings) {
+    r.pass = limits.any() ? std::optional<bool>(limits.passes(r)) : std::nullopt;
+  }
+  return readings;
+}
+
+QByteArray written(ReadingFormat format, const Limits& limits,
+                   const std::vector<Reading>& readings) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  const std::unique_ptr<ReadingWriter> writer = makeReadingWriter(format, buffer, limits);
+  writer->begin();
+  for (const Reading& r : readings) {
+    writer->write(r);
+  }
+  return buffer.data();
+}
+
+const Limits kNoLimits;
+const Limits kBand{1999.5, 2000.5};
+
+struct FormatCase {
+  const char* name;
+  ReadingFormat format;
+  Limits limits;
+  const char* expected;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadingFormatOutput : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ReadingFormatOutput, WritesTheScriptedReadings) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(written(c.format, c.limits, scriptedReadings(c.limits)), QByteArray(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReadingFormatOutput,
+    testing::Values(
+        FormatCase{
+            "csv without limits", ReadingFormat::Csv, kNoLimits,
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass
+2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,,,
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2223,3.00100,0,0,,,
+)"},
+        FormatCase{
+            "csv with limits", ReadingFormat::Csv, kBand,
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass
+2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,1999.5000,2000.5000,1
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5000,2000.5000,0
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5000,2000.5000,0
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5000,2000.5000,0
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2223,3.00100,0,0,1999.5000,2000.5000,0
+)"},
+        FormatCase{
+            "json without limits", ReadingFormat::Json, kNoLimits,
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000.0000,"period_ms":0.50000,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2223,"period_ms":3.00100,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
+)"},
+        FormatCase{
+            "json with limits", ReadingFormat::Json, kBand,
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000.0000,"period_ms":0.50000,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":true}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2223,"period_ms":3.00100,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
+)"},
+        FormatCase{
+            "text without limits", ReadingFormat::Text, kNoLimits,
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10     2000.0000 Hz    0.50000 ms
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2223 Hz    3.00100 ms
+)"},
+        FormatCase{
+            "text with limits", ReadingFormat::Text, kBand,
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10     2000.0000 Hz    0.50000 ms  pass
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms  FAIL
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out  FAIL
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range  FAIL
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2223 Hz    3.00100 ms  FAIL
+)"}));
+
+TEST(JsonWriter, WritesEachLineAsAValidObject) {
+  for (const Limits& limits : {kNoLimits, kBand}) {
+    const QByteArray output = written(ReadingFormat::Json, limits, scriptedReadings(limits));
+    const QList<QByteArray> lines = output.split('\n');
+    ASSERT_EQ(lines.size(), 6) << "five lines and the empty rest after the last newline";
+    for (qsizetype index = 0; index < 5; ++index) {
+      QJsonParseError error;
+      const QJsonDocument document = QJsonDocument::fromJson(lines[index], &error);
+      ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+      EXPECT_EQ(document.object().size(), 11);
+    }
+  }
+}
+
+// The widest counts, 1 MHz and the longest period against the narrowest.
+TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
+  const QByteArray output = written(ReadingFormat::Text, kNoLimits,
+                                    {measured("2026-12-16T10:05:31.123Z", 0, 100, 1000),
+                                     measured("2026-12-16T10:05:31.223Z", 12345.678, 65535, 1),
+                                     measured("2026-12-16T10:05:31.323Z", 0.1, 1, 1)});
+  const QList<QByteArray> lines = output.split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].contains("1000000.0000 Hz")) << lines[0].toStdString();
+  for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
+    EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
+    EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
+  }
+}
+
+TEST(ReadingFormatNamed, KnowsTheThreeNamesOnly) {
+  EXPECT_EQ(readingFormatNamed("text"), ReadingFormat::Text);
+  EXPECT_EQ(readingFormatNamed("csv"), ReadingFormat::Csv);
+  EXPECT_EQ(readingFormatNamed("json"), ReadingFormat::Json);
+  for (const char* name : {"", "CSV", "csv ", "xml", "tex"}) {
+    EXPECT_EQ(readingFormatNamed(name), std::nullopt) << name;
+  }
+}
+
+// A log in a folder of its own, removed after the test.
+class LogFile : public testing::Test {
+ protected:
+  void writeLog(const QByteArray& bytes) {
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+
+  QTemporaryDir m_folder;
+  const QString m_path = m_folder.filePath(QStringLiteral("log.csv"));
+};
+
+struct RoundTripCase {
+  const char* name;
+  Limits limits;
+  bool crlf;
+  bool finalLineEnd;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
+class MeasurementLogRoundTrip : public LogFile,
+                                public testing::WithParamInterface<RoundTripCase> {};
+
+QByteArray asSavedElsewhere(QByteArray csv, bool crlf, bool finalLineEnd) {
+  if (!finalLineEnd) {
+    csv.chop(1);
+  }
+  if (crlf) {
+    csv.replace("\n", "\r\n");
+  }
+  return csv;
+}
+
+// Written again from what was read, the log must come out as it went in:
+// each field the CSV shows was read back.
+TEST_P(MeasurementLogRoundTrip, ReadsBackWhatTheCsvWriterWrote) {
+  const RoundTripCase& c = GetParam();
+  const QByteArray csv = written(ReadingFormat::Csv, c.limits, scriptedReadings(c.limits));
+  writeLog(asSavedElsewhere(csv, c.crlf, c.finalLineEnd));
+
+  QString error;
+  const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+  ASSERT_TRUE(log) << error.toStdString();
+  EXPECT_EQ(log->readings.size(), 5u);
+  EXPECT_EQ(log->limits.minimumHertz, c.limits.minimumHertz);
+  EXPECT_EQ(log->limits.maximumHertz, c.limits.maximumHertz);
+  EXPECT_EQ(written(ReadingFormat::Csv, log->limits, log->readings), csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, MeasurementLogRoundTrip,
+    testing::Values(RoundTripCase{"no limits", kNoLimits, false, true},
+                    RoundTripCase{"band, CRLF", kBand, true, true},
+                    RoundTripCase{"minimum only, no final line end", {1999.5, {}}, false, false},
+                    RoundTripCase{
+                        "maximum only, CRLF, no final line end", {{}, 2000.5}, true, false}));
+
+TEST_F(LogFile, ReadsTheFieldsIntoTheReading) {
+  writeLog(written(ReadingFormat::Csv, kBand, scriptedReadings(kBand)));
+  QString error;
+  const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+  ASSERT_TRUE(log) << error.toStdString();
+  const Reading& first = log->readings[0];
+  EXPECT_EQ(first.time, QDateTime::fromString("2026-12-16T10:05:31.123Z", Qt::ISODateWithMs));
+  EXPECT_EQ(first.referenceCount, 500);
+  EXPECT_EQ(first.converterCount, 10);
+  EXPECT_EQ(first.frequencyHertz, 2000.0);
+  EXPECT_EQ(first.periodMilliseconds, 0.5);
+  EXPECT_EQ(first.pass, true);
+  const Reading& overRange = log->readings[3];
+  EXPECT_EQ(overRange.seconds, 0.375);
+  EXPECT_FALSE(overRange.timedOut);
+  EXPECT_TRUE(overRange.overRange);
+  EXPECT_EQ(overRange.frequencyHertz, std::nullopt);
+  EXPECT_EQ(overRange.pass, false);
+}
+
+struct ReaderErrorCase {
+  const char* name;
+  std::string content;
+  // After the log's path.
+  const char* error;
+};
+
+void PrintTo(const ReaderErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class MeasurementLogErrors : public LogFile, public testing::WithParamInterface<ReaderErrorCase> {};
+
+TEST_P(MeasurementLogErrors, SayWhatIsWrongAndWhere) {
+  const ReaderErrorCase& c = GetParam();
+  writeLog(QByteArray::fromStdString(c.content));
+  QString error;
+  EXPECT_FALSE(readMeasurementLog(m_path, &error));
+  EXPECT_EQ(error, m_path + QString::fromUtf8(c.error));
+}
+
+const std::string kHeader =
+    "time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,"
+    "min_hz,max_hz,pass\n";
+const std::string kRow =
+    "2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,1999.5000,2000.5000,1\n";
+
+constexpr const char* kNotALog =
+    " is not a dulo517ctl measure log (its first line is not the log's header)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeasurementLogErrors,
+    testing::Values(
+        ReaderErrorCase{"empty file", "", kNotALog},
+        ReaderErrorCase{"another header", "time,seconds\n" + kRow, kNotALog},
+        ReaderErrorCase{"header only", kHeader, " holds no readings"},
+        ReaderErrorCase{"short row", kHeader + kRow + "a,b,c,d,e\n",
+                        " line 3: 5 fields, 11 expected"},
+        ReaderErrorCase{"blank line", kHeader + kRow + "\n" + kRow,
+                        " line 3: 1 field, 11 expected"},
+        ReaderErrorCase{"time", kHeader + "yesterday,0.000,500,10,2000.0000,0.50000,0,0,,,\n",
+                        " line 2: time \"yesterday\" is not a time such as "
+                        "2026-12-16T10:05:31.123Z"},
+        ReaderErrorCase{"seconds", kHeader + "2026-12-16T10:05:31.123Z,nan,500,10,,,0,0,,,\n",
+                        " line 2: seconds \"nan\" is not a number"},
+        ReaderErrorCase{"count", kHeader + "2026-12-16T10:05:31.123Z,0.000,65536,10,,,0,0,,,\n",
+                        " line 2: reference_count \"65536\" is not a count from 0 to 65535"},
+        ReaderErrorCase{"frequency",
+                        kHeader + "2026-12-16T10:05:31.123Z,0.000,500,10,2 kHz,,0,0,,,\n",
+                        " line 2: frequency_hz \"2 kHz\" is not a number"},
+        ReaderErrorCase{"flag", kHeader + kRow + "2026-12-16T10:05:31.123Z,0.000,0,0,,,0,yes,,,\n",
+                        " line 3: over_range \"yes\" is not 0 or 1"},
+        ReaderErrorCase{"pass",
+                        kHeader + "2026-12-16T10:05:31.123Z,0.000,0,0,,,1,0,1999.5000,,true\n",
+                        " line 2: pass \"true\" is not 0 or 1"},
+        ReaderErrorCase{"first of two faults",
+                        kHeader + "2026-12-16T10:05:31.123Z,x,y,10,,,0,0,,,\n",
+                        " line 2: seconds \"x\" is not a number"},
+        ReaderErrorCase{"limits change",
+                        kHeader + kRow +
+                            "2026-12-16T10:05:31.223Z,0.100,500,10,2000.0000,0.50000,0,0,1999.5000,"
+                            "2001.0000,1\n",
+                        " line 3: min_hz and max_hz differ from the first reading's"}));
+
+TEST_F(LogFile, SaysWhyAMissingLogCannotBeRead) {
+  QString error;
+  EXPECT_FALSE(readMeasurementLog(m_path, &error));
+  EXPECT_TRUE(error.startsWith(m_path + " cannot be read: ")) << error.toStdString();
+}
+
+}  // namespace
