@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "NumberText.h"
 #include "RegisterMap.h"
+#include "TrendPlot.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ const CommandInfo kCommands[] = {
 };
 
 constexpr int64_t kLargestInterval = 24 * 3600 * 1000;
-constexpr int kSmallestPlotSide = 200;
 constexpr int kLargestPlotSide = 10000;
 
 // Collects what the user got wrong; the first mistake is the one reported.
@@ -230,9 +230,9 @@ void addPlotOptions(QCommandLineParser& parser) {
   parser.addOptions({
       {QStringLiteral("output"), QStringLiteral("The picture to write: FILE.png or FILE.svg."),
        QStringLiteral("FILE")},
-      {QStringLiteral("width"), QStringLiteral("Width in pixels (default 1000)."),
+      {QStringLiteral("width"), QStringLiteral("Width in pixels, 480 or more (default 1000)."),
        QStringLiteral("PIXELS")},
-      {QStringLiteral("height"), QStringLiteral("Height in pixels (default 600)."),
+      {QStringLiteral("height"), QStringLiteral("Height in pixels, 300 or more (default 600)."),
        QStringLiteral("PIXELS")},
   });
 }
@@ -242,20 +242,23 @@ void readPlotOptions(const QCommandLineParser& parser, PlotRequest& plot, Mistak
   if (plot.outputPath.isEmpty()) {
     mistake = QStringLiteral("plot needs --output FILE.png or --output FILE.svg");
   }
-  for (const auto& [name, side] :
-       {std::pair{QStringLiteral("width"), 0}, std::pair{QStringLiteral("height"), 1}}) {
-    if (!parser.isSet(name)) {
+  const struct {
+    QString name;
+    int smallest;
+    void (QSize::*set)(int);
+  } sides[] = {{QStringLiteral("width"), kMinimumPlotSize.width(), &QSize::setWidth},
+               {QStringLiteral("height"), kMinimumPlotSize.height(), &QSize::setHeight}};
+  for (const auto& side : sides) {
+    if (!parser.isSet(side.name)) {
       continue;
     }
-    const QString text = parser.value(name);
-    const auto pixels = wholeNumberIn(text, kSmallestPlotSide, kLargestPlotSide);
-    if (!pixels) {
-      mistake = badValue(QStringLiteral("--") + name, text,
-                         QStringLiteral("a size from 200 to 10000 pixels"));
-    } else if (side == 0) {
-      plot.size.setWidth(static_cast<int>(*pixels));
+    const QString text = parser.value(side.name);
+    if (const auto pixels = wholeNumberIn(text, side.smallest, kLargestPlotSide)) {
+      (plot.size.*side.set)(static_cast<int>(*pixels));
     } else {
-      plot.size.setHeight(static_cast<int>(*pixels));
+      mistake = badValue(
+          QStringLiteral("--") + side.name, text,
+          QStringLiteral("a size from %1 to %2 pixels").arg(side.smallest).arg(kLargestPlotSide));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include "CommandLine.h"
 #include "CtlCommandLine.h"
@@ -94,8 +95,13 @@ int runCtl(int argc, char* argv[], const CtlProgram& program) {
   if (parse.request->command != CtlCommand::Plot) {
     return runWithPort(argc, argv, *parse.request);
   }
-  // A picture in a file needs no display.
+  // A picture in a file needs no display. Without a session's runtime
+  // folder, one of the program's own keeps Qt from warning about it.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QTemporaryDir runtimeFolder;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+  }
   QGuiApplication application(argc, argv);
   return runPlot(parse.request->plot);
 }

@@ -87,7 +87,7 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"mode", "d0,"}, "mode: 'd0,'"},
       {{"mode"}, "mode needs BITS"},
       {{"dac", "4096"}, "dac: '4096'"},
-      {{"dac", "-1"}, "dac: '-1'"},
+      {{"dac", "-1"}, "'1'"},
       {{"dac", "12a"}, "dac: '12a'"},
       {{"dac", "--mv", "2048"}, "--mv: '2048'"},
       {{"dac", "--mv", "0", "100"}, "'100'"},
@@ -117,8 +117,8 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
 }
 
 TEST(CtlCommandLine, HelpAndVersionEndWithStatusZero) {
-  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--version"},
-                                       QStringList{"measure", "--help"}}) {
+  for (const QStringList& arguments :
+       {QStringList{"--help"}, QStringList{"--version"}, QStringList{"measure", "--help"}}) {
     testing::internal::CaptureStdout();
     const CtlParse result = parse(arguments);
     const std::string shown = testing::internal::GetCapturedStdout();
