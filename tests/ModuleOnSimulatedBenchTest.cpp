@@ -52,4 +52,29 @@ TEST_F(ModuleOnSimulatedBenchTest, AddressSearchUnsettlesTheCountersUntilTheyAre
   EXPECT_TRUE(measuresTrue(module.measure()));
 }
 
+// Below about 1.53 Hz one converter period outlasts the reference counter's
+// 655.35 ms: its count runs round, and a reading must not pass for a true
+// one. At 2 Hz a period still fits and reads true.
+TEST_F(ModuleOnSimulatedBenchTest, SlowestConvertersReadTrueOrOverRange) {
+  const MillisecondClock clock = steadyMilliseconds;
+  Dulo517Module slow(simulatedBench().module().baseAddress(), clock, sleepingPacing());
+  simulatedBench().module().setConverterHertz(1.5);
+  slow.setUpCounters();
+  for (int tick = 0; tick < 3; ++tick) {
+    const Measurement measurement = slow.measure().value();
+    EXPECT_FALSE(measurement.timing) << measurement.referenceCount;
+    EXPECT_TRUE(measurement.overRange || measurement.timedOut);
+  }
+  simulatedBench().module().setConverterHertz(2);
+  for (int tick = 0; tick < 2; ++tick) {
+    const Measurement measurement = slow.measure().value();
+    EXPECT_FALSE(measurement.overRange);
+    EXPECT_FALSE(measurement.timedOut);
+    EXPECT_EQ(measurement.converterCount, 1);
+    EXPECT_NEAR(measurement.referenceCount, 50000, 1);
+    ASSERT_TRUE(measurement.timing);
+    EXPECT_NEAR(measurement.timing->frequencyHertz, 2, 0.0001);
+  }
+}
+
 }  // namespace
