@@ -1,7 +1,9 @@
 #include "BenchOptions.h"
 
 #include <QLocale>
-#include <cmath>
+#include <QRegularExpression>
+
+#include "Converter.h"
 
 #include "NumberText.h"
 
@@ -10,13 +12,12 @@ namespace {
 const QString kBase = QStringLiteral("base");
 const QString kConverter = QStringLiteral("converter");
 const QString kDevice = QStringLiteral("device");
-// The counters hold 65535 pulses a gate: past 1 MHz a 55 ms gate runs them
-// round.
-constexpr double kMaximumConverterHertz = 1'000'000;
-
 // A register address or byte, in any form the tester's fields take (240,
-// $F0, 0xF0).
+// $F0, 0xF0), with no blank around it.
 std::optional<uint8_t> byteValue(const QString& text) {
+  if (text.startsWith(QLatin1Char(' '))) {
+    return std::nullopt;
+  }
   const FieldNumber number = parseFieldNumber(text);
   if (!number.ok || number.value < 0 || number.value > 255) {
     return std::nullopt;
@@ -24,10 +25,15 @@ std::optional<uint8_t> byteValue(const QString& text) {
   return static_cast<uint8_t>(number.value);
 }
 
+// A plain decimal, such as 1234.5: digits and at most one point, no sign,
+// exponent, grouping or blank. 0 stops the converter.
 std::optional<double> hertzValue(const QString& text) {
-  bool ok = false;
-  const double hertz = QLocale::c().toDouble(text, &ok);
-  if (!ok || !std::isfinite(hertz) || hertz < 0 || hertz > kMaximumConverterHertz) {
+  static const QRegularExpression plainDecimal(QStringLiteral("^[0-9]+(\\.[0-9]*)?$"));
+  if (!plainDecimal.match(text).hasMatch()) {
+    return std::nullopt;
+  }
+  const double hertz = QLocale::c().toDouble(text);
+  if (hertz != 0 && !Converter::runs(hertz)) {
     return std::nullopt;
   }
   return hertz;
@@ -56,8 +62,8 @@ void addBenchOptions(QCommandLineParser& parser) {
   parser.addOption({kBase, QStringLiteral("The module's base address, 0 to 255 (default 240)."),
                     QStringLiteral("N")});
   parser.addOption({kConverter,
-                    QStringLiteral("The converter's frequency in Hz, 0 (stopped) to 1000000 "
-                                   "(default 2000)."),
+                    QStringLiteral("The converter's frequency in Hz, 0 (stopped) or 0.01 to "
+                                   "1000000, as a plain decimal (default 2000)."),
                     QStringLiteral("HZ")});
   parser.addOption({kDevice,
                     QStringLiteral("Another device on the bus: a register at ADDRESS that reads "
@@ -79,8 +85,8 @@ BenchOptions readBenchOptions(const QCommandLineParser& parser) {
     const QString text = parser.value(kConverter);
     options.setup.converterHertz = hertzValue(text);
     if (!options.setup.converterHertz) {
-      options.error =
-          badValue(kConverter, text, QStringLiteral("a frequency from 0 to 1000000 Hz"));
+      options.error = badValue(kConverter, text,
+                               QStringLiteral("0 or a frequency from 0.01 to 1000000 Hz"));
       return options;
     }
   }

@@ -13,9 +13,6 @@ namespace {
 
 // Often enough to follow the tester by eye; each refresh repaints the window.
 constexpr int kRefreshMilliseconds = 1000;
-// The counters count up to 65535 pulses a gate: past 1 MHz a 55 ms gate
-// would run them round.
-constexpr double kMaximumConverterHertz = 1'000'000;
 const std::array<QString, 4> kModeBitNames = {QStringLiteral("D0: WE-RE"), QStringLiteral("D1: AE"),
                                               QStringLiteral("D2: 4.7M/1M"),
                                               QStringLiteral("D3: 100 nF")};
@@ -100,8 +97,10 @@ QLayout* SimulatorWindow::createModuleRows() {
           [this](int address) { m_bench.module().setBaseAddress(static_cast<uint8_t>(address)); });
 
   m_converterHertz->setObjectName(QStringLiteral("ConverterHertz"));
-  m_converterHertz->setRange(0, kMaximumConverterHertz);
-  m_converterHertz->setDecimals(3);
+  // Steps of 0.01 Hz: 0 stops the converter, and the slowest it runs at is
+  // one step up.
+  m_converterHertz->setRange(0, Converter::kHighestHertz);
+  m_converterHertz->setDecimals(2);
   m_converterHertz->setSuffix(QStringLiteral(" Hz"));
   m_converterHertz->setValue(m_bench.module().converterHertz());
   // Each new frequency restarts the converter: take it once typed, not per key.

@@ -103,6 +103,14 @@ class CommandLineTest : public QObject {
         << QStringList{"--converter", "1000001"} << "--converter: '1000001'";
     QTest::newRow("converter not a number") << QStringList{"--converter", "nan"} << "'nan'";
     QTest::newRow("converter in hexadecimal") << QStringList{"--converter", "0x10"} << "'0x10'";
+    // Periods beyond any loop's reach, and numbers that are no plain decimal.
+    QTest::newRow("converter 1e-10") << QStringList{"--converter", "1e-10"} << "'1e-10'";
+    QTest::newRow("converter 4.9e-324") << QStringList{"--converter", "4.9e-324"} << "'4.9e-324'";
+    QTest::newRow("converter below 0.01 Hz") << QStringList{"--converter", "0.009"} << "'0.009'";
+    QTest::newRow("converter grouped") << QStringList{"--converter", "2,000"} << "'2,000'";
+    QTest::newRow("converter with a blank") << QStringList{"--converter", " 20"} << "' 20'";
+    QTest::newRow("base after a blank") << QStringList{"--base", " 16"} << "--base: ' 16'";
+    QTest::newRow("base before a blank") << QStringList{"--base", "16 "} << "--base: '16 '";
     QTest::newRow("device without its byte") << QStringList{"--device", "16"} << "--device: '16'";
     QTest::newRow("device byte past 255") << QStringList{"--device", "16=256"} << "'16=256'";
     QTest::newRow("second device bad")

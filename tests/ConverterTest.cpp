@@ -3,6 +3,8 @@
 // that edge is counted.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Converter.h"
 
 namespace {
@@ -53,6 +55,22 @@ TEST(Converter, StoppedGivesNoEdges) {
   converter.setHertz(0, microseconds(300));
   EXPECT_EQ(converter.edgesIn(microseconds(300), hours(1)), 0u);
   EXPECT_EQ(converter.nextEdgeAfter(microseconds(300)), std::nullopt);
+}
+
+// Below 0.01 Hz an edge's time would leave the nanosecond count, and finding
+// it would step for ever: such a setting stops the converter instead.
+TEST(Converter, FrequencyOutsideItsRangeStopsIt) {
+  for (const double hertz : {1e-10, 1e-300, 4.9e-324, 0.009, 1000001.0, -1.0,
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()}) {
+    Converter converter;
+    converter.setHertz(hertz, microseconds(300));
+    EXPECT_EQ(converter.hertz(), 0) << hertz;
+    EXPECT_EQ(converter.nextEdgeAfter(microseconds(300)), std::nullopt) << hertz;
+  }
+  Converter slowest;
+  slowest.setHertz(0.01, nanoseconds(0));
+  EXPECT_EQ(slowest.nextEdgeAfter(nanoseconds(0)), std::chrono::seconds(100));
 }
 
 class ConverterEdgeTimes : public testing::TestWithParam<double> {};

@@ -7,7 +7,7 @@ constexpr double kNanosecondsPerSecond = 1e9;
 }
 
 void Converter::setHertz(double hertz, std::chrono::nanoseconds now) {
-  m_hertz = hertz;
+  m_hertz = runs(hertz) ? hertz : 0;
   m_origin = now;
 }
 

@@ -14,9 +14,17 @@
 class Converter {
  public:
   static constexpr double kDefaultHertz = 2000;
+  // A period of 100 s at most keeps every edge's time well inside the
+  // nanosecond count; past 1 MHz a 55 ms gate runs the counters round.
+  static constexpr double kLowestHertz = 0.01;
+  static constexpr double kHighestHertz = 1'000'000;
+
+  // A frequency the converter runs at, from 0.01 Hz to 1 MHz.
+  static bool runs(double hertz) { return hertz >= kLowestHertz && hertz <= kHighestHertz; }
 
   double hertz() const { return m_hertz; }
-  // 0 or more; restarts the wave at now.
+  // 0, or a frequency it runs at; anything else stops it, so that no edge
+  // is ever out of reach. Restarts the wave at now.
   void setHertz(double hertz, std::chrono::nanoseconds now);
 
   // Edges in (from, to], for times at or after the last restart.
