@@ -85,8 +85,8 @@ BenchOptions readBenchOptions(const QCommandLineParser& parser) {
     const QString text = parser.value(kConverter);
     options.setup.converterHertz = hertzValue(text);
     if (!options.setup.converterHertz) {
-      options.error = badValue(kConverter, text,
-                               QStringLiteral("0 or a frequency from 0.01 to 1000000 Hz"));
+      options.error =
+          badValue(kConverter, text, QStringLiteral("0 or a frequency from 0.01 to 1000000 Hz"));
       return options;
     }
   }

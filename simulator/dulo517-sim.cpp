@@ -20,6 +20,9 @@ int main(int argc, char* argv[]) {
   if (!options.error.isEmpty()) {
     return commandLine.fail(options.error);
   }
+  if (const auto status = commandLine.checkDisplay()) {
+    return *status;
+  }
   applyBenchSetup(options.setup, simulatedBench());
 
   // Qt takes its own options out of argc and argv.

@@ -1,7 +1,9 @@
 #include "CommandLine.h"
 
 #include <QFileInfo>
+
 #include <cstdio>
+#include "DisplayCheck.h"
 
 namespace {
 
@@ -91,6 +93,15 @@ std::optional<int> CommandLine::parse() {
     return fail(QStringLiteral("unexpected argument '%1'").arg(extra.first()));
   }
   return std::nullopt;
+}
+
+std::optional<int> CommandLine::checkDisplay() const {
+  const QString problem = displayProblem(m_parser.value(QStringLiteral("platform")), m_programName);
+  if (problem.isEmpty()) {
+    return std::nullopt;
+  }
+  printText(stderr, m_programName + QStringLiteral(": ") + problem + QLatin1Char('\n'));
+  return kCommandLineErrorStatus;
 }
 
 int CommandLine::fail(const QString& message) const {

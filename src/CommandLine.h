@@ -32,6 +32,11 @@ class CommandLine {
   // The executable's file name, as the user called it.
   const QString& programName() const { return m_programName; }
 
+  // For the window programs, after parse(): 2 with one line on stderr when
+  // Qt could not open the window (no display, no such platform), so that
+  // the user is told how to run the program instead of Qt aborting.
+  std::optional<int> checkDisplay() const;
+
  private:
   QStringList m_arguments;
   QString m_programName;

@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
   if (const QString error = applyPortOption(commandLine.parser()); !error.isEmpty()) {
     return commandLine.fail(error);
   }
+  if (const auto status = commandLine.checkDisplay()) {
+    return *status;
+  }
 
   // Qt takes its own options out of argc and argv.
   QApplication application(argc, argv);

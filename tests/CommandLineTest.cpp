@@ -1,5 +1,6 @@
 // The programs' command lines, run as the user runs them: with no display, so
 // that anything that reached QApplication would fail loudly.
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -21,9 +22,10 @@ QProcessEnvironment withoutDisplay() {
   return environment;
 }
 
-Run run(const QString& program, const QStringList& arguments) {
+Run run(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& environment = withoutDisplay()) {
   QProcess process;
-  process.setProcessEnvironment(withoutDisplay());
+  process.setProcessEnvironment(environment);
   process.start(program, arguments);
   Run result;
   if (!process.waitForFinished(30000)) {
@@ -145,6 +147,40 @@ class CommandLineTest : public QObject {
 
   // Qt's own options reach Qt, and --port reaches the driver: the window
   // starts on the offscreen platform and the driver names the port asked for.
+  // Qt would abort with several lines and a core dump: the programs say in
+  // one line what is missing and how to run them.
+  void withoutAWindowToOpenTheProgramsSayHowToRunThem_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platformVariable");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no display") << QStringList{} << QString() << "xvfb-run -a ";
+    QTest::newRow("no display for xcb")
+        << QStringList{"-platform", "xcb"} << QString() << "xvfb-run -a ";
+    QTest::newRow("unknown platform option")
+        << QStringList{"-platform", "bogus"} << QString() << "no Qt platform 'bogus'";
+    QTest::newRow("unknown platform variable") << QStringList{} << "bogus"
+                                               << "no Qt platform 'bogus'";
+  }
+
+  void withoutAWindowToOpenTheProgramsSayHowToRunThem() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platformVariable);
+    QFETCH(QString, named);
+    QProcessEnvironment environment = withoutDisplay();
+    if (!platformVariable.isEmpty()) {
+      environment.insert("QT_QPA_PLATFORM", platformVariable);
+    }
+    for (const QString& program :
+         {QStringLiteral(DULO517_EXECUTABLE), QStringLiteral(DULO517_SIM_EXECUTABLE)}) {
+      const Run result = run(program, arguments, environment);
+      const QString name = QFileInfo(program).fileName();
+      QCOMPARE(result.status, 2);
+      QCOMPARE(result.err.count('\n'), 1);
+      QVERIFY2(result.err.startsWith(name + ": ") && result.err.contains(named),
+               qPrintable(result.err));
+    }
+  }
+
   void qtOptionsAndPortReachTheirPlaces() {
     QProcess process;
     process.setProcessEnvironment(withoutDisplay());

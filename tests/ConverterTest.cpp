@@ -60,9 +60,9 @@ TEST(Converter, StoppedGivesNoEdges) {
 // Below 0.01 Hz an edge's time would leave the nanosecond count, and finding
 // it would step for ever: such a setting stops the converter instead.
 TEST(Converter, FrequencyOutsideItsRangeStopsIt) {
-  for (const double hertz : {1e-10, 1e-300, 4.9e-324, 0.009, 1000001.0, -1.0,
-                             std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double hertz :
+       {1e-10, 1e-300, 4.9e-324, 0.009, 1000001.0, -1.0, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     Converter converter;
     converter.setHertz(hertz, microseconds(300));
     EXPECT_EQ(converter.hertz(), 0) << hertz;
