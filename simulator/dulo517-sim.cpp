@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "BenchOptions.h"
+#include "CloseOnSignals.h"
 #include "CommandLine.h"
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   // Qt takes its own options out of argc and argv.
   QApplication application(argc, argv);
   TForm1 Form1;
+  closeOnStopSignals(Form1);
   Form1.show();
   // A child of the tester window, so it goes when the tester closes.
   SimulatorWindow simulator(simulatedBench(), &Form1);

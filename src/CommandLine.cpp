@@ -108,10 +108,27 @@ int CommandLine::fail(const QString& message) const {
   return reportCommandLineError(m_programName, message);
 }
 
+namespace {
+
+// A message is one line, whatever it quotes from the command line, and the
+// terminal sees what it quotes, not control sequences.
+QString withControlsEscaped(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+      escaped += QStringLiteral("\\x") +
+                 QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
 int reportCommandLineError(const QString& programName, const QString& message) {
-  // A message is one line, whatever it quotes from the command line.
-  QString line = message.trimmed();
-  line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  QString line = withControlsEscaped(message.trimmed());
   if (line.endsWith(QLatin1Char('.'))) {
     line.chop(1);
   }

@@ -2,6 +2,7 @@
 // the program ends when the window closes.
 #include <QApplication>
 
+#include "CloseOnSignals.h"
 #include "CommandLine.h"
 #include "Unit1.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
   // Qt takes its own options out of argc and argv.
   QApplication application(argc, argv);
   TForm1 Form1;
+  closeOnStopSignals(Form1);
   Form1.show();
   return application.exec();
 }

@@ -1,8 +1,11 @@
 // The programs' command lines, run as the user runs them: with no display, so
 // that anything that reached QApplication would fail loudly.
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "BenchOptions.h"
 
@@ -85,7 +88,7 @@ class CommandLineTest : public QObject {
     QTest::newRow("blank port") << QStringList{"--port= "} << "--port";
     QTest::newRow("argument") << QStringList{"parport1"} << "parport1";
     QTest::newRow("mistake after help") << QStringList{"--help", "--bogus"} << "bogus";
-    QTest::newRow("line break in option") << QStringList{"--a\nb"} << "a b";
+    QTest::newRow("line break in option") << QStringList{"--a\nb"} << "a\\x0Ab";
   }
 
   void mistakesAreOneLineAndStatus2() {
@@ -118,6 +121,8 @@ class CommandLineTest : public QObject {
     QTest::newRow("second device bad")
         << QStringList{"--device", "16=42", "--device", "1=x"} << "--device: '1=x'";
     QTest::newRow("argument") << QStringList{"240"} << "'240'";
+    QTest::newRow("control characters")
+        << QStringList{"--base", "1\n\x1b[2J"} << "--base: '1\\x0A\\x1B[2J'";
   }
 
   void simulatorTurnsDownBadBenchValues() {
@@ -145,8 +150,6 @@ class CommandLineTest : public QObject {
     QCOMPARE(bench.devices().size(), size_t{3});
   }
 
-  // Qt's own options reach Qt, and --port reaches the driver: the window
-  // starts on the offscreen platform and the driver names the port asked for.
   // Qt would abort with several lines and a core dump: the programs say in
   // one line what is missing and how to run them.
   void withoutAWindowToOpenTheProgramsSayHowToRunThem_data() {
@@ -181,6 +184,48 @@ class CommandLineTest : public QObject {
     }
   }
 
+  // A log-out or kill closes the window as File > Exit does: the settings
+  // are written. When they cannot be, the error box waits for its answer,
+  // and a second signal ends the program at once.
+  void stopSignalClosesTheWindowAndASecondEndsIt() {
+    QTemporaryDir folder;
+    const QString program = folder.filePath("dulo517-sim");
+    QVERIFY(QFile::copy(QStringLiteral(DULO517_SIM_EXECUTABLE), program));
+    QVERIFY(QFile::copy(
+        QFileInfo(QStringLiteral(DULO517_SIM_EXECUTABLE)).dir().filePath("libportlib_simulated.so"),
+        folder.filePath("libportlib_simulated.so")));
+    const auto startWindow = [&](QProcess& process) {
+      process.setProcessEnvironment(withoutDisplay());
+      process.start(program, {"-platform", "offscreen"});
+      QVERIFY(process.waitForStarted());
+      // Started when the tick has read the module a few times.
+      QTest::qWait(1500);
+    };
+
+    QProcess closing;
+    startWindow(closing);
+    ::kill(static_cast<pid_t>(closing.processId()), SIGTERM);
+    QVERIFY(closing.waitForFinished(10000));
+    QCOMPARE(closing.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(closing.exitCode(), 0);
+    QFile settings(folder.filePath("dulo517.ini"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray("[Setup]\nAddress=240\nDAC data=2048\n"));
+    settings.close();
+
+    // No file can take the place of a folder, whoever runs the test.
+    QVERIFY(settings.remove() && QDir(folder.path()).mkdir("dulo517.ini"));
+    QProcess stuck;
+    startWindow(stuck);
+    ::kill(static_cast<pid_t>(stuck.processId()), SIGTERM);
+    QVERIFY(!stuck.waitForFinished(1500));
+    ::kill(static_cast<pid_t>(stuck.processId()), SIGTERM);
+    QVERIFY(stuck.waitForFinished(10000));
+    QCOMPARE(stuck.exitStatus(), QProcess::CrashExit);
+  }
+
+  // Qt's own options reach Qt, and --port reaches the driver: the window
+  // starts on the offscreen platform and the driver names the port asked for.
   void qtOptionsAndPortReachTheirPlaces() {
     QProcess process;
     process.setProcessEnvironment(withoutDisplay());
