@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "CommandLine.h"
 #include "IniFile.h"
 #include "NumberText.h"
 #include "RegisterCycles.h"
@@ -69,6 +70,7 @@ void TForm1::initActionsConnections() {
   connect(ui->CheckBox5, &QCheckBox::toggled, this, &TForm1::CheckBox5Click);
   connect(ui->Findaddress1, &QAction::triggered, this, &TForm1::Findaddress1Click);
   connect(ui->Exit1, &QAction::triggered, this, &TForm1::close);
+  connect(ui->About1, &QAction::triggered, this, &TForm1::showAbout);
   connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 
@@ -250,6 +252,16 @@ QString TForm1::measurementStatus(const Measurement& measurement) const {
 void TForm1::Findaddress1Click() {
   const QString message = addressSearchMessage(module().findAddresses(ui->CheckBox5->isChecked()));
   QMessageBox::information(this, QStringLiteral("Information"), message);
+}
+
+// The version and licence as --version gives them, and the port in use.
+void TForm1::showAbout() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
+                  versionText(applicationTitle()) + QStringLiteral("\n\nPort: ") + PortLine,
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("AboutBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void TForm1::clearValueLabels() {

@@ -52,6 +52,7 @@ class TForm1 : public QMainWindow {
 
  private:
   void initActionsConnections();
+  void showAbout();
   void closePort();
   void layOutWindow();
   Dulo517Module module() const;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "CommandLine.h"
 #include "RecordingDriver.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -163,6 +164,26 @@ class BenchWindowTest : public QObject {
     QCoreApplication::sendEvent(form.get(), &tip);
     QVERIFY(portStatus()->isVisible());
     QCOMPARE(portStatus()->text(), QString::fromUtf8("parport1 at 0x278 \u00b5"));
+  }
+
+  // Help > About: the version and licence as --version gives them, and the
+  // port in use, with no bus traffic.
+  void aboutShowsTheVersionAndThePortInUse() {
+    recording::setStatus("parport1 at 0x278");
+    start();
+    recording::reset();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        box->close();
+      }
+    });
+    control<QAction>("About1")->trigger();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QVERIFY2(shown.startsWith(versionText(program) + "\n"), qPrintable(shown));
+    QVERIFY2(shown.endsWith("Port: parport1 at 0x278"), qPrintable(shown));
+    QVERIFY(recording::operations().empty());
   }
 
   // A driver's explanation says what is wrong, then what to do: the line

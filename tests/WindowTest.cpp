@@ -227,8 +227,12 @@ class WindowTest : public QObject {
     QCOMPARE(control<QMenuBar>("MainMenu1"), form->menuBar());
     QCOMPARE(control<QMenu>("File1")->title(), QString("&File"));
     QCOMPARE(control<QAction>("Exit1")->text(), QString("&Exit"));
+    QCOMPARE(control<QAction>("Exit1")->shortcut(), QKeySequence("Ctrl+Q"));
     QCOMPARE(control<QMenu>("Help1")->title(), QString("&Help"));
     QCOMPARE(control<QAction>("Findaddress1")->text(), QString("&Find address"));
+    // Help > About is the one entry the tester adds to its menu.
+    QCOMPARE(control<QMenu>("Help1")->actions(),
+             QList<QAction*>({control<QAction>("Findaddress1"), control<QAction>("About1")}));
     QCOMPARE(control<QTimer>("Timer1")->interval(), 200);
     QCOMPARE(control<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
     // One font everywhere, message boxes and menus included.
