@@ -2,9 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 
 #include "CommandLine.h"
 #include "NumberText.h"
@@ -85,19 +83,6 @@ std::optional<int64_t> wholeNumberIn(const QString& text, int64_t lowest, int64_
   return value;
 }
 
-// A plain decimal such as 1999.5: no sign, no exponent, no grouping.
-std::optional<double> hertzValue(const QString& text) {
-  const bool plain = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-    return isAsciiDigit(c) || c == QLatin1Char('.');
-  });
-  bool ok = false;
-  const double value = plain ? QLocale::c().toDouble(text, &ok) : 0;
-  if (!ok || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::optional<uint8_t> modeBits(const QString& text) {
   if (const auto number = fieldNumberIn(text, 0, 15)) {
     return static_cast<uint8_t>(*number);
@@ -151,53 +136,43 @@ struct Standard {
                              QStringLiteral("Shows the version and ends.")};
 };
 
+// Reads a set option's text into target with read; a text that read turns
+// down is the mistake, saying what was expected.
+template <typename Target, typename Read>
+void readOption(const QCommandLineParser& parser, const QString& name, Read read,
+                const QString& expected, Target& target, Mistake& mistake) {
+  if (!parser.isSet(name)) {
+    return;
+  }
+  const QString text = parser.value(name);
+  if (const auto value = read(text)) {
+    target = *value;
+  } else {
+    mistake = badValue(QStringLiteral("--") + name, text, expected);
+  }
+}
+
 void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measure,
                         Mistake& mistake) {
-  if (parser.isSet(QStringLiteral("count"))) {
-    const QString text = parser.value(QStringLiteral("count"));
-    const auto count = wholeNumberIn(text, 0, 1'000'000'000);
-    if (count) {
-      measure.count = *count;
-    } else {
-      mistake = badValue(QStringLiteral("--count"), text,
-                         QStringLiteral("a number of readings, 0 for no end"));
-    }
-  }
-  if (parser.isSet(QStringLiteral("interval"))) {
-    const QString text = parser.value(QStringLiteral("interval"));
-    const auto interval = wholeNumberIn(text, 0, kLargestInterval);
-    if (interval) {
-      measure.intervalMilliseconds = *interval;
-    } else {
-      mistake = badValue(QStringLiteral("--interval"), text,
-                         QStringLiteral("a time in milliseconds up to a day"));
-    }
-  }
-  if (parser.isSet(QStringLiteral("format"))) {
-    const QString text = parser.value(QStringLiteral("format"));
-    const auto format = readingFormatNamed(text);
-    if (format) {
-      measure.format = *format;
-    } else {
-      mistake = badValue(QStringLiteral("--format"), text, QStringLiteral("text, csv or json"));
-    }
-  }
+  readOption(
+      parser, QStringLiteral("count"),
+      [](const QString& text) { return wholeNumberIn(text, 0, 1'000'000'000); },
+      QStringLiteral("a number of readings, 0 for no end"), measure.count, mistake);
+  readOption(
+      parser, QStringLiteral("interval"),
+      [](const QString& text) { return wholeNumberIn(text, 0, kLargestInterval); },
+      QStringLiteral("a time in milliseconds up to a day"), measure.intervalMilliseconds, mistake);
+  readOption(parser, QStringLiteral("format"), readingFormatNamed,
+             QStringLiteral("text, csv or json"), measure.format, mistake);
+  const QString hertz = QStringLiteral("a frequency in Hz, such as 1999.5");
+  readOption(parser, QStringLiteral("min-hz"), parsePlainDecimal, hertz,
+             measure.limits.minimumHertz, mistake);
+  readOption(parser, QStringLiteral("max-hz"), parsePlainDecimal, hertz,
+             measure.limits.maximumHertz, mistake);
   if (parser.isSet(QStringLiteral("output"))) {
     measure.outputPath = parser.value(QStringLiteral("output"));
     if (measure.outputPath.isEmpty()) {
       mistake = QStringLiteral("--output needs a file name");
-    }
-  }
-  for (const auto& [name, limit] :
-       {std::pair{QStringLiteral("min-hz"), &measure.limits.minimumHertz},
-        std::pair{QStringLiteral("max-hz"), &measure.limits.maximumHertz}}) {
-    if (parser.isSet(name)) {
-      const QString text = parser.value(name);
-      *limit = hertzValue(text);
-      if (!*limit) {
-        mistake = badValue(QStringLiteral("--") + name, text,
-                           QStringLiteral("a frequency in Hz, such as 1999.5"));
-      }
     }
   }
   if (measure.limits.minimumHertz && measure.limits.maximumHertz &&

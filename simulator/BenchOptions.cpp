@@ -1,8 +1,5 @@
 #include "BenchOptions.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-
 #include "Converter.h"
 
 #include "NumberText.h"
@@ -25,15 +22,10 @@ std::optional<uint8_t> byteValue(const QString& text) {
   return static_cast<uint8_t>(number.value);
 }
 
-// A plain decimal, such as 1234.5: digits and at most one point, no sign,
-// exponent, grouping or blank. 0 stops the converter.
+// 0 stops the converter.
 std::optional<double> hertzValue(const QString& text) {
-  static const QRegularExpression plainDecimal(QStringLiteral("^[0-9]+(\\.[0-9]*)?$"));
-  if (!plainDecimal.match(text).hasMatch()) {
-    return std::nullopt;
-  }
-  const double hertz = QLocale::c().toDouble(text);
-  if (hertz != 0 && !Converter::runs(hertz)) {
+  const std::optional<double> hertz = parsePlainDecimal(text);
+  if (!hertz || (*hertz != 0 && !Converter::runs(*hertz))) {
     return std::nullopt;
   }
   return hertz;

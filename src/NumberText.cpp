@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <QLocale>
 #include <algorithm>
 
 namespace {
@@ -102,6 +103,17 @@ FieldNumber parseFieldNumber(QStringView text) {
     result.value = static_cast<int32_t>(0u - digits.pattern);
   }
   return result;
+}
+
+std::optional<double> parsePlainDecimal(QStringView text) {
+  const qsizetype points = text.count(u'.');
+  const bool plain =
+      !text.isEmpty() && !text.startsWith(u'.') && points <= 1 &&
+      std::all_of(text.begin(), text.end(), [](QChar c) { return isDecimalDigit(c) || c == u'.'; });
+  if (!plain) {
+    return std::nullopt;
+  }
+  return QLocale::c().toDouble(text);
 }
 
 QString integerText(int64_t value) { return QString::number(value); }

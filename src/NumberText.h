@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 struct FieldNumber {
   // On success the number with its sign. On failure the number formed by the
@@ -18,6 +19,11 @@ struct FieldNumber {
 // "0x" or "0X" prefix and up to eight significant hexadecimal digits taken as
 // a 32-bit pattern. The text must end right after the digits.
 FieldNumber parseFieldNumber(QStringView text);
+
+// A plain decimal such as 1234.5 or 2000: ASCII digits with at most one
+// point among or after them, and nothing else (no sign, exponent, grouping
+// or blank), as a script writes a frequency.
+std::optional<double> parsePlainDecimal(QStringView text);
 
 // Decimal digits with a leading "-" when negative: 0, 240, -2048.
 QString integerText(int64_t value);

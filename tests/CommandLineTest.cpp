@@ -8,38 +8,15 @@
 #include <csignal>
 
 #include "BenchOptions.h"
+#include "ProcessRun.h"
 
 namespace {
 
-struct Run {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-QProcessEnvironment withoutDisplay() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DULO517_PORT"}) {
-    environment.remove(QString::fromLatin1(name));
-  }
-  return environment;
-}
+using Run = ProcessRun;
 
 Run run(const QString& program, const QStringList& arguments,
         const QProcessEnvironment& environment = withoutDisplay()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  Run result;
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    process.waitForFinished();
-    return result;
-  }
-  result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  result.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return result;
+  return runProcess(program, arguments, environment);
 }
 
 Run runTester(const QStringList& arguments) {

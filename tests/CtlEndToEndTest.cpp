@@ -10,44 +10,19 @@
 #include <cmath>
 #include <csignal>
 
+#include "ProcessRun.h"
+
 namespace {
 
-struct Run {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-QProcessEnvironment withoutDisplay() {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    environment.remove(QString::fromLatin1(name));
-  }
-  return environment;
-}
+using Run = ProcessRun;
 
 void start(QProcess& process, const QStringList& arguments) {
   process.setProcessEnvironment(withoutDisplay());
   process.start(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), arguments);
 }
 
-Run finish(QProcess& process) {
-  Run run;
-  if (!process.waitForFinished(60000)) {
-    process.kill();
-    process.waitForFinished();
-    return run;
-  }
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  run.err = QString::fromLocal8Bit(process.readAllStandardError());
-  return run;
-}
-
 Run ctl(const QStringList& arguments) {
-  QProcess process;
-  start(process, arguments);
-  return finish(process);
+  return runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), arguments);
 }
 
 QStringList dataRows(const QString& path) {
@@ -105,7 +80,7 @@ class CtlEndToEndTest : public QObject {
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(dataRows(log).size() >= 3, 20000);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    const Run run = finish(process);
+    const Run run = finishProcess(process);
     QCOMPARE(run.status, 0);
     const QStringList rows = dataRows(log);
     for (const QString& row : rows) {

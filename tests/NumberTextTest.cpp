@@ -91,6 +91,37 @@ class GermanLocale : public testing::Test {
   }
 };
 
+// A frequency as a script writes it, read the same way under any locale.
+TEST_F(GermanLocale, PlainDecimalIsDigitsAndOnePointOnly) {
+  const struct {
+    const char16_t* text;
+    std::optional<double> value;
+  } cases[] = {
+      {u"2000", 2000},
+      {u"1234.5", 1234.5},
+      {u"0.01", 0.01},
+      {u"5.", 5},
+      {u"0", 0},
+      {u".5", std::nullopt},
+      {u"-1", std::nullopt},
+      {u"+1", std::nullopt},
+      {u"1e3", std::nullopt},
+      {u"1,5", std::nullopt},
+      {u"2,000", std::nullopt},
+      {u" 2", std::nullopt},
+      {u"2 ", std::nullopt},
+      {u"", std::nullopt},
+      {u"1.2.3", std::nullopt},
+      {u"\u0663", std::nullopt},
+      {u"nan", std::nullopt},
+      {u"inf", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parsePlainDecimal(QStringView(c.text)), c.value)
+        << QString::fromUtf16(c.text).toStdString();
+  }
+}
+
 TEST_F(GermanLocale, FixedTextRoundsToFiveDecimalsWithAPoint) {
   EXPECT_EQ(fixedText(0.5), "0.50000");
   EXPECT_EQ(fixedText(2.0), "2.00000");
