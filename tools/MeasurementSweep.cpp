@@ -23,9 +23,8 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 // 1-2-5 steps, and frequencies whose period is no whole number of 10 us
 // reference counts.
-constexpr double kFrequencies[] = {10,   15,   20,    37.5,  50,    100,   200,
-                                   500,  1000, 1234.5, 2000, 5000,  10000, 12345,
-                                   20000, 33333, 45000, 50000};
+constexpr double kFrequencies[] = {10,     15,   20,   37.5,  50,    100,   200,   500,   1000,
+                                   1234.5, 2000, 5000, 10000, 12345, 20000, 33333, 45000, 50000};
 constexpr double kGateMilliseconds = 55;
 
 struct Sweep {
