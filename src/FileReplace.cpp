@@ -199,8 +199,9 @@ FileRead readUserFile(const QString& path) {
   }
   putBackInterruptedWrite(found.path);
   const OpenedFile file = openRegularFile(found.path, O_RDONLY);
-  const std::optional<QByteArray> bytes =
-      file.handle.isOpen() ? readWhole(file.handle.get()) : std::nullopt;
+  // Not while another tester writes it in place.
+  const bool readable = file.handle.isOpen() && ::flock(file.handle.get(), LOCK_SH) == 0;
+  const std::optional<QByteArray> bytes = readable ? readWhole(file.handle.get()) : std::nullopt;
   if (!bytes) {
     return {FileRead::State::Unreadable, {}, file.refusal};
   }
