@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -113,6 +114,13 @@ QByteArrayView keyValue(QByteArrayView text) {
   return trimBlanks(text.sliced(text.indexOf('=') + 1));
 }
 
+// A value that starts with U+FEFF keeps it: QString::fromUtf8 would take it
+// for a byte order mark and drop it.
+QString valueText(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder(bytes);
+}
+
 LineIterator findSection(const QByteArray& bytes, const std::vector<Line>& lines,
                          QByteArrayView section) {
   return std::find_if(lines.cbegin(), lines.cend(), [&](const Line& line) {
@@ -211,7 +219,7 @@ QString IniFile::readString(const QString& section, const QString& key,
   if (!location || !location->keyLine) {
     return defaultValue;
   }
-  return QString::fromUtf8(keyValue(lineText(bytes, *location->keyLine)));
+  return valueText(keyValue(lineText(bytes, *location->keyLine)));
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {

@@ -68,6 +68,10 @@ const ReadCase kReadCases[] = {
      kDefault},
     {"ByteOrderMarkNotInFirstLine", "\xEF\xBB\xBF[Setup]\r\nAddress=16\r\n", "Setup", "Address",
      "16"},
+    {"ValueStartingWithZeroWidthNoBreakSpace",
+     "[Setup]\nName= \xEF\xBB\xBF"
+     "x\n",
+     "Setup", "Name", QChar(0xFEFF) + QString("x")},
     {"ByteOrderMarkPastTheStartIsText",
      "[Setup]\n\xEF\xBB\xBF"
      "Address=16\n",
