@@ -1,7 +1,8 @@
 // The settings file on arbitrary bytes: both keys read, then written one
 // after the other as closing the window does. Every line but the two key
 // lines (and a [Setup] header when there was none) must come through byte
-// for byte, and reading back must give the values written.
+// for byte, a byte order mark at the start stays there, and reading back
+// must give the values written.
 //
 // Input: two bytes give the lengths of the two values (0 to 31), the values
 // follow, and the rest is the file.
@@ -22,6 +23,7 @@ namespace {
 const QString kSection = QStringLiteral("Setup");
 const QString kAddressKey = QStringLiteral("Address");
 const QString kDacKey = QStringLiteral("DAC data");
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
 
 // Each line with its line end: "\n" or "\r\n"; the last line may instead end
 // in a lone "\r" (a CRLF cut short), or in nothing.
@@ -191,7 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const QByteArray after = readFile(settingsPath());
   const Written written{{"Address=" + oneLine(address), "DAC data=" + oneLine(dac)}};
-  if (!LineWalk(before, after, written).fits()) {
+  // The mark is no part of the first line.
+  const bool marked = before.startsWith(kByteOrderMark);
+  if (after.startsWith(kByteOrderMark) != marked) {
+    fail("a byte order mark was lost or made up", before, after);
+  }
+  const qsizetype textStart = marked ? kByteOrderMark.size() : 0;
+  if (!LineWalk(before.sliced(textStart), after.sliced(textStart), written).fits()) {
     fail("a line changed that is no key line, or one was lost", before, after);
   }
   if (settings.readString(kSection, kAddressKey, {}).toUtf8() != trimmedBlanks(oneLine(address)) ||

@@ -1,16 +1,37 @@
-// Replacing a file the user keeps, so that a failure never leaves it cut off
-// or half written.
+// Reading and replacing a file the user keeps, so that a failure, or the
+// program killed while it writes, never leaves it cut off or half written.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-// Makes bytes the file's whole content; true when they are all on disk.
+struct FileRead {
+  enum class State { Missing, Read, Unreadable };
+  State state = State::Missing;
+  QByteArray bytes;
+  // Why it is unreadable, for the user; empty when there is nothing to add.
+  QString reason;
+};
+
+// The file's content, through the links findUserFile (UserFile.h) follows.
+// A write in place that was cut short is undone first.
+FileRead readUserFile(const QString& path);
+
+struct FileWrite {
+  bool written = false;
+  // Why not, for the user; empty when there is nothing to add.
+  QString reason;
+};
+
+// Makes bytes the whole content of the file path leads to; written when they
+// are all on disk.
 //
-// Normally a complete copy is written beside the file and renamed over it,
-// with the old file's owner, group and mode. Where no copy can be made (the
-// folder is not writable) or it could not be given the old owner, the file is
-// written in place, keeping its owner; should that fail, the old content is
-// written back. On false the file is as it was, or does not exist if it did
-// not before.
-bool replaceFile(const QString& path, const QByteArray& bytes);
+// Normally a complete copy is written beside the file, with the old file's
+// owner, group, mode, ACL and extended attributes, and renamed over it;
+// copies that earlier writes, cut short, left behind go first. Where no copy
+// can be made (the folder takes no new files) or it cannot keep all of
+// those, the file is written in place, while a copy of its old content waits
+// in the user's state folder (KeptCopy.h); should that write fail, the old
+// content is written back. When not written, the file is as it was, or does
+// not exist if it did not before.
+FileWrite replaceFile(const QString& path, const QByteArray& bytes);

@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -30,9 +30,17 @@ struct KeyLocation {
   std::optional<Line> keyLine;
 };
 
+// A UTF-8 byte order mark, which some editors put at the start of a file, is
+// no part of its first line; it stays where it is.
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
+qsizetype textStart(const QByteArray& bytes) {
+  return bytes.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
 std::vector<Line> splitLines(const QByteArray& bytes) {
   std::vector<Line> lines;
-  qsizetype begin = 0;
+  qsizetype begin = textStart(bytes);
   while (begin < bytes.size()) {
     const qsizetype newline = bytes.indexOf('\n', begin);
     if (newline < 0) {
@@ -106,6 +114,13 @@ QByteArrayView keyValue(QByteArrayView text) {
   return trimBlanks(text.sliced(text.indexOf('=') + 1));
 }
 
+// A value that starts with U+FEFF keeps it: QString::fromUtf8 would take it
+// for a byte order mark and drop it.
+QString valueText(QByteArrayView bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder(bytes);
+}
+
 LineIterator findSection(const QByteArray& bytes, const std::vector<Line>& lines,
                          QByteArrayView section) {
   return std::find_if(lines.cbegin(), lines.cend(), [&](const Line& line) {
@@ -142,7 +157,7 @@ QByteArray lineEndStyle(const QByteArray& bytes) {
 // Before a line is added after the file's last line, that line gets an end:
 // the file's own, or a LF that completes a lone CR to a CRLF.
 void endLastLine(QByteArray& bytes, const QByteArray& lineEnd) {
-  if (bytes.isEmpty() || bytes.endsWith('\n')) {
+  if (bytes.size() == textStart(bytes) || bytes.endsWith('\n')) {
     return;
   }
   bytes += bytes.endsWith('\r') ? QByteArray("\n") : lineEnd;
@@ -187,33 +202,24 @@ QByteArray withKeyLine(QByteArray bytes, QByteArrayView section, QByteArrayView 
   return bytes;
 }
 
-std::optional<QByteArray> readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  return file.readAll();
-}
-
 }  // namespace
 
-IniWriteError::IniWriteError(const QString& path)
-    : std::runtime_error(
-          ("Unable to write to " + QFileInfo(path).absoluteFilePath() + ".").toStdString()) {}
+IniWriteError::IniWriteError(const QString& path, const QString& reason)
+    : std::runtime_error(("Unable to write to " + QFileInfo(path).absoluteFilePath() + "." +
+                          (reason.isEmpty() ? QString() : " " + reason))
+                             .toStdString()) {}
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
-  const std::optional<QByteArray> bytes = readBytes(m_path);
-  if (!bytes) {
-    return defaultValue;
-  }
-  const auto location = findKey(*bytes, splitLines(*bytes), section.toUtf8(), key.toUtf8());
+  // A missing or unreadable file holds no key.
+  const QByteArray bytes = readUserFile(m_path).bytes;
+  const auto location = findKey(bytes, splitLines(bytes), section.toUtf8(), key.toUtf8());
   if (!location || !location->keyLine) {
     return defaultValue;
   }
-  return QString::fromUtf8(keyValue(lineText(*bytes, *location->keyLine)));
+  return valueText(keyValue(lineText(bytes, *location->keyLine)));
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
@@ -222,15 +228,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
 void IniFile::writeStrings(const QString& section,
                            const std::vector<std::pair<QString, QString>>& keyValues) {
-  QByteArray bytes;
-  if (QFileInfo::exists(m_path)) {
-    // Writing without the old content would throw away every other setting.
-    const std::optional<QByteArray> existing = readBytes(m_path);
-    if (!existing) {
-      throw IniWriteError(m_path);
-    }
-    bytes = *existing;
+  const FileRead existing = readUserFile(m_path);
+  // Writing without the old content would throw away every other setting.
+  if (existing.state == FileRead::State::Unreadable) {
+    throw IniWriteError(m_path, existing.reason);
   }
+  QByteArray bytes = existing.bytes;
 
   for (const auto& [key, value] : keyValues) {
     // A line break pasted into a field would split the key's line and make up
@@ -240,7 +243,8 @@ void IniFile::writeStrings(const QString& section,
     bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + oneLineValue);
   }
 
-  if (!replaceFile(m_path, bytes)) {
-    throw IniWriteError(m_path);
+  const FileWrite written = replaceFile(m_path, bytes);
+  if (!written.written) {
+    throw IniWriteError(m_path, written.reason);
   }
 }

@@ -9,10 +9,11 @@
 #include <vector>
 
 // Raised when the settings file cannot be written; what() is the text the
-// user sees: "Unable to write to <full path>."
+// user sees: "Unable to write to <full path>.", and the reason, when there is
+// one to give, as a second sentence.
 class IniWriteError : public std::runtime_error {
  public:
-  explicit IniWriteError(const QString& path);
+  explicit IniWriteError(const QString& path, const QString& reason = {});
 };
 
 class IniFile {
@@ -22,7 +23,8 @@ class IniFile {
   const QString& path() const { return m_path; }
 
   // The key's value with surrounding blanks removed, or defaultValue when the
-  // file, the section or the key is missing.
+  // file, the section or the key is missing, or the file cannot be read (see
+  // readUserFile in FileReplace.h).
   QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
 
   // Replaces the key's line, or adds the key at the end of its section, or

@@ -36,19 +36,14 @@ QString settingsFilePath(const QString& programFolder, const QString& configFold
   if (QFileInfo::exists(inConfig)) {
     return inConfig;
   }
-  QFile stored(beside);
-  if (!stored.exists()) {
+  // Missing or unreadable, the file beside the executable holds nothing to
+  // start from.
+  const FileRead stored = readUserFile(beside);
+  if (stored.state != FileRead::State::Read) {
     QDir().mkpath(configFolder);
     return inConfig;
   }
-  // Unreadable, the copy beside the executable holds nothing to start from.
-  if (!stored.open(QIODevice::ReadOnly)) {
-    QDir().mkpath(configFolder);
-    return inConfig;
-  }
-  const QByteArray bytes = stored.readAll();
-  if (stored.error() == QFileDevice::NoError && QDir().mkpath(configFolder) &&
-      replaceFile(inConfig, bytes)) {
+  if (QDir().mkpath(configFolder) && replaceFile(inConfig, stored.bytes).written) {
     return inConfig;
   }
   return beside;

@@ -60,6 +60,24 @@ inline void run(const Preparation& prepare, const std::function<void()>& body) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are printed above";
 }
 
+// Runs body in a forked child of its own; the signal that ended it, or 0
+// when it exited.
+inline int signalThatEnded(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "cannot run a child process";
+    return 0;
+  }
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 inline std::string nothingToPrepare() { return {}; }
 
 // Root becomes the user nobody, whom file modes stop; anyone else stays.

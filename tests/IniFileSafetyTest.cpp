@@ -1,15 +1,22 @@
 // The settings file when writing it goes wrong: a full file system, a folder
-// that takes no new files, a file of another owner. Whatever happens, the
-// user's file is either the new one or the old one, byte for byte.
+// that takes no new files, a file of another owner, the writer killed, files
+// an earlier writer left. Whatever happens, the user's file is either the new
+// one or the old one, byte for byte, and keeps who may read and write it.
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ostream>
 #include <string>
 
 #include "ChildProcess.h"
@@ -40,14 +47,25 @@ void limitFileSize(rlim_t bytes) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 }
 
+// The first write past this many bytes into any file ends the process, as
+// the program killed in the middle of its write.
+void killPastFileSize(rlim_t bytes) {
+  const rlimit noCore{0, 0};
+  const rlimit limit{bytes, bytes};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
 // Writes the two keys the window writes; true when that raised IniWriteError
-// with the user's message.
-bool writeFails(const QString& path, const QString& address) {
+// with the user's message, which gives reason as its second sentence.
+bool writeFails(const QString& path, const QString& address, const std::string& reason = {}) {
   try {
     IniFile(path).writeStrings("Setup", {{"Address", address}, {"DAC data", "2048"}});
   } catch (const IniWriteError& error) {
-    EXPECT_EQ(error.what(),
-              "Unable to write to " + QFileInfo(path).absoluteFilePath().toStdString() + ".");
+    EXPECT_EQ(error.what(), "Unable to write to " +
+                                QFileInfo(path).absoluteFilePath().toStdString() + "." +
+                                (reason.empty() ? "" : " " + reason));
     return true;
   }
   return false;
@@ -57,14 +75,22 @@ class IniFileSafetyTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
-    // The child may run as nobody: it must reach the folder.
+    ASSERT_TRUE(m_stateHome.isValid());
+    // The child may run as nobody: it must reach the folders.
     ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(m_stateHome.path()).constData(), 0777), 0);
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_stateHome.path()));
   }
+
+  void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
 
   QString folder() const { return m_dir.path(); }
   QString filePath() const { return m_dir.filePath("dulo517.ini"); }
+  // Where the old content waits while the file is written in place.
+  QString stateFolder() const { return m_stateHome.filePath("dulo517"); }
 
   QTemporaryDir m_dir;
+  QTemporaryDir m_stateHome;
 };
 
 // A value that does not fit where the file system is full. Short enough to be
@@ -181,6 +207,37 @@ TEST_F(ReadOnlyFolderTest, WritableFileIsWrittenInPlace) {
     EXPECT_EQ(readAll(filePath()), QByteArray("; bench 3, do not lose\r\n[Setup]\r\nAddress=240\r\n"
                                               "DAC data=2048\r\n\r\n[Other]\r\nx=1\r\n"));
     EXPECT_EQ(statusOf(filePath()).st_ino, inode);
+    EXPECT_EQ(entries(stateFolder()), QStringList());
+  });
+}
+
+// The kill here is the file size limit's signal, past the first bytes of
+// the new content: the file is neither the old nor the new one until the
+// next start puts the old one back.
+TEST_F(ReadOnlyFolderTest, WriteKilledMidwayIsUndoneAtTheNextStart) {
+  child::run(child::becomeOrdinaryUser, [&] {
+    const int signal = child::signalThatEnded([&] {
+      killPastFileSize(kOldFile.size() + 64);
+      writeFails(filePath(), kLongAddress);
+    });
+    ASSERT_EQ(signal, SIGXFSZ);
+    ASSERT_NE(readAll(filePath()), kOldFile) << "the kill fell before the write";
+
+    EXPECT_EQ(IniFile(filePath()).readString("Setup", "Address", ""), "16");
+
+    EXPECT_EQ(readAll(filePath()), kOldFile);
+    EXPECT_EQ(entries(stateFolder()), QStringList());
+  });
+}
+
+TEST_F(ReadOnlyFolderTest, NoRoomForTheOldContentLeavesTheFileAsItWas) {
+  ASSERT_EQ(chmod(QFile::encodeName(m_stateHome.path()).constData(), 0555), 0);
+  child::run(child::becomeOrdinaryUser, [&] {
+    EXPECT_TRUE(writeFails(filePath(), "240",
+                           "Its old content could not be kept in " + stateFolder().toStdString() +
+                               " while it is written in place."));
+
+    EXPECT_EQ(readAll(filePath()), kOldFile);
   });
 }
 
@@ -212,5 +269,171 @@ TEST_F(ReadOnlyFolderTest, ReadOnlyFileIsNotWritten) {
     EXPECT_EQ(readAll(filePath()), kOldFile);
   });
 }
+
+// Who may read and write the file: all of it must come through a save.
+struct Access {
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::string acl;
+  std::string attributes;
+
+  bool operator==(const Access&) const = default;
+};
+
+void PrintTo(const Access& access, std::ostream* out) {
+  *out << std::oct << access.mode << std::dec << " " << access.owner << ":" << access.group
+       << " acl " << access.acl << " attributes " << access.attributes;
+}
+
+std::string aclOf(const QByteArray& path) {
+  const acl_t acl = acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+  if (!acl) {
+    return "none";
+  }
+  char* text = acl_to_text(acl, nullptr);
+  std::string result = text ? text : "unprintable";
+  acl_free(text);
+  acl_free(acl);
+  return result;
+}
+
+std::string attributesOf(const QByteArray& path) {
+  char names[4096];
+  const ssize_t length = listxattr(path.constData(), names, sizeof names);
+  std::string result;
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[256];
+    const ssize_t size = getxattr(path.constData(), names + at, value, sizeof value);
+    result += std::string(names + at) + "=" + std::string(value, size < 0 ? 0 : size) + ";";
+  }
+  return result;
+}
+
+Access accessOf(const QString& path) {
+  const struct stat status = statusOf(path);
+  const QByteArray name = QFile::encodeName(path);
+  return {status.st_mode & 07777, status.st_uid, status.st_gid, aclOf(name), attributesOf(name)};
+}
+
+struct AccessCase {
+  const char* name;
+  mode_t mode;
+  const char* acl;        // none when only the mode
+  const char* attribute;  // a user attribute's name, with value "bench 3"; none when empty
+};
+
+void PrintTo(const AccessCase& c, std::ostream* out) { *out << c.name; }
+
+const AccessCase kAccessCases[] = {
+    {"AclGrantingAnotherUser", 0640, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---", nullptr},
+    {"ExtendedAttribute", 0640, nullptr, "user.dulo517.bench"},
+    {"AclAndExtendedAttribute", 0600, "u::rw-,g::---,g:nogroup:r--,m::r--,o::---",
+     "user.dulo517.bench"},
+};
+
+// Where ACLs or user attributes cannot be set, the case cannot be set up.
+std::string setUpAccess(const QString& path, const AccessCase& c) {
+  const QByteArray name = QFile::encodeName(path);
+  if (chmod(name.constData(), c.mode) != 0) {
+    return "cannot set the mode";
+  }
+  if (c.acl) {
+    const acl_t acl = acl_from_text(c.acl);
+    const bool set = acl && acl_set_file(name.constData(), ACL_TYPE_ACCESS, acl) == 0;
+    acl_free(acl);
+    if (!set) {
+      return "no ACLs here";
+    }
+  }
+  if (c.attribute && setxattr(name.constData(), c.attribute, "bench 3", 7, 0) != 0) {
+    return "no user attributes here";
+  }
+  return {};
+}
+
+class KeptAccessTest : public IniFileSafetyTest, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(KeptAccessTest, SaveKeepsWhoMayReadAndWriteTheFile) {
+  writeAll(filePath(), kOldFile);
+  const std::string missing = setUpAccess(filePath(), GetParam());
+  if (!missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
+  const Access before = accessOf(filePath());
+
+  IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+
+  EXPECT_EQ(accessOf(filePath()), before);
+  EXPECT_TRUE(readAll(filePath()).contains("Address=240\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptAccessTest, testing::ValuesIn(kAccessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The user an ACL lets write the file still may after its owner saved it.
+TEST_F(IniFileSafetyTest, AclGrantOutlivesTheOwnersSave) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to be another user than the one the ACL names";
+  }
+  writeAll(filePath(), kOldFile);
+  const std::string missing = setUpAccess(filePath(), kAccessCases[0]);
+  if (!missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
+  IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+
+  child::run(child::becomeOrdinaryUser, [&] {
+    IniFile(filePath()).writeStrings("Setup", {{"Address", "16"}, {"DAC data", "1000"}});
+
+    EXPECT_EQ(readAll(filePath()), kOldFile);
+  });
+}
+
+struct LeftoverCase {
+  const char* name;
+  const char* file;
+  bool heldByAWriter;
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
+
+const LeftoverCase kLeftoverCases[] = {
+    {"CopyOfAWriterThatIsGone", "dulo517.ini.a1B2c3", false, true},
+    {"CopyAWriterHolds", "dulo517.ini.a1B2c3", true, false},
+    {"OtherSuffix", "dulo517.ini.bak", false, false},
+    {"ShorterSuffix", "dulo517.ini.a1B2c", false, false},
+    {"SuffixNotOnlyLettersAndDigits", "dulo517.ini.a1B-c3", false, false},
+    {"CopyOfAnotherFile", "other.ini.a1B2c3", false, false},
+};
+
+class LeftoverTest : public IniFileSafetyTest, public testing::WithParamInterface<LeftoverCase> {};
+
+// A writer killed between making its copy and renaming it leaves the copy;
+// the next save clears it, unless another writer still holds it.
+TEST_P(LeftoverTest, SaveRemovesOnlyCopiesNoWriterHolds) {
+  const LeftoverCase& c = GetParam();
+  writeAll(filePath(), kOldFile);
+  const QString file = m_dir.filePath(c.file);
+  writeAll(file, "half a copy");
+  QFile holder(file);
+  if (c.heldByAWriter) {
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(flock(holder.handle(), LOCK_EX), 0);
+  }
+
+  IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+
+  QStringList expected{"dulo517.ini"};
+  if (!c.removed) {
+    expected.append(c.file);
+  }
+  expected.sort();
+  EXPECT_EQ(entries(folder()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTest, testing::ValuesIn(kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,8 +13,9 @@
 
 namespace {
 
-std::string expectedMessage(const QString& path) {
-  return ("Unable to write to " + QFileInfo(path).absoluteFilePath() + ".").toStdString();
+std::string expectedMessage(const QString& path, const std::string& reason = {}) {
+  return ("Unable to write to " + QFileInfo(path).absoluteFilePath() + ".").toStdString() +
+         (reason.empty() ? "" : " " + reason);
 }
 
 class IniFileTest : public ::testing::Test {
@@ -65,6 +66,16 @@ const ReadCase kReadCases[] = {
      "1"},
     {"LaterDuplicateSectionIgnored", "[Setup]\nPort=1\n[Setup]\nAddress=2\n", "Setup", "Address",
      kDefault},
+    {"ByteOrderMarkNotInFirstLine", "\xEF\xBB\xBF[Setup]\r\nAddress=16\r\n", "Setup", "Address",
+     "16"},
+    {"ValueStartingWithZeroWidthNoBreakSpace",
+     "[Setup]\nName= \xEF\xBB\xBF"
+     "x\n",
+     "Setup", "Name", QChar(0xFEFF) + QString("x")},
+    {"ByteOrderMarkPastTheStartIsText",
+     "[Setup]\n\xEF\xBB\xBF"
+     "Address=16\n",
+     "Setup", "Address", kDefault},
 };
 
 class IniFileReadTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
@@ -146,6 +157,12 @@ const WriteCase kWriteCases[] = {
      "; \xff\xfe caf\xe9\n[Setup]\nAddress=240\n[Other]\nname=\xb5\x80\n"},
     {"ValueWrittenAsUtf8", "[Setup]\n", "Setup", "Name", "Pr\u00fcfstand \u00b5",
      "[Setup]\nName=Pr\u00fcfstand \u00b5\n"},
+    {"ByteOrderMarkKeptOnReplace", "\xEF\xBB\xBF[Setup]\r\nAddress=378\r\n", "Setup", "Address",
+     "240", "\xEF\xBB\xBF[Setup]\r\nAddress=240\r\n"},
+    {"ByteOrderMarkKeptBeforeAddedKey", "\xEF\xBB\xBF[Setup]\n", "Setup", "Address", "240",
+     "\xEF\xBB\xBF[Setup]\nAddress=240\n"},
+    {"ByteOrderMarkAloneGetsNoLineEnd", "\xEF\xBB\xBF", "Setup", "Address", "240",
+     "\xEF\xBB\xBF[Setup]\nAddress=240\n"},
 };
 
 class IniFileWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
@@ -213,7 +230,7 @@ TEST_F(IniFileTest, FailedWriteToFolderLeavesItAsItWas) {
     ini.writeString("Setup", "Address", "240");
     FAIL() << "no IniWriteError";
   } catch (const IniWriteError& error) {
-    EXPECT_EQ(error.what(), expectedMessage(filePath()));
+    EXPECT_EQ(error.what(), expectedMessage(filePath(), "It is a folder, not a file."));
   }
   EXPECT_TRUE(QFileInfo(filePath()).isDir());
   EXPECT_EQ(readAll(inside), "kept");

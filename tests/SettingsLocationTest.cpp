@@ -127,4 +127,24 @@ TEST_P(SettingsLocationTest, ChoosesTheWritablePlaceAndKeepsWhatIsStored) {
 INSTANTIATE_TEST_SUITE_P(Machines, SettingsLocationTest, testing::ValuesIn(kMachines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Opened to be copied, a named pipe would hold the start-up until something
+// wrote into it; it holds no settings to start from.
+TEST(SettingsLocationOfPipeTest, NamedPipeBesideAnInstalledProgramIsNotWaitedOn) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  setMode(dir.path(), 0777);
+  ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("bin/dulo517.ini")).constData(), 0666), 0);
+  setMode(dir.filePath("bin"), 0555);
+  const QString configFolder = dir.filePath("home/dulo517");
+
+  child::run(child::becomeOrdinaryUser, [&] {
+    EXPECT_EQ(settingsFilePath(dir.filePath("bin"), configFolder),
+              QDir(configFolder).filePath("dulo517.ini"));
+    EXPECT_TRUE(QDir(configFolder).isEmpty());
+  });
+
+  setMode(dir.filePath("bin"), 0777);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // way the user does: the settings are written on the real close path. Prints
 // "closing" on stdout just before, so that scripts/crash-test can time a kill
 // into the write. Exits 1 when the window stayed open.
+//
+// With --start-only it ends once the window is open, without closing it: the
+// settings file is as the next start after a kill leaves it.
 #include <QApplication>
 #include <cstdio>
 
@@ -15,6 +18,9 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   TForm1 form;
   form.show();
+  if (QApplication::arguments().contains(QStringLiteral("--start-only"))) {
+    return 0;
+  }
   std::puts("closing");
   std::fflush(stdout);
   form.close();

@@ -1,0 +1,68 @@
+// A file the user keeps, reached the way the tester may reach it: through
+// links only the user or root made, to a regular file only, never waiting on
+// a pipe or a device.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <utility>
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int descriptor) : m_descriptor(descriptor) {}
+  FileHandle(FileHandle&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+
+  int get() const { return m_descriptor; }
+  bool isOpen() const { return m_descriptor >= 0; }
+
+ private:
+  int m_descriptor = -1;
+};
+
+// Where a path leads once its links are followed.
+struct FoundFile {
+  // The absolute path of the file itself, which is no link.
+  QString path;
+  // Its status; none when there is nothing there (or it cannot be seen).
+  std::optional<struct stat> status;
+  // Why it is neither read nor written, for the user; empty when it may be.
+  QString refusal;
+};
+
+// Follows a link only when it belongs to the user running the program or to
+// root, as the kernel's protected-symlinks rule does: a link another user
+// planted would otherwise have the user read or write a file of the
+// attacker's choosing.
+FoundFile findUserFile(const QString& path);
+
+struct OpenedFile {
+  FileHandle handle;
+  struct stat status {};
+  // Why it is not opened, for the user; empty when there is nothing to add.
+  QString refusal;
+};
+
+// Opens path, which is no link, for flags (O_RDONLY or O_RDWR) when it is a
+// regular file.
+OpenedFile openRegularFile(const QString& path, int flags);
+
+// The whole content of an open file, from its start.
+std::optional<QByteArray> readWhole(int descriptor);
+
+// Makes bytes the whole content of an open file and syncs it to disk.
+bool overwriteWhole(int descriptor, const QByteArray& bytes);
+
+// Filesystems that cannot sync say EINVAL; that is no failure of the write.
+bool syncToDisk(int descriptor);
+
+// A file renamed or added is on disk only once its folder is.
+bool syncFolder(const QString& folder);
