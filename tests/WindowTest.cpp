@@ -498,7 +498,8 @@ class WindowTest : public QObject {
     form->close();
 
     QCOMPARE(title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-    QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".");
+    QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() +
+                          ". It is a folder, not a file.");
     QCOMPARE(icon, QMessageBox::Critical);
     QVERIFY(operationsWhileShown >= qsizetype{2} * 7);
     QVERIFY(form->isVisible());
