@@ -73,7 +73,11 @@ class CommandLineTest : public QObject {
     for (const char* option : {"--version", "-v"}) {
       const Run version = runTester({option});
       QCOMPARE(version.status, 0);
-      QCOMPARE(version.out, QStringLiteral("dulo517 " PROJECT_VERSION "\n"));
+      // Scripts read the first line; the licence follows.
+      const QStringList lines = version.out.split(QLatin1Char('\n'));
+      QCOMPARE(lines.first(), QStringLiteral("dulo517 " PROJECT_VERSION));
+      QVERIFY2(version.out.contains("License GPL-3.0-or-later"), qPrintable(version.out));
+      QCOMPARE(lines.last(), QString());
       QCOMPARE(version.err, QString());
     }
   }
