@@ -5,7 +5,6 @@
 # What Debian asks of a package beside the installed tree: the copyright file
 # in the machine-readable format and a changelog. Left out of a plain
 # install, which carries LICENSE instead.
-set(debian_doc ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 configure_file(packaging/copyright.in copyright @ONLY)
 execute_process(COMMAND date -u -R -d @${DULO517_RELEASE_EPOCH}
                 OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -25,7 +24,7 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
 add_custom_target(debian_changelog ALL DEPENDS changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${debian_doc} COMPONENT debian EXCLUDE_FROM_ALL)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -56,7 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DULO517_HOMEPAGE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries from the binaries themselves, and the window's font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${DULO517_DRIVER_DIR})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 set(CPACK_STRIP_FILES ON)
 # The installed tree and the Debian files, without LICENSE, in one package.
