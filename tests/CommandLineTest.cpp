@@ -76,7 +76,8 @@ class CommandLineTest : public QObject {
       // Scripts read the first line; the licence follows.
       const QStringList lines = version.out.split(QLatin1Char('\n'));
       QCOMPARE(lines.first(), QStringLiteral("dulo517 " PROJECT_VERSION));
-      QVERIFY2(version.out.contains("License GPL-3.0-or-later"), qPrintable(version.out));
+      QCOMPARE(lines.at(1), QStringLiteral("Copyright (C) " DULO517_COPYRIGHT));
+      QVERIFY2(lines.at(2).startsWith("License GPL-3.0-or-later"), qPrintable(version.out));
       QCOMPARE(lines.last(), QString());
       QCOMPARE(version.err, QString());
     }
