@@ -169,5 +169,10 @@ QString applyPortOption(const QCommandLineParser& parser) {
 }
 
 QString versionText(const QString& programName) {
-  return programName + QLatin1Char(' ') + QStringLiteral(DULO517_VERSION);
+  return programName + QLatin1Char(' ') + QStringLiteral(DULO517_VERSION) +
+         QStringLiteral("\nCopyright (C) " DULO517_COPYRIGHT
+                        "\nLicense GPL-3.0-or-later: GNU GPL version 3 or later "
+                        "<https://gnu.org/licenses/gpl.html>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.");
 }

@@ -59,7 +59,8 @@ void addPortOption(QCommandLineParser& parser);
 // fail with when the value names no device; empty when all is well.
 QString applyPortOption(const QCommandLineParser& parser);
 
-// "dulo517 1.0": the program's name and the project's version.
+// "dulo517 1.0" on the first line, for scripts to read, then the copyright
+// and the licence.
 QString versionText(const QString& programName);
 
 // The exit status of a command line the program cannot run with.

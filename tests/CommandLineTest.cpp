@@ -50,7 +50,12 @@ class CommandLineTest : public QObject {
     for (const char* option : {"--version", "-v"}) {
       const Run version = runTester({option});
       QCOMPARE(version.status, 0);
-      QCOMPARE(version.out, QStringLiteral("dulo517 " PROJECT_VERSION "\n"));
+      // Scripts read the first line; the licence follows.
+      const QStringList lines = version.out.split(QLatin1Char('\n'));
+      QCOMPARE(lines.first(), QStringLiteral("dulo517 " PROJECT_VERSION));
+      QCOMPARE(lines.at(1), QStringLiteral("Copyright (C) " DULO517_COPYRIGHT));
+      QVERIFY2(lines.at(2).startsWith("License GPL-3.0-or-later"), qPrintable(version.out));
+      QCOMPARE(lines.last(), QString());
       QCOMPARE(version.err, QString());
     }
   }

@@ -2,9 +2,9 @@
 # Installs the build into a temporary prefix, moves the installed tree
 # elsewhere, and runs the programs there with nothing pointing back at the
 # build folder or the prefix.
-# Usage: InstallTest.sh CMAKE BUILD_DIR VERSION LIBDIR
+# Usage: InstallTest.sh CMAKE BUILD_DIR VERSION DRIVER_DIR APPSTREAM_ID
 set -euo pipefail
-cmake=$1 build=$2 version=$3 libdir=$4
+cmake=$1 build=$2 version=$3 driver_dir=$4 appstream_id=$5
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -14,18 +14,26 @@ fail() {
 
 env -u DESTDIR "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 
-# The programs, their driver libraries, launchers and icons: no tests, nothing else.
+# The programs, their driver libraries, what loads the port's kernel modules,
+# launchers, icons, man pages, metadata and licence: no tests, nothing else.
 expected=$(LC_ALL=C sort <<EOF_FILES
 bin/dulo517
 bin/dulo517-sim
 bin/dulo517ctl
 bin/dulo517ctl-sim
-$libdir/libportlib_hardware.so
-$libdir/libportlib_simulated.so
+$driver_dir/libportlib_hardware.so
+$driver_dir/libportlib_simulated.so
+lib/modules-load.d/dulo517.conf
 share/applications/dulo517.desktop
 share/applications/dulo517-sim.desktop
+share/doc/dulo517/LICENSE
 share/icons/hicolor/scalable/apps/dulo517.svg
 share/icons/hicolor/scalable/apps/dulo517-sim.svg
+share/man/man1/dulo517.1.gz
+share/man/man1/dulo517-sim.1.gz
+share/man/man1/dulo517ctl.1.gz
+share/man/man1/dulo517ctl-sim.1.gz
+share/metainfo/$appstream_id.metainfo.xml
 EOF_FILES
 )
 actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
@@ -34,8 +42,8 @@ actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 # Run paths only relative to the file, without empty entries (the loader
 # takes those for the current folder).
 for file in bin/dulo517 bin/dulo517-sim bin/dulo517ctl bin/dulo517ctl-sim \
-  "$libdir"/libportlib_hardware.so \
-  "$libdir"/libportlib_simulated.so; do
+  "$driver_dir"/libportlib_hardware.so \
+  "$driver_dir"/libportlib_simulated.so; do
   runpath=$(readelf -d "$work/prefix/$file" | sed -n 's/.*Library r[un]*path: \[\(.*\)\]/\1/p')
   [ -n "$runpath" ] || continue
   IFS=: read -ra entries <<<"$runpath:"
@@ -57,13 +65,17 @@ for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated \
   dulo517ctl:portlib_hardware dulo517ctl-sim:portlib_simulated; do
   executable=$bin/${program%%:*} library=lib${program#*:}.so
   loaded=$(ldd "$executable" | sed -n "s/^[[:space:]]*$library => \(.*\) (0x.*/\1/p")
-  [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$libdir/$library" ] ||
+  [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$driver_dir/$library" ] ||
     fail "${program%%:*} does not load $library from the moved tree:\n$(ldd "$executable")"
 done
 
 # dulo517's command line needs no display.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
-[ "$("${no_display[@]}" "$bin/dulo517" --version)" = "dulo517 $version" ] ||
+# The version's first line is what scripts read; the licence follows it.
+first_line_of() {
+  "${no_display[@]}" "$@" | sed -n 1p
+}
+[ "$(first_line_of "$bin/dulo517" --version)" = "dulo517 $version" ] ||
   fail "dulo517 --version"
 "${no_display[@]}" "$bin/dulo517" --help | head -n 1 | grep -qx 'Usage: dulo517 \[options\]' ||
   fail "dulo517 --help"
@@ -73,13 +85,13 @@ status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
 [ "$status" -eq 124 ] || fail "dulo517-sim ended with status $status"
 
-[ "$("${no_display[@]}" "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
+[ "$(first_line_of "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
   fail "dulo517-sim --version"
 
 # The command-line tool runs from the moved tree, on the simulated module.
 [ "$("${no_display[@]}" "$bin/dulo517ctl-sim" --address 16 --base 16 status)" = "40" ] ||
   fail "dulo517ctl-sim status"
-[ "$("${no_display[@]}" "$bin/dulo517ctl" --version)" = "dulo517ctl $version" ] ||
+[ "$(first_line_of "$bin/dulo517ctl" --version)" = "dulo517ctl $version" ] ||
   fail "dulo517ctl --version"
 
 echo "installed tree runs from $work/moved"
