@@ -35,7 +35,7 @@ class RowFields {
   explicit RowFields(const QStringList& fields) : m_fields(fields) {}
 
   QDateTime time(Column column) {
-    const QDateTime time = QDateTime::fromString(m_fields[column], Qt::ISODateWithMs);
+    QDateTime time = QDateTime::fromString(m_fields[column], Qt::ISODateWithMs);
     if (!time.isValid()) {
       fail(column, QStringLiteral("a time such as 2026-12-16T10:05:31.123Z"));
     }

@@ -186,8 +186,8 @@ PlotGeometry plotGeometry(const MeasurementLog& log, QSize size) {
 
   PlotGeometry geometry;
   geometry.titleLines = titleLines(log, width, titleMetrics);
-  geometry.title =
-      QRectF(kOuterMargin, kOuterMargin, width, geometry.titleLines.size() * titleMetrics.height());
+  geometry.title = QRectF(kOuterMargin, kOuterMargin, width,
+                          static_cast<double>(geometry.titleLines.size()) * titleMetrics.height());
   geometry.legend = QRectF(kOuterMargin, geometry.title.bottom() + line / 2, width, line);
   const double top = geometry.legend.bottom() + line;
   const double bottom = size.height() - kOuterMargin - 2 * line - kTickLabelGap - kTickLength;

@@ -70,8 +70,8 @@ void paintTitle(QPainter& painter, const PlotGeometry& geometry) {
   const QFontMetricsF metrics(painter.font());
   const QRectF& title = geometry.title;
   for (qsizetype index = 0; index < geometry.titleLines.size(); ++index) {
-    const QRectF line(title.left(), title.top() + index * metrics.height(), title.width(),
-                      metrics.height());
+    const QRectF line(title.left(), title.top() + static_cast<double>(index) * metrics.height(),
+                      title.width(), metrics.height());
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(geometry.titleLines[index], Qt::ElideRight, title.width()));
   }

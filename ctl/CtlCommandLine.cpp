@@ -38,7 +38,7 @@ const CommandInfo kCommands[] = {
      "Draws a CSV log that measure wrote as a trend chart, PNG or SVG."},
 };
 
-constexpr int64_t kLargestInterval = 24 * 3600 * 1000;
+constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
 constexpr int kLargestPlotSide = 10000;
 
 // Collects what the user got wrong; the first mistake is the one reported.

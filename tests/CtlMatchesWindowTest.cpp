@@ -52,7 +52,8 @@ class CtlMatchesWindowTest : public QObject {
     recording::reset();
     recording::scriptReads(reads);
     windowAction();
-    const recording::Operations window = recording::operations();
+    // A copy: the record is reset for the command.
+    recording::Operations window = recording::operations();
 
     recording::reset();
     recording::scriptReads(reads);

@@ -186,11 +186,12 @@ TEST(MeasurementStop, EndsBetweenWholeCyclesWithNoReading) {
     std::atomic<bool> stop = false;
     int64_t now = 0;
     const auto askStop = [&] { stop = true; };
-    const MeasurementPacing pacing{[&](int64_t) {
-                                     if (c.inGate)
-                                       askStop();
-                                   },
-                                   askStop};
+    const auto askStopInGate = [&](int64_t) {
+      if (c.inGate) {
+        askStop();
+      }
+    };
+    const MeasurementPacing pacing{askStopInGate, askStop};
     Dulo517Module module(
         240, [&] { return now += 1; }, pacing, &stop);
     EXPECT_FALSE(module.measure()) << c.name;
