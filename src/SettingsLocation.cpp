@@ -25,11 +25,17 @@ bool mayAddFilesTo(const QString& folder) {
   return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
+bool holdsDriverLibrary(const QString& folder) {
+  return !QDir(folder).entryList({QStringLiteral("libportlib_*.so")}, QDir::Files).isEmpty();
+}
+
 }  // namespace
 
 QString settingsFilePath(const QString& programFolder, const QString& configFolder) {
   QString beside = QDir(programFolder).filePath(kFileName);
-  if (mayAddFilesTo(programFolder) || (QFileInfo(beside).isFile() && mayWrite(beside))) {
+  const bool mayWriteBeside =
+      mayAddFilesTo(programFolder) || (QFileInfo(beside).isFile() && mayWrite(beside));
+  if (holdsDriverLibrary(programFolder) && mayWriteBeside) {
     return beside;
   }
   QString inConfig = QDir(configFolder).filePath(kFileName);

@@ -80,10 +80,17 @@ first_line_of() {
 "${no_display[@]}" "$bin/dulo517" --help | head -n 1 | grep -qx 'Usage: dulo517 \[options\]' ||
   fail "dulo517 --help"
 
-# dulo517-sim starts, and is still running when stopped.
+# dulo517-sim starts, and is still running when stopped. Stopped, it closes
+# as File > Exit does and writes its settings: never into its own folder,
+# whoever runs it (the tests may run as root, who could), but into the
+# user's configuration folder.
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
+XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null ||
+  status=$?
 [ "$status" -eq 124 ] || fail "dulo517-sim ended with status $status"
+[ ! -e "$bin/dulo517.ini" ] || fail "the installed dulo517-sim wrote $bin/dulo517.ini"
+[ -f "$work/config/dulo517/dulo517.ini" ] ||
+  fail "the installed dulo517-sim kept no settings in its user's configuration folder"
 
 [ "$(first_line_of "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
   fail "dulo517-sim --version"
