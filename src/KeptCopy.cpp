@@ -14,7 +14,7 @@
 namespace {
 
 QString stateHome() {
-  const QString fromEnvironment = qEnvironmentVariable("XDG_STATE_HOME");
+  QString fromEnvironment = qEnvironmentVariable("XDG_STATE_HOME");
   // The XDG rule: a relative path is ignored.
   if (QDir::isAbsolutePath(fromEnvironment)) {
     return fromEnvironment;

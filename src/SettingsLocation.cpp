@@ -25,8 +25,12 @@ bool mayAddFilesTo(const QString& folder) {
   return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
-bool holdsDriverLibrary(const QString& folder) {
-  return !QDir(folder).entryList({QStringLiteral("libportlib_*.so")}, QDir::Files).isEmpty();
+// Installed, the driver libraries are in a library folder of the tester's
+// own beside the program's folder; a build folder, a folder the program was
+// copied into and a test's folder have none.
+bool isInstalled(const QString& programFolder) {
+  const QDir drivers(QDir(programFolder).filePath(QStringLiteral(DULO517_INSTALLED_DRIVER_DIR)));
+  return !drivers.entryList({QStringLiteral("libportlib_*.so")}, QDir::Files).isEmpty();
 }
 
 }  // namespace
@@ -35,7 +39,7 @@ QString settingsFilePath(const QString& programFolder, const QString& configFold
   QString beside = QDir(programFolder).filePath(kFileName);
   const bool mayWriteBeside =
       mayAddFilesTo(programFolder) || (QFileInfo(beside).isFile() && mayWrite(beside));
-  if (holdsDriverLibrary(programFolder) && mayWriteBeside) {
+  if (!isInstalled(programFolder) && mayWriteBeside) {
     return beside;
   }
   QString inConfig = QDir(configFolder).filePath(kFileName);

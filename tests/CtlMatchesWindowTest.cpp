@@ -53,7 +53,8 @@ class CtlMatchesWindowTest : public QObject {
     recording::scriptReads(reads);
     windowAction();
     // A copy: the record is reset for the command.
-    recording::Operations window = recording::operations();
+    const recording::Operations window(recording::operations().begin(),
+                                       recording::operations().end());
 
     recording::reset();
     recording::scriptReads(reads);

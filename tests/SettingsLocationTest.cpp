@@ -38,9 +38,9 @@ enum class Place { Beside, Config };
 
 struct Machine {
   const char* name;
-  // A build or copied folder holds the driver library; an installed
-  // program's folder does not.
-  bool driverBeside;
+  // Installed: the tester's library folder beside the program's holds the
+  // driver libraries.
+  bool installed;
   bool programFolderWritable;
   // Mode of dulo517.ini beside the executable, if there is one.
   std::optional<mode_t> besideMode;
@@ -59,29 +59,29 @@ const QByteArray kBeside = "; beside the executable\n[Setup]\nAddress=16\n";
 const QByteArray kInConfig = "[Setup]\nAddress=32\n";
 
 const Machine kMachines[] = {
-    {"BuildFolder", true, true, std::nullopt, std::nullopt, true, Place::Beside, std::nullopt},
-    {"BuildFolderWithFile", true, true, 0644, std::nullopt, true, Place::Beside, std::nullopt},
-    {"WritableFolderWinsOverConfig", true, true, 0644, kInConfig, true, Place::Beside, kInConfig},
-    {"ReadOnlyFileInWritableFolder", true, true, 0444, std::nullopt, true, Place::Beside,
+    {"BuildFolder", false, true, std::nullopt, std::nullopt, true, Place::Beside, std::nullopt},
+    {"BuildFolderWithFile", false, true, 0644, std::nullopt, true, Place::Beside, std::nullopt},
+    {"WritableFolderWinsOverConfig", false, true, 0644, kInConfig, true, Place::Beside, kInConfig},
+    {"ReadOnlyFileInWritableFolder", false, true, 0444, std::nullopt, true, Place::Beside,
      std::nullopt},
-    {"WritableFileInReadOnlyFolder", true, false, 0666, std::nullopt, true, Place::Beside,
+    {"WritableFileInReadOnlyFolder", false, false, 0666, std::nullopt, true, Place::Beside,
      std::nullopt},
-    {"OwnFolderNotWritable", true, false, std::nullopt, std::nullopt, true, Place::Config,
+    {"OwnFolderNotWritable", false, false, std::nullopt, std::nullopt, true, Place::Config,
      std::nullopt},
-    {"InstalledWithoutFile", false, false, std::nullopt, std::nullopt, true, Place::Config,
+    {"InstalledWithoutFile", true, false, std::nullopt, std::nullopt, true, Place::Config,
      std::nullopt},
-    {"InstalledWithFile", false, false, 0444, std::nullopt, true, Place::Config, kBeside},
-    {"InstalledWithUnreadableFile", false, false, 0000, std::nullopt, true, Place::Config,
+    {"InstalledWithFile", true, false, 0444, std::nullopt, true, Place::Config, kBeside},
+    {"InstalledWithUnreadableFile", true, false, 0000, std::nullopt, true, Place::Config,
      std::nullopt},
-    {"ConfigFileWins", false, false, 0444, kInConfig, true, Place::Config, kInConfig},
-    {"NeitherWritable", false, false, 0444, std::nullopt, false, Place::Beside, std::nullopt},
-    {"NeitherWritableWithoutFile", false, false, std::nullopt, std::nullopt, false, Place::Config,
+    {"ConfigFileWins", true, false, 0444, kInConfig, true, Place::Config, kInConfig},
+    {"NeitherWritable", true, false, 0444, std::nullopt, false, Place::Beside, std::nullopt},
+    {"NeitherWritableWithoutFile", true, false, std::nullopt, std::nullopt, false, Place::Config,
      std::nullopt},
     // An installed program in a folder its user may write, as root may
     // /usr/bin: the file stays out of it all the same.
-    {"InstalledInWritableFolder", false, true, std::nullopt, std::nullopt, true, Place::Config,
+    {"InstalledInWritableFolder", true, true, std::nullopt, std::nullopt, true, Place::Config,
      std::nullopt},
-    {"InstalledInWritableFolderWithFile", false, true, 0666, std::nullopt, true, Place::Config,
+    {"InstalledInWritableFolderWithFile", true, true, 0666, std::nullopt, true, Place::Config,
      kBeside},
 };
 
@@ -111,8 +111,10 @@ class SettingsLocationTest : public testing::TestWithParam<Machine> {
 
 TEST_P(SettingsLocationTest, ChoosesTheWritablePlaceAndKeepsWhatIsStored) {
   const Machine& machine = GetParam();
-  if (machine.driverBeside) {
-    writeAll(QDir(programFolder()).filePath("libportlib_simulated.so"), "");
+  if (machine.installed) {
+    const QString drivers = QDir(programFolder()).filePath(DULO517_INSTALLED_DRIVER_DIR);
+    ASSERT_TRUE(QDir().mkpath(drivers));
+    writeAll(QDir(drivers).filePath("libportlib_simulated.so"), "");
   }
   if (machine.besideMode) {
     writeAll(beside(), kBeside);
