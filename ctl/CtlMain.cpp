@@ -66,7 +66,8 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
     return reportError(QStringLiteral("cannot write %1: %2; choose another --output")
                            .arg(request.measure.outputPath, output.errorString()));
   }
-  const uint8_t address = request.address.value_or(windowAddress());
+  // The settings file is looked for only when no address was given.
+  const uint8_t address = request.address ? *request.address : windowAddress();
   const StopFlags& stop = catchStopSignals();
   TVicPort port;
   // The driver has said why on standard error.

@@ -7,6 +7,8 @@ set -euo pipefail
 cmake=$1 build=$2 version=$3 driver_dir=$4 appstream_id=$5
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
+# Whatever settings the installed programs keep stay in the test's folder.
+export XDG_CONFIG_HOME=$work/config
 fail() {
   printf 'FAIL: %b\n' "$*" >&2
   exit 1
@@ -85,8 +87,7 @@ first_line_of() {
 # whoever runs it (the tests may run as root, who could), but into the
 # user's configuration folder.
 status=0
-XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null ||
-  status=$?
+QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
 [ "$status" -eq 124 ] || fail "dulo517-sim ended with status $status"
 [ ! -e "$bin/dulo517.ini" ] || fail "the installed dulo517-sim wrote $bin/dulo517.ini"
 [ -f "$work/config/dulo517/dulo517.ini" ] ||
