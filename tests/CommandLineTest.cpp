@@ -19,6 +19,20 @@ Run run(const QString& program, const QStringList& arguments,
   return runProcess(program, arguments, environment);
 }
 
+// Ready once it has taken over SIGTERM: from then on one closes its window.
+bool catchesTerminate(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) {
+      return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 Run runTester(const QStringList& arguments) {
   return run(QStringLiteral(DULO517_EXECUTABLE), arguments);
 }
@@ -180,8 +194,7 @@ class CommandLineTest : public QObject {
       process.setProcessEnvironment(withoutDisplay());
       process.start(program, {"-platform", "offscreen"});
       QVERIFY(process.waitForStarted());
-      // Started when the tick has read the module a few times.
-      QTest::qWait(1500);
+      QTRY_VERIFY_WITH_TIMEOUT(catchesTerminate(process.processId()), 30000);
     };
 
     QProcess closing;

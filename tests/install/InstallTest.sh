@@ -86,9 +86,10 @@ first_line_of() {
 # as File > Exit does and writes its settings: never into its own folder,
 # whoever runs it (the tests may run as root, who could), but into the
 # user's configuration folder.
+source "$(dirname "$0")/../../scripts/lib/stop-window.sh"
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 "$bin/dulo517-sim" 2>/dev/null || status=$?
-[ "$status" -eq 124 ] || fail "dulo517-sim ended with status $status"
+stop_window_when_ready env QT_QPA_PLATFORM=offscreen "$bin/dulo517-sim" || status=$?
+[ "$status" -eq 0 ] || fail "dulo517-sim, stopped, ended with status $status"
 [ ! -e "$bin/dulo517.ini" ] || fail "the installed dulo517-sim wrote $bin/dulo517.ini"
 [ -f "$work/config/dulo517/dulo517.ini" ] ||
   fail "the installed dulo517-sim kept no settings in its user's configuration folder"
