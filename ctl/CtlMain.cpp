@@ -15,14 +15,6 @@
 
 namespace {
 
-QStringList argumentList(int argc, char* argv[]) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) {
-    arguments << QString::fromLocal8Bit(argv[i]);
-  }
-  return arguments;
-}
-
 // The address the window uses: its settings file's, read the window's way.
 uint8_t windowAddress() {
   return moduleAddressFromText(readTesterSettings(settingsFilePath()).address).value_or(0);
@@ -83,9 +75,7 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
 }  // namespace
 
 int reportError(const QString& message) {
-  printText(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + message +
-                        QLatin1Char('\n'));
-  return kCommandLineErrorStatus;
+  return reportProgramError(QCoreApplication::applicationName(), message);
 }
 
 int runCtl(int argc, char* argv[], const CtlProgram& program) {

@@ -32,6 +32,30 @@ const char* const kQtOptionsWithValue[] = {
 const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb",
                                 "dograb",  "sync",        "testability"};
 
+void addHidden(QCommandLineParser& parser, QCommandLineOption option) {
+  option.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(option);
+}
+
+const QString kPortOption = QStringLiteral("port");
+
+// A message is one line, whatever it quotes from the command line, and the
+// terminal sees what it quotes, not control sequences.
+QString withControlsEscaped(const QString& text) {
+  QString escaped;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+      escaped += QStringLiteral("\\x") +
+                 QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
 QStringList argumentList(int argc, char* argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) {
@@ -39,13 +63,6 @@ QStringList argumentList(int argc, char* argv[]) {
   }
   return arguments;
 }
-
-void addHidden(QCommandLineParser& parser, QCommandLineOption option) {
-  option.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOption(option);
-}
-
-}  // namespace
 
 CommandLine::CommandLine(int argc, char* argv[], const QString& description)
     : m_arguments(argumentList(argc, argv)),
@@ -100,32 +117,12 @@ std::optional<int> CommandLine::checkDisplay() const {
   if (problem.isEmpty()) {
     return std::nullopt;
   }
-  printText(stderr, m_programName + QStringLiteral(": ") + problem + QLatin1Char('\n'));
-  return kCommandLineErrorStatus;
+  return reportProgramError(m_programName, problem);
 }
 
 int CommandLine::fail(const QString& message) const {
   return reportCommandLineError(m_programName, message);
 }
-
-namespace {
-
-// A message is one line, whatever it quotes from the command line, and the
-// terminal sees what it quotes, not control sequences.
-QString withControlsEscaped(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-      escaped += QStringLiteral("\\x") +
-                 QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
 
 int reportCommandLineError(const QString& programName, const QString& message) {
   QString line = withControlsEscaped(message.trimmed());
@@ -136,16 +133,15 @@ int reportCommandLineError(const QString& programName, const QString& message) {
   return kCommandLineErrorStatus;
 }
 
+int reportProgramError(const QString& programName, const QString& message) {
+  printText(stderr, programName + QStringLiteral(": ") + message + QLatin1Char('\n'));
+  return kCommandLineErrorStatus;
+}
+
 void printText(std::FILE* stream, const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stream);
   std::fflush(stream);
 }
-
-namespace {
-
-const QString kPortOption = QStringLiteral("port");
-
-}  // namespace
 
 void addPortOption(QCommandLineParser& parser) {
   parser.addOption({kPortOption,

@@ -49,6 +49,13 @@ class CommandLine {
 // the message quotes; returns 2, the status to exit with.
 int reportCommandLineError(const QString& programName, const QString& message);
 
+// "<program>: <message>" on stderr, for an error that is no mistake on the
+// command line; returns 2.
+int reportProgramError(const QString& programName, const QString& message);
+
+// The program's arguments as text, argv[0] first.
+QStringList argumentList(int argc, char* argv[]);
+
 // Prints text on a stream as the user's terminal expects it.
 void printText(std::FILE* stream, const QString& text);
 
