@@ -1,0 +1,107 @@
+// One unit's test: the plan it was held to, the bench it ran on, each step,
+// each measurement with its limits, and the verdict. Plain data that the
+// runner fills and that the store, the JSON export and the certificate take,
+// knowing nothing of the module or of any front end.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// FAIL is the unit's, ERROR the bench's (no port, nothing answering, a port
+// error), ABORTED someone's stop. A measurement is PASS or FAIL only.
+enum class Outcome { Pass, Fail, Error, Aborted };
+
+// "PASS", "FAIL", "ERROR", "ABORTED".
+QString outcomeName(Outcome outcome);
+std::optional<Outcome> outcomeFromName(const QString& name);
+
+struct PlanIdentity {
+  QString name;
+  QString version;
+  QString partNumber;
+  // Lowercase hex of the plan file's bytes.
+  QString sha256;
+  // An unapproved plan's run is an engineering run.
+  bool approved = false;
+};
+
+struct StepRecord {
+  int index = 0;
+  // As in the plan: reset, control_byte, mode, dac, measure, sweep.
+  QString kind;
+  // The step's measurement name, empty for steps that measure nothing.
+  QString name;
+  Outcome outcome = Outcome::Pass;
+  // UTC, milliseconds since the epoch.
+  int64_t startedMs = 0;
+  int64_t durationMs = 0;
+};
+
+struct MeasurementRecord {
+  // Unique in the plan; a sweep's derived values are "<sweep>.gain",
+  // "<sweep>.offset", "<sweep>.max_residual", "<sweep>.monotonic".
+  QString name;
+  int stepIndex = 0;
+  // The module's outputs while it was taken.
+  uint16_t dacCode = 0;
+  uint8_t modeByte = 0;
+  // None when no reading gave one (the converter did not answer): a FAIL.
+  std::optional<double> value;
+  // "Hz", "Hz/mV", "" for a control byte or a yes/no.
+  QString unit;
+  // Inclusive; either side may be open.
+  std::optional<double> low;
+  std::optional<double> high;
+  // A control byte's accepted values (any of them passes), instead of low
+  // and high.
+  std::vector<int> expected;
+  int readings = 0;
+  std::optional<double> standardDeviation;
+  Outcome outcome = Outcome::Pass;
+};
+
+struct SweepPoint {
+  uint16_t dacCode = 0;
+  double millivolts = 0;
+  // The mean of the point's readings; none when none gave a frequency.
+  std::optional<double> hertz;
+};
+
+struct SweepRecord {
+  QString name;
+  int stepIndex = 0;
+  std::vector<SweepPoint> points;
+  // The straight line through the points, when two or more have a value.
+  std::optional<double> gainHertzPerMillivolt;
+  std::optional<double> offsetHertz;
+};
+
+struct TestRecord {
+  // Lowercase UUID text, made when the run starts.
+  QString runId;
+  QString serial;
+  PlanIdentity plan;
+  // The plan file's text, stored once per hash.
+  QString planText;
+  QString station;
+  // As typed, and the login that ran the program.
+  QString operatorName;
+  QString login;
+  QString programVersion;
+  bool simulated = false;
+  // The simulated unit's options, as given; empty on hardware.
+  QString simulatedUnit;
+  // UTC, milliseconds since the epoch; ended is 0 while it runs.
+  int64_t startedMs = 0;
+  int64_t endedMs = 0;
+  // None while the run is in progress, or in the store when it never
+  // finished (killed, power cut): an incomplete run.
+  std::optional<Outcome> outcome;
+  // Why, for ERROR and ABORTED; empty otherwise.
+  QString reason;
+  std::vector<StepRecord> steps;
+  std::vector<MeasurementRecord> measurements;
+  std::vector<SweepRecord> sweeps;
+};
