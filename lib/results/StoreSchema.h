@@ -1,0 +1,12 @@
+// The store's tables, in SQL that SQLite and PostgreSQL both take: times as
+// UTC epoch milliseconds (BIGINT), ids as lowercase UUID text, numbers as
+// DOUBLE PRECISION, yes/no as 0/1.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Inside a write transaction: creates the schema in an empty database, or
+// checks the version of the one there. Empty when the store can be used,
+// else why not.
+QString createOrCheckSchema(QSqlDatabase& database, int version);
