@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "NumberText.h"
 #include "RegisterMap.h"
+#include "StoreCommandLine.h"
 #include "TrendPlot.h"
 
 namespace {
@@ -36,6 +37,12 @@ const CommandInfo kCommands[] = {
      "with statistics at the end. Ctrl+C ends it after the reading in progress."},
     {"plot", CtlCommand::Plot, "LOG",
      "Draws a CSV log that measure wrote as a trend chart, PNG or SVG."},
+    {"results", CtlCommand::Store, nullptr,
+     "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
+     "export' gives their measurements as CSV."},
+    {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
+    {"plan", CtlCommand::Store, "approve PLAN",
+     "Records a test plan file as approved in the results store."},
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
@@ -112,7 +119,7 @@ const CommandInfo* commandNamed(const QString& name) {
 // Each command with its argument in a column of its own, as the options
 // are listed.
 QString commandList() {
-  constexpr int kColumn = 12;
+  constexpr int kColumn = 18;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
     const QString usage = QLatin1String(info.name) +
@@ -321,6 +328,9 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   const CommandInfo* info = commandNamed(rest.first());
   if (info == nullptr) {
     return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
+  }
+  if (info->command == CtlCommand::Store) {
+    return parseStoreCommandLine(programName, rest, program.simulated);
   }
 
   CtlRequest request;

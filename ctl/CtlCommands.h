@@ -22,6 +22,9 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, QFileDevice
                const StopFlags& stop);
 // Needs a QGuiApplication.
 int runPlot(const PlotRequest& request);
+// The commands on the results store; the certificate needs a
+// QGuiApplication.
+int runStoreCommand(const StoreRequest& request);
 
 // "<program>: <message>" on standard error; returns 2.
 int reportError(const QString& message);

@@ -11,6 +11,8 @@ struct CtlProgram {
   std::function<void(QCommandLineParser&)> addOptions;
   // The line to fail with, or empty when the options were applied.
   std::function<QString(const QCommandLineParser&)> applyOptions;
+  // On the simulated module: runs go to a results store of their own.
+  bool simulated = false;
 };
 
 // Runs the tool: parses, calls the command and gives the exit status: 0

@@ -9,8 +9,10 @@
 
 #include "Reading.h"
 #include "ReadingFormats.h"
+#include "StoreRequest.h"
 
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot };
+// Store: a command on the results store, which StoreRequest tells apart.
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, Store };
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -37,4 +39,5 @@ struct CtlRequest {
   uint16_t dacCode = 0;
   MeasureRequest measure;
   PlotRequest plot;
+  StoreRequest store;
 };

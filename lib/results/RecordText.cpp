@@ -41,8 +41,10 @@ QString planText(const PlanIdentity& plan) {
 QString recordText(const TestRecord& record, int runsOfSerial) {
   QString text;
   text += line(QStringLiteral("Run"), record.runId);
-  text += line(QStringLiteral("Serial"),
-               QStringLiteral("%1 (%2 runs of this serial)").arg(record.serial).arg(runsOfSerial));
+  text += line(QStringLiteral("Serial"), QStringLiteral("%1 (%2 run%3 of this serial)")
+                                             .arg(record.serial)
+                                             .arg(runsOfSerial)
+                                             .arg(runsOfSerial == 1 ? "" : "s"));
   text += line(QStringLiteral("Part number"), record.plan.partNumber);
   text += line(QStringLiteral("Plan"), planText(record.plan));
   text += line(QStringLiteral("Plan SHA-256"), record.plan.sha256);
@@ -62,8 +64,8 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
                    : runOutcomeText(record.outcome) + QStringLiteral(": ") + record.reason);
   text += QStringLiteral("\nMeasurements:\n");
   for (const MeasurementRecord& m : record.measurements) {
-    const QString value = m.value ? numberText(m.value) + QLatin1Char(' ') + m.unit
-                                  : QStringLiteral("no value");
+    const QString value =
+        m.value ? numberText(m.value) + QLatin1Char(' ') + m.unit : QStringLiteral("no value");
     text += QStringLiteral("  %1 %2 %3 %4\n")
                 .arg(outcomeName(m.outcome).leftJustified(5), m.name.leftJustified(22),
                      value.trimmed().leftJustified(18), limitsText(m));

@@ -21,8 +21,8 @@ QStringList textFields(const RunSummary& run) {
 }
 
 void writeText(QIODevice& output, const std::vector<RunSummary>& runs) {
-  std::vector<QStringList> lines = {{"started", "outcome", "serial", "plan", "station",
-                                     "operator", "flags", "run"}};
+  std::vector<QStringList> lines = {
+      {"started", "outcome", "serial", "plan", "station", "operator", "flags", "run"}};
   for (const RunSummary& run : runs) {
     lines.push_back(textFields(run));
   }
@@ -52,26 +52,26 @@ QJsonObject runJson(const RunSummary& run) {
           {"station", run.station},
           {"operator", run.operatorName},
           {"started", localTimeText(run.startedMs)},
-          {"ended", run.outcome ? QJsonValue(localTimeText(run.endedMs))
-                                : QJsonValue(QJsonValue::Null)},
+          {"ended",
+           run.outcome ? QJsonValue(localTimeText(run.endedMs)) : QJsonValue(QJsonValue::Null)},
           {"outcome", runOutcomeText(run.outcome)},
           {"reason", run.reason},
           {"engineering", !run.plan.approved},
           {"simulated", run.simulated}};
 }
 
-const QStringList kCsvColumns = {"run_id",  "serial",   "part_number", "plan",     "plan_version",
-                                 "plan_sha256", "station", "operator", "started", "ended",
-                                 "outcome", "reason",   "engineering", "simulated"};
+const QStringList kCsvColumns = {
+    "run_id",   "serial",  "part_number", "plan",    "plan_version", "plan_sha256", "station",
+    "operator", "started", "ended",       "outcome", "reason",       "engineering", "simulated"};
 
 QString csvLine(const RunSummary& run) {
   QStringList fields;
   const QJsonObject json = runJson(run);
   for (const QString& column : kCsvColumns) {
     const QJsonValue value = json.value(column);
-    fields << csvField(value.isBool() ? (value.toBool() ? QStringLiteral("yes")
-                                                        : QStringLiteral("no"))
-                                      : value.toString());
+    fields << csvField(value.isBool()
+                           ? (value.toBool() ? QStringLiteral("yes") : QStringLiteral("no"))
+                           : value.toString());
   }
   return fields.join(QLatin1Char(','));
 }
