@@ -71,8 +71,9 @@ void addFilterOptions(QCommandLineParser& parser) {
 // A date is its day's first instant, or for the end of a span the next
 // day's; a date and time is that instant. Local time.
 std::optional<int64_t> localInstant(const QString& text, bool endOfSpan) {
+  // Qt reads the date at the start of a date and time too.
   const QDate date = QDate::fromString(text, Qt::ISODate);
-  if (date.isValid()) {
+  if (date.isValid() && text.size() == 10) {
     return (endOfSpan ? date.addDays(1) : date).startOfDay().toMSecsSinceEpoch();
   }
   const QDateTime time = QDateTime::fromString(text, Qt::ISODate);

@@ -171,7 +171,9 @@ QString earlierRunsTable(const CertificateInput& input) {
       "<th align=\"left\">Test date</th><th align=\"left\">Verdict</th>"
       "<th align=\"left\">Plan</th><th align=\"left\">Report number</th></tr>");
   for (const EarlierRun& run : input.earlierRuns) {
-    html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
+    html += QStringLiteral(
+                "<tr><td>%1</td><td>%2</td><td>%3</td><td style=\"white-space: nowrap; "
+                "font-size: 8pt\">%4</td></tr>")
                 .arg(localTimeReadable(run.startedMs), runOutcome(run.outcome),
                      escaped(run.planName + QStringLiteral(", version ") + run.planVersion),
                      reportNumber(run.runId));
