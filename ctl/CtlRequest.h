@@ -10,7 +10,7 @@
 #include "Reading.h"
 #include "ReadingFormats.h"
 
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot };
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, PlanCheck, Test };
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -29,6 +29,18 @@ struct PlotRequest {
   QSize size{1000, 600};
 };
 
+struct TestRequest {
+  QString planPath;
+  // As typed: the plan's pattern and the serial rules are checked once the
+  // plan is read.
+  QString serial;
+  // Empty: the login name, and the host name.
+  QString operatorName;
+  QString station;
+  // --database; empty: DULO517_DATABASE or the default file.
+  QString database;
+};
+
 struct CtlRequest {
   CtlCommand command = CtlCommand::Status;
   // --address; without it, the address the window uses.
@@ -37,4 +49,10 @@ struct CtlRequest {
   uint16_t dacCode = 0;
   MeasureRequest measure;
   PlotRequest plot;
+  // plan check's file.
+  QString planPath;
+  TestRequest test;
+  // On the simulated module, with the fixture's options as given.
+  bool simulated = false;
+  QString simulatedUnit;
 };

@@ -7,10 +7,13 @@ namespace {
 StopFlags flags;
 
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch these");
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only touch these");
 
-void onStopSignal(int) {
+void onStopSignal(int number) {
   if (flags.finish.exchange(true)) {
     flags.now = true;
+  } else {
+    flags.signal = number;
   }
 }
 

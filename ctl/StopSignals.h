@@ -8,6 +8,8 @@
 struct StopFlags {
   std::atomic<bool> finish{false};
   std::atomic<bool> now{false};
+  // The first stop signal's number, for an exit status of 128 + it.
+  std::atomic<int> signal{0};
 };
 
 // Installs the handlers; the flags live as long as the program.

@@ -99,7 +99,8 @@ TestRunner::TestRunner(Dulo517Module& module, RunnerClock clock, const std::atom
 int64_t TestRunner::utcNow() const { return m_utcStart + (m_clock.steady() - m_steadyStart); }
 
 void TestRunner::run(const TestPlan& plan, TestRecord& record) {
-  m_utcStart = m_clock.utc();
+  // A start the caller has stored already stays the run's start.
+  m_utcStart = record.startedMs != 0 ? record.startedMs : m_clock.utc();
   m_steadyStart = m_clock.steady();
   m_measurements = planMeasurements(plan);
   m_readingsTaken = 0;
