@@ -294,10 +294,10 @@ TestRunner::StepEnd TestRunner::takeReadings(int count, Readings& readings) {
     if (!measurement) {
       return StepEnd::Stopped;
     }
-    // A timed-out or over-range reading has no timing, so no frequency. A
-    // module that has gone from the bus is the bench's failure, not the
-    // unit's.
-    if (measurement->timing) {
+    // A timed-out or over-range reading has no frequency, whatever counts
+    // it read. A module that has gone from the bus is the bench's failure,
+    // not the unit's.
+    if (measurement->timing && !measurement->timedOut && !measurement->overRange) {
       readings.hertz.push_back(measurement->timing->frequencyHertz);
     } else {
       readings.anyWithout = true;

@@ -43,8 +43,8 @@ std::vector<GoodStep> goodSteps() {
   PlanStep control = step(StepKind::ControlByte);
   control.name = "c";
   control.expected = {40, 41};
-  cases.push_back({"control", "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40, 41]\n",
-                   control});
+  cases.push_back(
+      {"control", "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40, 41]\n", control});
   PlanStep modeNames = step(StepKind::Mode);
   modeNames.modeByte = 0b1010;
   cases.push_back(
@@ -101,8 +101,8 @@ std::vector<GoodStep> goodSteps() {
   PlanStep codes = step(StepKind::Sweep);
   codes.name = "s";
   codes.codes = {7, 4095, 0};
-  cases.push_back(
-      {"sweep by codes", "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [7, 4095, 0]\n", codes});
+  cases.push_back({"sweep by codes",
+                   "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [7, 4095, 0]\n", codes});
   return cases;
 }
 
@@ -164,7 +164,7 @@ TEST(PlanFileTest, MeasurementsAreListedWithUnitsAndLimits) {
                                "max_residual_hz = 3\nmonotonic = true\n");
   const std::vector<PlanMeasurement> list = planMeasurements(plan);
   const std::vector<std::tuple<std::string, int, std::string>> expected = {
-      {"c", 0, ""},          {"f", 1, "Hz"},         {"f.sd", 1, "Hz"},
+      {"c", 0, ""},           {"f", 1, "Hz"},        {"f.sd", 1, "Hz"},
       {"s.gain", 2, "Hz/mV"}, {"s.offset", 2, "Hz"}, {"s.max_residual", 2, "Hz"},
       {"s.monotonic", 2, ""}};
   ASSERT_EQ(list.size(), expected.size());
@@ -251,8 +251,8 @@ TEST(PlanFileTest, EachMistakeIsOneLineWithItsLineAndColumn) {
     const PlanRead read = parse(hasHeader ? kHeader + bad.text : bad.text);
     ASSERT_FALSE(read.file);
     const std::string error = read.error.toStdString();
-    const std::string where = "plan.toml:" + std::to_string(bad.line) + ":" +
-                              std::to_string(bad.column) + ": ";
+    const std::string where =
+        "plan.toml:" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": ";
     EXPECT_EQ(error.rfind(where, 0), 0u) << error;
     EXPECT_NE(error.find(bad.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -299,8 +299,7 @@ TEST(SerialNumberTest, ScannerEndingsAreTrimmedAndAnythingElseRefused) {
   };
   for (const SerialCase& c : cases) {
     SCOPED_TRACE(c.typed);
-    const SerialCheck check =
-        checkSerial(QString::fromUtf8(c.typed), QString::fromUtf8(c.pattern));
+    const SerialCheck check = checkSerial(QString::fromUtf8(c.typed), QString::fromUtf8(c.pattern));
     if (c.serial) {
       ASSERT_TRUE(check.serial) << check.error.toStdString();
       EXPECT_EQ(check.serial->toStdString(), *c.serial);
