@@ -13,7 +13,7 @@ struct CtlProgram {
   std::function<QString(const QCommandLineParser&)> applyOptions;
   // On the simulated module: the simulated unit's options as given, for a
   // test record. Not set for the real port.
-  std::function<QString(const QCommandLineParser&)> simulatedUnit;
+  std::function<QString(const QCommandLineParser&)> simulatedUnit = nullptr;
 };
 
 // Runs the tool: parses, calls the command and gives the exit status: 0

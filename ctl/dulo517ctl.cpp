@@ -6,6 +6,6 @@ int main(int argc, char* argv[]) {
   const CtlProgram program{
       QStringLiteral("The DULO-517 measuring module on the PC's parallel port, from the command "
                      "line."),
-      addPortOption, applyPortOption, nullptr};
+      addPortOption, applyPortOption};
   return runCtl(argc, argv, program);
 }
