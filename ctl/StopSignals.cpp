@@ -19,6 +19,12 @@ void onStopSignal(int number) {
 
 }  // namespace
 
+std::optional<int> stopSignalStatus(const StopFlags& stop) {
+  constexpr int kSignalStatusBase = 128;
+  const int number = stop.signal.load();
+  return number == 0 ? std::nullopt : std::optional<int>(kSignalStatusBase + number);
+}
+
 const StopFlags& catchStopSignals() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;

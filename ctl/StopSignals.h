@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 struct StopFlags {
   std::atomic<bool> finish{false};
@@ -14,3 +15,7 @@ struct StopFlags {
 
 // Installs the handlers; the flags live as long as the program.
 const StopFlags& catchStopSignals();
+
+// The exit status of a command a stop signal ended, 128 + the signal's
+// number as a shell gives it (130 for Ctrl+C); none when no signal came.
+std::optional<int> stopSignalStatus(const StopFlags& flags);

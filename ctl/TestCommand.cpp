@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kFailStatus = 1;
-constexpr int kSignalStatusBase = 128;
 constexpr int kBarWidth = 30;
 
 QString loginName() {
@@ -110,7 +109,7 @@ int exitStatus(const TestRecord& record, const StopFlags& stop) {
     case Outcome::Fail:
       return kFailStatus;
     case Outcome::Aborted:
-      return kSignalStatusBase + stop.signal.load();
+      return stopSignalStatus(stop).value_or(kCommandLineErrorStatus);
     case Outcome::Error:
       break;
   }
