@@ -30,6 +30,11 @@ bool openOutput(const MeasureRequest& request, QFile& output) {
   return output.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+// The settings file is looked for only when no address was given.
+uint8_t addressOf(const CtlRequest& request) {
+  return request.address ? *request.address : windowAddress();
+}
+
 int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
                 const StopFlags& stop) {
   switch (request.command) {
@@ -46,6 +51,8 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
     case CtlCommand::Measure:
       return runMeasure(module, request.measure, output, stop);
     case CtlCommand::Plot:
+    case CtlCommand::PlanCheck:
+    case CtlCommand::Test:
     case CtlCommand::Store:
       break;
   }
@@ -59,8 +66,7 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
     return reportError(QStringLiteral("cannot write %1: %2; choose another --output")
                            .arg(request.measure.outputPath, output.errorString()));
   }
-  // The settings file is looked for only when no address was given.
-  const uint8_t address = request.address ? *request.address : windowAddress();
+  const uint8_t address = addressOf(request);
   const StopFlags& stop = catchStopSignals();
   TVicPort port;
   // The driver has said why on standard error.
@@ -83,6 +89,15 @@ int runCtl(int argc, char* argv[], const CtlProgram& program) {
   const CtlParse parse = parseCtlCommandLine(argumentList(argc, argv), program);
   if (!parse.request) {
     return parse.status;
+  }
+  if (parse.request->command == CtlCommand::PlanCheck) {
+    const QCoreApplication application(argc, argv);
+    return runPlanCheck(parse.request->planPath);
+  }
+  if (parse.request->command == CtlCommand::Test) {
+    // The port opens only once the plan, the serial and the store are good.
+    const QCoreApplication application(argc, argv);
+    return runTest(*parse.request, addressOf(*parse.request), catchStopSignals());
   }
   const CtlRequest& request = *parse.request;
   if (request.command != CtlCommand::Plot && request.command != CtlCommand::Store) {

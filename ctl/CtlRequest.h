@@ -12,7 +12,7 @@
 #include "StoreRequest.h"
 
 // Store: a command on the results store, which StoreRequest tells apart.
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, Store };
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, PlanCheck, Test, Store };
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -31,6 +31,18 @@ struct PlotRequest {
   QSize size{1000, 600};
 };
 
+struct TestRequest {
+  QString planPath;
+  // As typed: the plan's pattern and the serial rules are checked once the
+  // plan is read.
+  QString serial;
+  // Empty: the login name, and the host name.
+  QString operatorName;
+  QString station;
+  // --database; empty: DULO517_DATABASE or the default file.
+  QString database;
+};
+
 struct CtlRequest {
   CtlCommand command = CtlCommand::Status;
   // --address; without it, the address the window uses.
@@ -39,5 +51,11 @@ struct CtlRequest {
   uint16_t dacCode = 0;
   MeasureRequest measure;
   PlotRequest plot;
+  // plan check's file.
+  QString planPath;
+  TestRequest test;
+  // On the simulated module, with the fixture's options as given.
+  bool simulated = false;
+  QString simulatedUnit;
   StoreRequest store;
 };

@@ -236,11 +236,16 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
   };
   qsizetype wordCount = 0;
   const StoreCommandInfo* info = storeCommandFor(arguments, &wordCount);
-  // "plan --help": the help of the plan command there is.
+  // "plan --help": both actions, with approve's options, since check has
+  // none.
+  QString description;
   if (info == nullptr && arguments.size() == 2 &&
       (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h"))) {
     info = storeCommandFor({arguments.at(0), QStringLiteral("approve")}, &wordCount);
     wordCount = 1;
+    description = QStringLiteral(
+        "plan check PLAN: reads a test plan and prints it resolved, each step and each "
+        "measurement with its limits and unit, and its SHA-256.\nplan approve PLAN --by NAME: ");
   }
   if (info == nullptr) {
     return fail(QStringLiteral("%1 needs one of: %2")
@@ -249,7 +254,7 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
                                                  : QStringLiteral("show RUN, export")));
   }
   QCommandLineParser parser;
-  parser.setApplicationDescription(QLatin1String(info->summary));
+  parser.setApplicationDescription(description + QLatin1String(info->summary));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Shows this help and ends."));
   parser.addOption(help);

@@ -99,7 +99,8 @@ TestRunner::TestRunner(Dulo517Module& module, RunnerClock clock, const std::atom
 int64_t TestRunner::utcNow() const { return m_utcStart + (m_clock.steady() - m_steadyStart); }
 
 void TestRunner::run(const TestPlan& plan, TestRecord& record) {
-  m_utcStart = m_clock.utc();
+  // A start the caller has stored already stays the run's start.
+  m_utcStart = record.startedMs != 0 ? record.startedMs : m_clock.utc();
   m_steadyStart = m_clock.steady();
   m_measurements = planMeasurements(plan);
   m_readingsTaken = 0;
@@ -293,10 +294,10 @@ TestRunner::StepEnd TestRunner::takeReadings(int count, Readings& readings) {
     if (!measurement) {
       return StepEnd::Stopped;
     }
-    // A timed-out or over-range reading has no timing, so no frequency. A
-    // module that has gone from the bus is the bench's failure, not the
-    // unit's.
-    if (measurement->timing) {
+    // A timed-out or over-range reading has no frequency, whatever counts
+    // it read. A module that has gone from the bus is the bench's failure,
+    // not the unit's.
+    if (measurement->timing && !measurement->timedOut && !measurement->overRange) {
       readings.hertz.push_back(measurement->timing->frequencyHertz);
     } else {
       readings.anyWithout = true;

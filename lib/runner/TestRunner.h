@@ -48,7 +48,8 @@ class TestRunner {
              RunProgress progress = {});
 
   // Fills the record's times, steps, measurements, sweeps and outcome; its
-  // identity (run id, serial, plan, station, operator) is the caller's.
+  // identity (run id, serial, plan, station, operator) is the caller's, and
+  // so is its start when already set.
   void run(const TestPlan& plan, TestRecord& record);
 
  private:
