@@ -23,6 +23,21 @@ QString number(const std::optional<double>& value) {
   return value ? QString::number(*value, 'g', 10) : QStringLiteral("&mdash;");
 }
 
+// As the test printed it: hertz to the millihertz, a slope to five
+// decimals, a whole number (a control byte, a yes or no) whole.
+QString valueText(const MeasurementRecord& m) {
+  if (!m.value) {
+    return QStringLiteral("no value");
+  }
+  if (m.unit == QLatin1String("Hz")) {
+    return QString::number(*m.value, 'f', 3);
+  }
+  if (m.unit == QLatin1String("Hz/mV")) {
+    return QString::number(*m.value, 'f', 5);
+  }
+  return QString::number(*m.value, 'g', 10);
+}
+
 QString runOutcome(const std::optional<Outcome>& outcome) {
   return outcome ? outcomeName(*outcome) : QStringLiteral("INCOMPLETE");
 }
@@ -124,8 +139,7 @@ QString resultsTable(const TestRecord& r) {
                : QStringLiteral("<td align=\"center\">PASS</td>");
     html +=
         QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
-            .arg(weight, escaped(m.name), m.value ? number(m.value) : QStringLiteral("no value"),
-                 escaped(m.unit), limitCells(m), verdict);
+            .arg(weight, escaped(m.name), valueText(m), escaped(m.unit), limitCells(m), verdict);
   }
   if (r.measurements.empty()) {
     html += QStringLiteral("<tr><td colspan=\"6\">No measurement was taken.</td></tr>");
@@ -299,7 +313,10 @@ bool writeCertificate(const CertificateInput& input, QIODevice& output, QString*
       writer.newPage();
     }
     painter.save();
-    const QRectF shown(0, index * body.height(), body.width(), body.height());
+    // A hair inside the page, so that the next page's first line, whose
+    // margin touches this page's edge, is not drawn here too, clipped away
+    // but still in the PDF's text.
+    const QRectF shown(0, index * body.height(), body.width(), body.height() - 2);
     painter.translate(0, -shown.top());
     document.drawContents(&painter, shown);
     painter.restore();

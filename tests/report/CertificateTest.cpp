@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <memory>
 
 #include "Certificate.h"
@@ -53,20 +54,21 @@ QString pdfText(const CertificateInput& input) {
   return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
 
-// The measurement's line of the results table: name, value, unit, low, high,
-// verdict, in that order on one line.
+// The measurement's line of the results table: name, value (as printed, to
+// its unit's decimals), unit, low, high, verdict, in that order on one line.
 bool showsMeasurement(const QString& text, const MeasurementRecord& m) {
   const auto number = [](const std::optional<double>& value) {
     return QRegularExpression::escape(QString::number(value.value_or(0), 'g', 10));
   };
-  QString pattern = QRegularExpression::escape(m.name) + QStringLiteral(" +") + number(m.value) +
-                    QStringLiteral(" +") + QRegularExpression::escape(m.unit);
+  QString pattern = QRegularExpression::escape(m.name) + QStringLiteral(" +([-0-9.]+) +") +
+                    QRegularExpression::escape(m.unit);
   pattern += m.expected.empty()
                  ? QStringLiteral(" +") + number(m.low) + QStringLiteral(" +") + number(m.high)
                  : QStringLiteral(" +any of %1").arg(m.expected.front());
   pattern += m.outcome == Outcome::Fail ? QStringLiteral(" +\\*\\*\\* FAIL \\*\\*\\*")
                                         : QStringLiteral(" +PASS");
-  return text.contains(QRegularExpression(pattern));
+  const QRegularExpressionMatch found = QRegularExpression(pattern).match(text);
+  return found.hasMatch() && std::abs(found.captured(1).toDouble() - m.value.value_or(0)) < 0.001;
 }
 
 class CertificateTest : public testing::Test {
