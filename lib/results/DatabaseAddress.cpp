@@ -33,7 +33,7 @@ std::optional<DatabaseAddress> DatabaseAddress::resolve(const QString& option, b
   }
   const QString environment = qEnvironmentVariable("DULO517_DATABASE");
   if (!environment.isEmpty()) {
-    const auto address = parse(environment, error);
+    auto address = parse(environment, error);
     if (!address) {
       *error = QStringLiteral("DULO517_DATABASE: ") + *error;
     }

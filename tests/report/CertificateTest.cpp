@@ -149,7 +149,7 @@ TEST_F(CertificateTest, ListsTheSerialsEarlierRuns) {
   const QString earlier = sample::newRunId();
   input.earlierRuns.push_back({earlier, kStart - 86'400'000, Outcome::Fail,
                                QStringLiteral("DULO-517 final test"), QStringLiteral("1")});
-  input.earlierRuns.push_back({sample::newRunId(), kStart - 2 * 86'400'000, std::nullopt,
+  input.earlierRuns.push_back({sample::newRunId(), kStart - int64_t{2} * 86'400'000, std::nullopt,
                                QStringLiteral("DULO-517 final test"), QStringLiteral("1")});
   const QString text = pdfText(input);
   EXPECT_TRUE(text.contains(reportNumber(earlier)));

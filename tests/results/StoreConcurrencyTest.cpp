@@ -39,7 +39,7 @@ TEST(StoreConcurrencyTest, FourWritersOfFiftyRunsEachLoseNothing) {
       }
     }
   }
-  EXPECT_EQ(committed.size(), size_t{kWriters * kRunsEach});
+  EXPECT_EQ(committed.size(), size_t{kWriters} * kRunsEach);
 
   EXPECT_EQ(storecheck::integrity(path), QStringLiteral("ok"));
   DatabaseAddress address;
