@@ -39,7 +39,9 @@ dulo517 tests the DULO-517 measuring module on the PC's parallel port:
 its window shows the module's control byte, switches its working mode,
 sets its DAC, measures its converter's frequency and finds its address.
 dulo517ctl does the same from a shell, with readings as text, CSV or
-JSON lines and their trend charts.
+JSON lines and their trend charts. It also tests units against written,
+approved test plans, keeps every run's record in an SQLite results store,
+found again by serial number, and prints each run's certificate as a PDF.
 
 dulo517-sim and dulo517ctl-sim run the same programs on a simulated
 module. They are small, and ship here so that a technician can check an

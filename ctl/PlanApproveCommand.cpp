@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "PlanFile.h"
+#include "RecordTime.h"
 #include "StoreCommands.h"
 
 namespace {
@@ -29,8 +30,9 @@ int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
   PlanIdentity plan{file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true};
   const QString what =
       QStringLiteral("plan '%1' version %2 (SHA-256 %3)").arg(plan.name, plan.version, plan.sha256);
-  if (store.isApproved(plan)) {
-    printText(stdout, what + QStringLiteral(" is approved already\n"));
+  if (const auto approval = store.approvalOf(plan)) {
+    printText(stdout, QStringLiteral("%1 was approved already by %2 on %3\n")
+                          .arg(what, approval->by, localTimeReadable(approval->approvedMs)));
     return 0;
   }
   if (!store.approve(plan, file.text, request.approvedBy, loginName())) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <utility>
 
+#include "RecordTime.h"
 #include "ResultsText.h"
 #include "SqlValues.h"
 #include "StoreSchema.h"
@@ -285,21 +286,16 @@ bool ResultsStore::saveRun(const TestRecord& record) {
 bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, const QString& by,
                            const QString& login) {
   return write([&] {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!runStatement(query,
-                      QStringLiteral("SELECT approved_by, approved_ms FROM approvals "
-                                     "WHERE sha256 = ?"),
-                      {plan.sha256})) {
-      return fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
-    }
-    if (query.next()) {
-      const QDateTime when = QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong());
+    if (const auto approval = approvalOf(plan)) {
       m_lastError = QStringLiteral("plan %1 version %2 (%3) was approved already by %4 on %5")
-                        .arg(plan.name, plan.version, plan.sha256, query.value(0).toString(),
-                             when.toString(Qt::ISODate));
+                        .arg(plan.name, plan.version, plan.sha256, approval->by,
+                             localTimeReadable(approval->approvedMs));
       return false;
     }
-    query.finish();
+    if (!m_lastError.isEmpty()) {
+      return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     TestRecord planOnly;
     planOnly.plan = plan;
     planOnly.planText = planText;

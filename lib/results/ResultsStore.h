@@ -17,6 +17,13 @@
 #include "RunFilter.h"
 #include "TestRecord.h"
 
+struct PlanApproval {
+  // As typed, and the account that ran the approval.
+  QString by;
+  QString login;
+  int64_t approvedMs = 0;
+};
+
 class ResultsStore {
  public:
   // The schema's version that this program writes. A store of a newer
@@ -46,6 +53,9 @@ class ResultsStore {
   int runCount(const QString& serial);
   // Whether the plan's name, version and hash have been approved.
   bool isApproved(const PlanIdentity& plan);
+  // Who approved the plan's hash, and when; none when nobody has (or the
+  // store cannot be read: lastError() says).
+  std::optional<PlanApproval> approvalOf(const PlanIdentity& plan);
   // Records the plan as approved by `by` (as typed; `login` is the account
   // that ran the program), with the time; the plan's text is kept with it.
   // False when it cannot, or when that hash is approved already (who and

@@ -119,6 +119,23 @@ int ResultsStore::runCount(const QString& serial) {
   return query.value(0).toInt();
 }
 
+std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
+  m_lastError.clear();
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("SELECT approved_by, login, approved_ms FROM approvals "
+                                   "WHERE sha256 = ?"),
+                    {plan.sha256})) {
+    fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
+    return std::nullopt;
+  }
+  if (!query.next()) {
+    return std::nullopt;
+  }
+  return PlanApproval{query.value(0).toString(), query.value(1).toString(),
+                      query.value(2).toLongLong()};
+}
+
 bool ResultsStore::isApproved(const PlanIdentity& plan) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   if (!runStatement(query,

@@ -191,7 +191,7 @@ TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {
   EXPECT_TRUE(first.out.contains(QStringLiteral("approved by Q. Engineer")));
   const ProcessRun second = ctl({"plan", "approve", plan, "--by", "Someone Else"});
   EXPECT_EQ(second.status, 0);
-  EXPECT_TRUE(second.out.contains(QStringLiteral("approved already")));
+  EXPECT_TRUE(second.out.contains(QStringLiteral("approved already by Q. Engineer on ")));
   {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
     database.setDatabaseName(m_path);

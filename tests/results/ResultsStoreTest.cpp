@@ -176,6 +176,12 @@ TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
       store->approve(plan, sample::kPlanText, QStringLiteral("Q. Engineer"), QStringLiteral("qe")))
       << store->lastError().toStdString();
   EXPECT_TRUE(store->isApproved(plan));
+  const auto approval = store->approvalOf(plan);
+  ASSERT_TRUE(approval);
+  EXPECT_EQ(approval->by, QStringLiteral("Q. Engineer"));
+  EXPECT_EQ(approval->login, QStringLiteral("qe"));
+  EXPECT_NEAR(static_cast<double>(approval->approvedMs),
+              static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 60'000);
   EXPECT_FALSE(store->approve(plan, sample::kPlanText, QStringLiteral("Someone Else"),
                               QStringLiteral("se")));
   EXPECT_TRUE(store->lastError().contains(QStringLiteral("approved already by Q. Engineer")));
