@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "Dulo517Module.h"
+#include "MeasurementText.h"
 #include "RegisterMap.h"
 
 namespace {
@@ -11,8 +12,6 @@ constexpr int kNameColumn = 24;
 constexpr int kValueColumn = 12;
 constexpr int kUnitColumn = 6;
 constexpr int kLimitsColumn = 22;
-
-QString number(double value) { return QString::number(value, 'g', 12); }
 
 QString codeText(uint16_t code) {
   return QStringLiteral("DAC %1 (%2 mV)").arg(code).arg(dacMillivolts(code));
@@ -58,42 +57,10 @@ QString stepDetail(const PlanStep& step) {
   return {};
 }
 
-// Hz to the millihertz, a slope to 5 decimals, a byte or a yes/no whole.
-QString valueText(const MeasurementRecord& measurement) {
-  if (!measurement.value) {
-    return QStringLiteral("none");
-  }
-  if (measurement.unit == QLatin1String("Hz")) {
-    return QString::number(*measurement.value, 'f', 3);
-  }
-  if (measurement.unit == QLatin1String("Hz/mV")) {
-    return QString::number(*measurement.value, 'f', 5);
-  }
-  return QString::number(*measurement.value, 'f', 0);
-}
-
 }  // namespace
 
 QString limitsText(const Bounds& limits, const std::vector<int>& expected) {
-  if (!expected.empty()) {
-    QStringList values;
-    for (const int value : expected) {
-      values << QString::number(value);
-    }
-    return QStringLiteral("one of ") + values.join(QStringLiteral(", "));
-  }
-  if (limits.low && limits.high) {
-    return *limits.low == *limits.high
-               ? number(*limits.low)
-               : QStringLiteral("%1 to %2").arg(number(*limits.low), number(*limits.high));
-  }
-  if (limits.low) {
-    return QStringLiteral("at least ") + number(*limits.low);
-  }
-  if (limits.high) {
-    return QStringLiteral("at most ") + number(*limits.high);
-  }
-  return QStringLiteral("no limits");
+  return limitsText(limits.low, limits.high, expected);
 }
 
 QString resolvedPlanText(const PlanFile& file) {
@@ -127,7 +94,7 @@ QString measurementLine(const MeasurementRecord& measurement) {
   const QString limits = limitsText({measurement.low, measurement.high}, measurement.expected);
   return QStringLiteral("%1 %2 %3 %4 %5\n")
       .arg(measurement.name, -kNameColumn)
-      .arg(valueText(measurement), kValueColumn)
+      .arg(measurementValueText(measurement), kValueColumn)
       .arg(measurement.unit, -kUnitColumn)
       .arg(limits, -kLimitsColumn)
       .arg(outcomeName(measurement.outcome));

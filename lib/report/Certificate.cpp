@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include "MeasurementText.h"
 #include "RecordTime.h"
 #include "SweepChart.h"
 
@@ -19,23 +20,8 @@ constexpr double kMarginMm = 16;
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
-QString number(const std::optional<double>& value) {
-  return value ? QString::number(*value, 'g', 10) : QStringLiteral("&mdash;");
-}
-
-// As the test printed it: hertz to the millihertz, a slope to five
-// decimals, a whole number (a control byte, a yes or no) whole.
-QString valueText(const MeasurementRecord& m) {
-  if (!m.value) {
-    return QStringLiteral("no value");
-  }
-  if (m.unit == QLatin1String("Hz")) {
-    return QString::number(*m.value, 'f', 3);
-  }
-  if (m.unit == QLatin1String("Hz/mV")) {
-    return QString::number(*m.value, 'f', 5);
-  }
-  return QString::number(*m.value, 'g', 10);
+QString limit(const std::optional<double>& value) {
+  return value ? limitText(*value) : QStringLiteral("&mdash;");
 }
 
 QString runOutcome(const std::optional<Outcome>& outcome) {
@@ -110,15 +96,10 @@ QString verdictBlock(const TestRecord& r) {
 
 QString limitCells(const MeasurementRecord& m) {
   if (!m.expected.empty()) {
-    QStringList values;
-    for (const int value : m.expected) {
-      values << QString::number(value);
-    }
-    return QStringLiteral("<td colspan=\"2\">any of %1</td>")
-        .arg(values.join(QStringLiteral(", ")));
+    return QStringLiteral("<td colspan=\"2\">%1</td>").arg(limitsText(m.low, m.high, m.expected));
   }
   return QStringLiteral("<td align=\"right\">%1</td><td align=\"right\">%2</td>")
-      .arg(number(m.low), number(m.high));
+      .arg(limit(m.low), limit(m.high));
 }
 
 // A failure is bold, its verdict white on black and marked with asterisks,
@@ -137,9 +118,9 @@ QString resultsTable(const TestRecord& r) {
                      "<td align=\"center\" bgcolor=\"#000000\" style=\"color: #ffffff; "
                      "font-weight: bold\">*** FAIL ***</td>")
                : QStringLiteral("<td align=\"center\">PASS</td>");
-    html +=
-        QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
-            .arg(weight, escaped(m.name), valueText(m), escaped(m.unit), limitCells(m), verdict);
+    html += QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
+                .arg(weight, escaped(m.name), measurementValueText(m), escaped(m.unit),
+                     limitCells(m), verdict);
   }
   if (r.measurements.empty()) {
     html += QStringLiteral("<tr><td colspan=\"6\">No measurement was taken.</td></tr>");

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "MeasurementText.h"
 #include "RecordTime.h"
 #include "ResultsText.h"
 
@@ -9,24 +10,6 @@ namespace {
 
 QString line(const QString& label, const QString& value) {
   return label.leftJustified(16) + value + QLatin1Char('\n');
-}
-
-// "1900 .. 2100 Hz", "<= 5 Hz", "any of 40|41".
-QString limitsText(const MeasurementRecord& m) {
-  if (!m.expected.empty()) {
-    return QStringLiteral("any of ") + expectedText(m.expected);
-  }
-  const QString unit = m.unit.isEmpty() ? QString() : QLatin1Char(' ') + m.unit;
-  if (m.low && m.high) {
-    return numberText(m.low) + QStringLiteral(" .. ") + numberText(m.high) + unit;
-  }
-  if (m.low) {
-    return QStringLiteral(">= ") + numberText(m.low) + unit;
-  }
-  if (m.high) {
-    return QStringLiteral("<= ") + numberText(m.high) + unit;
-  }
-  return QStringLiteral("no limits");
 }
 
 QString planText(const PlanIdentity& plan) {
@@ -64,11 +47,10 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
                    : runOutcomeText(record.outcome) + QStringLiteral(": ") + record.reason);
   text += QStringLiteral("\nMeasurements:\n");
   for (const MeasurementRecord& m : record.measurements) {
-    const QString value =
-        m.value ? numberText(m.value) + QLatin1Char(' ') + m.unit : QStringLiteral("no value");
+    const QString value = (measurementValueText(m) + QLatin1Char(' ') + m.unit).trimmed();
     text += QStringLiteral("  %1 %2 %3 %4\n")
                 .arg(outcomeName(m.outcome).leftJustified(5), m.name.leftJustified(22),
-                     value.trimmed().leftJustified(18), limitsText(m));
+                     value.leftJustified(18), limitsText(m.low, m.high, m.expected));
   }
   text += QStringLiteral("\nSteps:\n");
   for (const StepRecord& step : record.steps) {

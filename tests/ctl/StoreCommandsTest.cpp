@@ -135,7 +135,7 @@ TEST_F(StoreCommandsTest, ARunIsShownWholeByAStartOfItsId) {
   const ProcessRun text = ctl({"results", "show", m_runIds[1]});
   ASSERT_EQ(text.status, 0);
   EXPECT_TRUE(text.out.contains(QStringLiteral("S1 (2 runs of this serial)")));
-  EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.5 Hz"))));
+  EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.500 Hz +1900 to 2100"))));
 
   const ProcessRun unknown = ctl({"results", "show", "ffffffff"});
   EXPECT_EQ(unknown.status, 2);

@@ -64,7 +64,7 @@ bool showsMeasurement(const QString& text, const MeasurementRecord& m) {
                     QRegularExpression::escape(m.unit);
   pattern += m.expected.empty()
                  ? QStringLiteral(" +") + number(m.low) + QStringLiteral(" +") + number(m.high)
-                 : QStringLiteral(" +any of %1").arg(m.expected.front());
+                 : QStringLiteral(" +one of %1").arg(m.expected.front());
   pattern += m.outcome == Outcome::Fail ? QStringLiteral(" +\\*\\*\\* FAIL \\*\\*\\*")
                                         : QStringLiteral(" +PASS");
   const QRegularExpressionMatch found = QRegularExpression(pattern).match(text);
