@@ -1,8 +1,6 @@
 #include "ResultsStore.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,13 +11,10 @@
 #include "RecordTime.h"
 #include "ResultsText.h"
 #include "SqlValues.h"
+#include "StoreConnection.h"
 #include "StoreSchema.h"
 
 namespace {
-
-const QString kDriver = QStringLiteral("QSQLITE");
-// How long a write waits for another process's to end before it fails.
-constexpr int kBusyTimeoutMs = 30000;
 
 QString newConnectionName() {
   static std::atomic<int> count{0};
@@ -40,14 +35,9 @@ ResultsStore::~ResultsStore() {
 }
 
 std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address, QString* error) {
-  if (!QSqlDatabase::isDriverAvailable(kDriver)) {
-    *error = QStringLiteral("%1: Qt SQL has no SQLite driver; install libqt6sql6-sqlite")
-                 .arg(address.display());
-    return nullptr;
-  }
-  const QString folder = QFileInfo(address.sqlitePath).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    *error = QStringLiteral("%1: cannot create the folder %2").arg(address.display(), folder);
+  if (!QSqlDatabase::isDriverAvailable(driverName(address.kind))) {
+    *error = QStringLiteral("%1: Qt SQL has no driver for it; install %2")
+                 .arg(address.display(), driverPackage(address.kind));
     return nullptr;
   }
   std::unique_ptr<ResultsStore> store(new ResultsStore(address, newConnectionName()));
@@ -59,29 +49,18 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address,
 }
 
 bool ResultsStore::setUp() {
-  QSqlDatabase database = QSqlDatabase::addDatabase(kDriver, m_connectionName);
-  database.setDatabaseName(m_address.sqlitePath);
-  database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-  if (!database.open()) {
-    return fail(QStringLiteral("cannot open it"), database.lastError().text());
+  QSqlDatabase database = QSqlDatabase::addDatabase(driverName(m_address.kind), m_connectionName);
+  const QString why = connectStore(database, m_address);
+  if (!why.isEmpty()) {
+    m_lastError = m_address.display() + QStringLiteral(": ") + why;
+    return false;
   }
-  // WAL lets readers go on while one process writes; FULL makes a committed
-  // run survive a power cut; foreign keys are off unless each connection
-  // asks.
-  QSqlQuery query(database);
-  for (const char* pragma :
-       {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
-    if (!query.exec(QLatin1String(pragma))) {
-      return fail(QStringLiteral("cannot use it"), query.lastError().text());
-    }
-  }
-  query.finish();
   return write([&] {
-    const QString why = createOrCheckSchema(database, kSchemaVersion);
-    if (!why.isEmpty()) {
-      m_lastError = m_address.display() + QStringLiteral(": ") + why;
+    const QString problem = createOrCheckSchema(database, m_address.kind, kSchemaVersion);
+    if (!problem.isEmpty()) {
+      m_lastError = m_address.display() + QStringLiteral(": ") + problem;
     }
-    return why.isEmpty();
+    return problem.isEmpty();
   });
 }
 
@@ -90,13 +69,10 @@ bool ResultsStore::fail(const QString& what, const QString& why) {
   return false;
 }
 
-// BEGIN IMMEDIATE takes the write lock at once, waiting up to the busy
-// timeout, so that two writers never both read and then find they cannot
-// write.
 bool ResultsStore::write(const std::function<bool()>& statements) {
   QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
   QSqlQuery query(database);
-  if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+  if (!query.exec(beginWriteStatement(m_address.kind))) {
     return fail(QStringLiteral("cannot write"), query.lastError().text());
   }
   if (statements()) {

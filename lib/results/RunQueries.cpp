@@ -95,6 +95,9 @@ const QString kMeasurementColumns = QStringLiteral(
     "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
     "m.expected, m.readings, m.standard_deviation, m.outcome");
 
+// "0a1b2c3d-0000-4000-8000-000000000001".
+constexpr qsizetype kIdLength = 36;
+
 // A prefix of a lowercase UUID: hex digits and dashes.
 bool isIdPrefix(const QString& text) {
   for (const QChar c : text) {
@@ -103,7 +106,7 @@ bool isIdPrefix(const QString& text) {
       return false;
     }
   }
-  return text.size() >= 4;
+  return text.size() >= 4 && text.size() <= kIdLength;
 }
 
 }  // namespace
@@ -155,15 +158,19 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
     return std::nullopt;
   }
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  // Every id that starts with the prefix sorts between it and the prefix
-  // followed by '~', which is above every digit, letter and dash.
-  if (!runStatement(query,
-                    QStringLiteral("SELECT ") + kSummaryColumns +
-                        QStringLiteral(", p.plan_text, r.login, r.program_version, "
-                                       "r.simulated_unit") +
-                        kRunsWithPlans +
-                        QStringLiteral(" WHERE r.id >= ? AND r.id < ? ORDER BY r.id LIMIT 2"),
-                    {prefix, prefix + QLatin1Char('~')})) {
+  // A whole id through the key; a start of one by LIKE, which the check
+  // above keeps free of wildcards (SQLite's LIKE ignores case, and ids are
+  // lowercase).
+  const bool wholeId = prefix.size() == kIdLength;
+  if (!runStatement(
+          query,
+          QStringLiteral("SELECT ") + kSummaryColumns +
+              QStringLiteral(", p.plan_text, r.login, r.program_version, "
+                             "r.simulated_unit") +
+              kRunsWithPlans +
+              (wholeId ? QStringLiteral(" WHERE r.id = ?") : QStringLiteral(" WHERE r.id LIKE ?")) +
+              QStringLiteral(" ORDER BY r.id LIMIT 2"),
+          {wholeId ? prefix : prefix + QLatin1Char('%')})) {
     fail(QStringLiteral("cannot read run %1").arg(runId), query.lastError().text());
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <cstdint>
 
 #include "SqlValues.h"
 
@@ -11,6 +12,10 @@ namespace {
 // The tables a run fills keep their rows in their key's order alone
 // (keyedRows): SQLite would otherwise keep a row id's tree and the key's
 // index, twice the size. PostgreSQL takes the same tables without it.
+// The advisory lock that schema creation takes on PostgreSQL: any number
+// the database's other users do not take.
+constexpr int64_t kSchemaLockKey = 517'517'001;
+
 struct Table {
   const char* statement;
   bool keyedRows;
@@ -99,11 +104,12 @@ const Table kTables[] = {
      true},
 };
 
-QString createSchema(QSqlDatabase& database, int version) {
+QString createSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
   QSqlQuery query(database);
   for (const Table& table : kTables) {
+    const bool withoutRowId = table.keyedRows && kind == DatabaseKind::Sqlite;
     const QString statement = QLatin1String(table.statement) +
-                              (table.keyedRows ? QStringLiteral(" WITHOUT ROWID") : QString());
+                              (withoutRowId ? QStringLiteral(" WITHOUT ROWID") : QString());
     if (!query.exec(statement)) {
       return QStringLiteral("cannot create its tables: ") + query.lastError().text();
     }
@@ -117,10 +123,17 @@ QString createSchema(QSqlDatabase& database, int version) {
 
 }  // namespace
 
-QString createOrCheckSchema(QSqlDatabase& database, int version) {
+QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
+  if (kind == DatabaseKind::Postgresql) {
+    QSqlQuery lock(database);
+    if (!runStatement(lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)"),
+                      {static_cast<qlonglong>(kSchemaLockKey)})) {
+      return QStringLiteral("cannot take the schema's lock: ") + lock.lastError().text();
+    }
+  }
   const QStringList tables = database.tables();
   if (tables.isEmpty()) {
-    return createSchema(database, version);
+    return createSchema(database, kind, version);
   }
   if (!tables.contains(QStringLiteral("schema_version"))) {
     return QStringLiteral("it holds other tables than a results store's");

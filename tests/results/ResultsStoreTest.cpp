@@ -1,26 +1,22 @@
-// The results store on SQLite: what goes in comes back whole, the listing's
-// filters, approvals, and stores the program must not use.
+// The results store, on SQLite, or on PostgreSQL under with-postgresql.sh:
+// what goes in comes back whole, the listing's filters, approvals, and
+// stores the program must not use.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "CoreApplication.h"
 #include "RecordJson.h"
 #include "ResultsStore.h"
 #include "SampleRecord.h"
+#include "TestDatabase.h"
 
 namespace {
 
 class ResultsStoreTest : public testing::Test {
  protected:
-  DatabaseAddress address() const {
-    DatabaseAddress address;
-    address.sqlitePath = m_folder.filePath(QStringLiteral("results.sqlite"));
-    return address;
-  }
+  const DatabaseAddress& address() const { return m_database.address(); }
 
   std::unique_ptr<ResultsStore> openStore() const {
     QString error;
@@ -29,19 +25,7 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
-  // Runs one statement on the store's file through a connection of its own.
-  void rawStatement(const QString& sql) const {
-    {
-      QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "raw");
-      database.setDatabaseName(address().sqlitePath);
-      ASSERT_TRUE(database.open());
-      QSqlQuery query(database);
-      ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-  }
-
-  QTemporaryDir m_folder;
+  TestDatabase m_database;
 };
 
 std::string json(const TestRecord& record) {
@@ -197,7 +181,7 @@ TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
 TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
   openStore();
   EXPECT_NE(openStore(), nullptr);
-  rawStatement(QStringLiteral("UPDATE schema_version SET version = 2"));
+  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 2")));
   QString error;
   EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
   EXPECT_TRUE(error.contains(QStringLiteral("schema version is 2, newer than this program's 1")))
@@ -206,13 +190,16 @@ TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
 }
 
 TEST_F(ResultsStoreTest, ADatabaseOfAnotherProgramIsNotUsed) {
-  rawStatement(QStringLiteral("CREATE TABLE customers (name TEXT)"));
+  ASSERT_TRUE(m_database.exec(QStringLiteral("CREATE TABLE customers (name TEXT)")));
   QString error;
   EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
   EXPECT_TRUE(error.contains(QStringLiteral("other tables"))) << error.toStdString();
 }
 
 TEST_F(ResultsStoreTest, AFileThatIsNoDatabaseIsNotTouched) {
+  if (m_database.isPostgresql()) {
+    GTEST_SKIP() << "a file of SQLite's only";
+  }
   QFile file(address().sqlitePath);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   const QByteArray text(4096, 'x');
@@ -246,6 +233,51 @@ TEST(DatabaseAddressTest, AnAddressIsChosenByOptionThenEnvironmentThenDefault) {
   qunsetenv("DULO517_DATABASE");
   for (const char* text : {"", "sqlite:", "/tmp/results.sqlite", "postgres:x"}) {
     EXPECT_FALSE(DatabaseAddress::parse(QLatin1String(text), &error)) << text;
+  }
+}
+
+TEST(DatabaseAddressTest, APostgresqlAddressIsTakenApartAndShownAsGiven) {
+  struct Case {
+    const char* text;
+    const char* host;
+    int port;
+    const char* user;
+    const char* database;
+  };
+  const Case cases[] = {
+      {"postgresql://bench@db.example.org:5433/results", "db.example.org", 5433, "bench",
+       "results"},
+      {"postgresql://db.example.org/results", "db.example.org", 0, "", "results"},
+      {"postgresql://bench@/results?host=/run/postgresql", "/run/postgresql", 0, "bench",
+       "results"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QString error;
+    const auto address = DatabaseAddress::parse(QLatin1String(c.text), &error);
+    ASSERT_TRUE(address) << error.toStdString();
+    EXPECT_EQ(address->kind, DatabaseKind::Postgresql);
+    EXPECT_EQ(address->host, QLatin1String(c.host));
+    EXPECT_EQ(address->port, c.port);
+    EXPECT_EQ(address->user, QLatin1String(c.user));
+    EXPECT_EQ(address->databaseName, QLatin1String(c.database));
+    EXPECT_EQ(address->display(), QLatin1String(c.text));
+  }
+}
+
+TEST(DatabaseAddressTest, APasswordIsRefusedAndNeverShown) {
+  QString error;
+  EXPECT_FALSE(DatabaseAddress::parse(
+      QStringLiteral("postgresql://bench:s3cret@db.example.org/results"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("~/.pgpass"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("db.example.org"))) << error.toStdString();
+  EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
+  for (const char* text :
+       {"postgresql://db.example.org/", "postgresql://db.example.org",
+        "postgresql://db.example.org/a/b", "postgresql://db.example.org/results?sslmode=disable",
+        "postgresql://bench:s3cret@db.example.org:port/results"}) {
+    EXPECT_FALSE(DatabaseAddress::parse(QLatin1String(text), &error)) << text;
+    EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
   }
 }
 

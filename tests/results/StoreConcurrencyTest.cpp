@@ -1,14 +1,15 @@
-// Four benches writing to one SQLite file at once lose nothing: every run
-// each of them committed is there, whole, under an id of its own.
+// Four benches writing to one store at once (one SQLite file, or one
+// PostgreSQL database under with-postgresql.sh) lose nothing: every run each
+// of them committed is there, whole, under an id of its own.
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <memory>
 #include <set>
 
 #include "CoreApplication.h"
 #include "StoreCheck.h"
+#include "TestDatabase.h"
 
 namespace {
 
@@ -16,16 +17,16 @@ constexpr int kWriters = 4;
 constexpr int kRunsEach = 50;
 
 TEST(StoreConcurrencyTest, FourWritersOfFiftyRunsEachLoseNothing) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("results.sqlite"));
+  const TestDatabase database;
   // Half of them save whole runs, half step by step, so that short and long
   // writes contend.
   std::vector<std::unique_ptr<QProcess>> writers;
   for (int index = 0; index < kWriters; ++index) {
     auto writer = std::make_unique<QProcess>();
-    writer->start(QStringLiteral(STORE_WRITER),
-                  {path, QString::number(kRunsEach), QStringLiteral("BENCH%1").arg(index),
-                   index % 2 == 0 ? QStringLiteral("whole") : QStringLiteral("steps")});
+    writer->start(
+        QStringLiteral(STORE_WRITER),
+        {database.addressText(), QString::number(kRunsEach), QStringLiteral("BENCH%1").arg(index),
+         index % 2 == 0 ? QStringLiteral("whole") : QStringLiteral("steps")});
     writers.push_back(std::move(writer));
   }
   std::set<QString> committed;
@@ -41,11 +42,11 @@ TEST(StoreConcurrencyTest, FourWritersOfFiftyRunsEachLoseNothing) {
   }
   EXPECT_EQ(committed.size(), size_t{kWriters} * kRunsEach);
 
-  EXPECT_EQ(storecheck::integrity(path), QStringLiteral("ok"));
-  DatabaseAddress address;
-  address.sqlitePath = path;
+  if (!database.isPostgresql()) {
+    EXPECT_EQ(storecheck::integrity(database.address().sqlitePath), QStringLiteral("ok"));
+  }
   QString error;
-  const auto store = ResultsStore::open(address, &error);
+  const auto store = ResultsStore::open(database.address(), &error);
   ASSERT_NE(store, nullptr) << error.toStdString();
   std::set<QString> found;
   const storecheck::Counts counts = storecheck::checkRuns(*store, found);

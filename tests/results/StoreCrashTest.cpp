@@ -7,12 +7,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QThread>
 #include <set>
 
 #include "CoreApplication.h"
 #include "StoreCheck.h"
+#include "TestDatabase.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ bool waitForFirstRun(QProcess& writer) {
 }
 
 TEST(StoreCrashTest, AWriterKilledAtAnyMomentLeavesEachRunWholeOrIncomplete) {
-  QTemporaryDir folder;
-  const QString path = folder.filePath(QStringLiteral("results.sqlite"));
+  const TestDatabase database;
   // A fixed seed: the same moments each time the test runs.
   QRandomGenerator random(517);
   for (int kill = 0; kill < kKills; ++kill) {
@@ -43,7 +42,7 @@ TEST(StoreCrashTest, AWriterKilledAtAnyMomentLeavesEachRunWholeOrIncomplete) {
     const bool stepByStep = kill % 2 == 0;
     writer.start(
         QStringLiteral(STORE_WRITER),
-        {path, QStringLiteral("100000"), QStringLiteral("KILL%1").arg(kill),
+        {database.addressText(), QStringLiteral("100000"), QStringLiteral("KILL%1").arg(kill),
          stepByStep ? QStringLiteral("steps") : QStringLiteral("whole"), QStringLiteral("2")});
     ASSERT_TRUE(waitForFirstRun(writer)) << writer.readAllStandardError().toStdString();
     QThread::usleep(random.bounded(1000, 150'000));
@@ -52,11 +51,11 @@ TEST(StoreCrashTest, AWriterKilledAtAnyMomentLeavesEachRunWholeOrIncomplete) {
     EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit);
   }
 
-  EXPECT_EQ(storecheck::integrity(path), QStringLiteral("ok"));
-  DatabaseAddress address;
-  address.sqlitePath = path;
+  if (!database.isPostgresql()) {
+    EXPECT_EQ(storecheck::integrity(database.address().sqlitePath), QStringLiteral("ok"));
+  }
   QString error;
-  const auto store = ResultsStore::open(address, &error);
+  const auto store = ResultsStore::open(database.address(), &error);
   ASSERT_NE(store, nullptr) << error.toStdString();
   std::set<QString> ids;
   const storecheck::Counts counts = storecheck::checkRuns(*store, ids);
@@ -66,8 +65,8 @@ TEST(StoreCrashTest, AWriterKilledAtAnyMomentLeavesEachRunWholeOrIncomplete) {
 
   // The store takes new runs after all that.
   QProcess writer;
-  writer.start(QStringLiteral(STORE_WRITER),
-               {path, QStringLiteral("3"), QStringLiteral("AFTER"), QStringLiteral("steps")});
+  writer.start(QStringLiteral(STORE_WRITER), {database.addressText(), QStringLiteral("3"),
+                                              QStringLiteral("AFTER"), QStringLiteral("steps")});
   ASSERT_TRUE(writer.waitForFinished(60'000));
   EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
   EXPECT_EQ(store->runCount(QStringLiteral("AFTER-2")), 1);

@@ -1,7 +1,7 @@
-// Writes sample runs into a results store, as a bench would, for the tests
-// that run several at once or kill one:
+// Writes sample runs into a results store (sqlite:PATH or postgresql://...),
+// as a bench would, for the tests that run several at once or kill one:
 //
-//   store-writer FILE COUNT SERIAL_PREFIX whole|steps [PAUSE_MS]
+//   store-writer ADDRESS COUNT SERIAL_PREFIX whole|steps [PAUSE_MS]
 //
 // "whole" saves each run in one go; "steps" begins it, saves each step with
 // PAUSE_MS between them, and finishes it. Prints "begun ID" and "done ID"
@@ -37,13 +37,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("usage: store-writer FILE COUNT SERIAL_PREFIX whole|steps "
                        "[PAUSE_MS]"));
   }
-  DatabaseAddress address;
-  address.sqlitePath = arguments.at(1);
   const int count = arguments.at(2).toInt();
   const bool stepByStep = arguments.at(4) == QStringLiteral("steps");
   const unsigned long pauseMs = arguments.size() > 5 ? arguments.at(5).toULong() : 0;
   QString error;
-  const auto store = ResultsStore::open(address, &error);
+  const auto address = DatabaseAddress::parse(arguments.at(1), &error);
+  if (!address) {
+    return failWith(error);
+  }
+  const auto store = ResultsStore::open(*address, &error);
   if (!store) {
     return failWith(error);
   }
