@@ -61,6 +61,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # platform that the certificate and the plots are drawn on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6sql6-sqlite, qt6-qpa-plugins")
+# A results store on a PostgreSQL server needs Qt SQL's driver for it; a
+# bench that keeps its results in SQLite does not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libqt6sql6-psql)
 set(CPACK_STRIP_FILES ON)
 # The installed tree and the Debian files, without LICENSE, in one package.
 set(CPACK_DEB_COMPONENT_INSTALL ON)

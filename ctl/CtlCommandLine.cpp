@@ -46,7 +46,7 @@ const CommandInfo kCommands[] = {
      "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
     {"results", CtlCommand::Store, nullptr,
      "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
-     "export' gives their measurements as CSV."},
+     "export' gives their measurements as CSV, 'results init' makes its tables."},
     {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
 };
 

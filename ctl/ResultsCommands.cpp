@@ -1,8 +1,9 @@
-// `results`, `results show` and `results export`, and the one entry of the
-// commands on the store.
+// `results`, `results show`, `results export` and `results init`, and the
+// one entry of the commands on the store.
 #include <QFile>
 #include <QJsonDocument>
 
+#include "CommandLine.h"
 #include "CtlCommands.h"
 #include "MeasurementExport.h"
 #include "RecordJson.h"
@@ -34,6 +35,11 @@ int runStoreCommand(const StoreRequest& request) {
       return runResultsShow(*store, request);
     case StoreCommand::Export:
       return runResultsExport(*store, request);
+    case StoreCommand::Init:
+      printText(stdout, QStringLiteral("%1: schema version %2\n")
+                            .arg(store->address().display())
+                            .arg(ResultsStore::kSchemaVersion));
+      return 0;
     case StoreCommand::Report:
       return runReport(*store, request);
     case StoreCommand::Approve:

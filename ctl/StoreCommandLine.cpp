@@ -20,13 +20,16 @@ struct StoreCommandInfo {
 };
 
 // Two words before one, so that the first match is the command meant.
-const std::array<StoreCommandInfo, 5> kStoreCommands{{
+const std::array<StoreCommandInfo, 6> kStoreCommands{{
     {"results show", StoreCommand::Show, "RUN",
      "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
      "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
     {"results export", StoreCommand::Export, nullptr,
      "Prints one CSV line a measurement of the runs the filters take, newest run first, for a "
      "spreadsheet or an SPC tool. Exit status 1 when no run matches."},
+    {"results init", StoreCommand::Init, nullptr,
+     "Makes the results store's tables, if it has none, and checks their version: for a "
+     "PostgreSQL database whose benches may only insert and select, run once by its owner."},
     {"plan approve", StoreCommand::Approve, "PLAN",
      "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
      "of any other plan text are engineering runs."},
@@ -42,7 +45,8 @@ const std::array<StoreCommandInfo, 5> kStoreCommands{{
 
 QCommandLineOption databaseOption() {
   return {QStringLiteral("database"),
-          QStringLiteral("The results store: sqlite:PATH. Without it, DULO517_DATABASE, else "
+          QStringLiteral("The results store: sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE "
+                         "(?host=FOLDER for a Unix socket). Without it, DULO517_DATABASE, else "
                          "results.sqlite (results-simulated.sqlite for the simulated module) in "
                          "$XDG_DATA_HOME/dulo517."),
           QStringLiteral("ADDRESS")};
@@ -214,6 +218,8 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
       parser.addOption({QStringLiteral("format"), QStringLiteral("text or json; default text."),
                         QStringLiteral("FORMAT")});
       break;
+    case StoreCommand::Init:
+      break;
     case StoreCommand::Report:
       parser.addOption({QStringLiteral("output"),
                         QStringLiteral("The PDF to write; it must not exist yet."),
@@ -301,6 +307,8 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       break;
     case StoreCommand::Show:
       read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
+      break;
+    case StoreCommand::Init:
       break;
     case StoreCommand::Report:
       read.readReportOutput();

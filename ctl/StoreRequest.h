@@ -1,5 +1,5 @@
-// What the user asked of the results store: list, show or export runs, print
-// a run's certificate, approve a plan. Plain data read off the command line.
+// What the user asked of the results store: list, show or export runs, make
+// its tables, print a run's certificate, approve a plan. Plain data read off the command line.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,7 @@
 #include "ResultsText.h"
 #include "RunFilter.h"
 
-enum class StoreCommand { List, Show, Export, Report, Approve };
+enum class StoreCommand { List, Show, Export, Init, Report, Approve };
 
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;

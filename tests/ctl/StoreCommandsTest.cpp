@@ -135,7 +135,8 @@ TEST_F(StoreCommandsTest, ARunIsShownWholeByAStartOfItsId) {
   const ProcessRun text = ctl({"results", "show", m_runIds[1]});
   ASSERT_EQ(text.status, 0);
   EXPECT_TRUE(text.out.contains(QStringLiteral("S1 (2 runs of this serial)")));
-  EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.500 Hz +1900 to 2100"))));
+  EXPECT_TRUE(text.out.contains(
+      QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.500 Hz +1900 to 2100"))));
 
   const ProcessRun unknown = ctl({"results", "show", "ffffffff"});
   EXPECT_EQ(unknown.status, 2);
@@ -232,6 +233,16 @@ TEST_F(StoreCommandsTest, AStoreItCannotUseIsOneLineAndStatusTwo) {
   EXPECT_EQ(lines(newer.err).size(), 1);
   EXPECT_TRUE(newer.err.contains(QStringLiteral("schema version is 99, newer than this program's")))
       << newer.err.toStdString();
+}
+
+TEST_F(StoreCommandsTest, InitMakesTheTablesOfANewStore) {
+  const QString path = m_folder.filePath(QStringLiteral("new.sqlite"));
+  const ProcessRun run = ctl({"results", "init", "--database", "sqlite:" + path});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_EQ(
+      run.out,
+      QStringLiteral("sqlite:%1: schema version %2\n").arg(path).arg(ResultsStore::kSchemaVersion));
+  EXPECT_EQ(ctl({"results", "--database", "sqlite:" + path}).status, 1);
 }
 
 TEST_F(StoreCommandsTest, TheSimulatedModuleHasAStoreOfItsOwn) {
