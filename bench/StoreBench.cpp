@@ -1,18 +1,22 @@
-// The results store on SQLite with many runs: fills a new store with RUNS
-// synthetic runs shaped as the plan file given (its steps, its measurements
-// with their limits, its sweeps' points), each saved whole as a run's end
-// saves it, then times what a bench and a quality engineer do with it:
+// The results store with many runs: fills a new store (sqlite:PATH, or an
+// empty PostgreSQL database) with RUNS synthetic runs shaped as the plan
+// file given (its steps, its measurements with their limits, its sweeps'
+// points), each saved whole as a run's end saves it, then times what a bench
+// and a quality engineer do with it:
 //
-//   bench-results-store PLAN.toml FILE RUNS
+//   bench-results-store PLAN.toml ADDRESS RUNS
 //
 // Prints the time per run saved whole (mean, median, 99th percentile), per
 // run saved step by step as the runner does (begin, each step, finish), the
 // look-up of a serial's runs and of one whole run, a day's listing, and the
-// file's size per run once closed. FILE must not exist yet.
+// store's size per run (the file's once closed, or the database's). An
+// SQLite file must not exist yet.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +112,28 @@ struct Timings {
   }
 };
 
+// The file's size, or the database's as PostgreSQL counts it.
+double storeBytes(const DatabaseAddress& address) {
+  if (address.kind == DatabaseKind::Sqlite) {
+    return static_cast<double>(QFileInfo(address.sqlitePath).size());
+  }
+  double bytes = 0;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "size");
+    database.setHostName(address.host);
+    database.setPort(address.port == 0 ? -1 : address.port);
+    database.setDatabaseName(address.databaseName);
+    database.setUserName(address.user);
+    QSqlQuery query(database);
+    if (database.open() &&
+        query.exec(QStringLiteral("SELECT pg_database_size(current_database())")) && query.next()) {
+      bytes = query.value(0).toDouble();
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("size"));
+  return bytes;
+}
+
 int fail(const QString& error) {
   std::fprintf(stderr, "bench-results-store: %s\n", qPrintable(error));
   return 1;
@@ -119,19 +145,22 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = application.arguments();
   if (arguments.size() != 4 || arguments.at(3).toInt() <= 0) {
-    return fail(QStringLiteral("usage: bench-results-store PLAN.toml FILE RUNS"));
+    return fail(QStringLiteral("usage: bench-results-store PLAN.toml ADDRESS RUNS"));
   }
   const PlanRead read = readPlanFile(arguments.at(1));
   if (!read.file) {
     return fail(read.error);
   }
-  if (QFileInfo::exists(arguments.at(2))) {
-    return fail(arguments.at(2) + QStringLiteral(" exists already"));
-  }
   const int runs = arguments.at(3).toInt();
-  DatabaseAddress address;
-  address.sqlitePath = QFileInfo(arguments.at(2)).absoluteFilePath();
   QString error;
+  const auto parsed = DatabaseAddress::parse(arguments.at(2), &error);
+  if (!parsed) {
+    return fail(error);
+  }
+  const DatabaseAddress address = *parsed;
+  if (address.kind == DatabaseKind::Sqlite && QFileInfo::exists(address.sqlitePath)) {
+    return fail(address.sqlitePath + QStringLiteral(" exists already"));
+  }
   auto store = ResultsStore::open(address, &error);
   if (!store) {
     return fail(error);
@@ -205,7 +234,7 @@ int main(int argc, char* argv[]) {
   dayListing.print("a day's runs (listRuns, ~1440)");
   // Closed, so that the last connection folds the WAL into the file.
   store.reset();
-  const double bytes = static_cast<double>(QFileInfo(address.sqlitePath).size());
-  std::printf("file %.1f MB: %.0f bytes per run\n", bytes / 1e6, bytes / (runs + kSteppedRuns));
+  const double bytes = storeBytes(address);
+  std::printf("store %.1f MB: %.0f bytes per run\n", bytes / 1e6, bytes / (runs + kSteppedRuns));
   return 0;
 }

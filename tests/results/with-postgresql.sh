@@ -4,8 +4,10 @@
 # root), reached on a Unix socket in that folder only, with trust for its own
 # superuser dulo517. The command finds it in DULO517_TEST_POSTGRESQL, an
 # address of its database postgres. The server is stopped and the folder
-# removed whatever the command does. Exit status: the command's, or 77
-# (skipped) when PostgreSQL's server programs are not installed.
+# removed whatever the command does. The server does not sync to disk, which
+# a throwaway needs not; DULO517_POSTGRESQL_FSYNC=on makes it, for timings.
+# Exit status: the command's, or 77 (skipped) when PostgreSQL's server
+# programs are not installed.
 # Usage: with-postgresql.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 
@@ -33,7 +35,7 @@ cd "$folder"
 "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -U dulo517 -A trust --no-sync -E UTF8 \
   > "$folder/initdb.log" 2>&1 || { cat "$folder/initdb.log" >&2; exit 1; }
 "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-  -o "-k $folder -c listen_addresses= -c fsync=off -c max_connections=60" start > /dev/null ||
+  -o "-k $folder -c listen_addresses= -c fsync=${DULO517_POSTGRESQL_FSYNC:-off} -c max_connections=60" start > /dev/null ||
   { cat "$folder/server.log" >&2; exit 1; }
 cd - > /dev/null
 
