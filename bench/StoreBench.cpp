@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
   if (!parsed) {
     return fail(error);
   }
-  const DatabaseAddress address = *parsed;
+  const DatabaseAddress& address = *parsed;
   if (address.kind == DatabaseKind::Sqlite && QFileInfo::exists(address.sqlitePath)) {
     return fail(address.sqlitePath + QStringLiteral(" exists already"));
   }
