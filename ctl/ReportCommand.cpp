@@ -31,6 +31,33 @@ std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& recor
   return earlier;
 }
 
+// Puts the written file under its name, which must still be free: a hard
+// link, which fails when the name is taken where a rename would replace.
+// A file system without hard links (a FAT memory stick) gets a copy made
+// under the new name only, removed again if it cannot be made whole.
+bool placeWhole(QFile& written, const QString& path, QString* error) {
+  const QByteArray name = QFile::encodeName(path);
+  if (link(QFile::encodeName(written.fileName()).constData(), name.constData()) == 0) {
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) {
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  QFile copy(path);
+  if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    *error = copy.errorString();
+    return false;
+  }
+  if (!written.seek(0) || copy.write(written.readAll()) != written.size() || !copy.flush() ||
+      fsync(copy.handle()) != 0) {
+    *error = copy.errorString();
+    copy.remove();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int runReport(ResultsStore& store, const StoreRequest& request) {
@@ -61,11 +88,8 @@ int runReport(ResultsStore& store, const StoreRequest& request) {
     return reportError(QStringLiteral("cannot write %1: %2")
                            .arg(request.outputPath, error.isEmpty() ? file.errorString() : error));
   }
-  // link() fails when the name is taken, where a rename would replace.
-  if (link(QFile::encodeName(file.fileName()).constData(),
-           QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-    return reportError(QStringLiteral("cannot write %1: %2")
-                           .arg(request.outputPath, QString::fromLocal8Bit(std::strerror(errno))));
+  if (!placeWhole(file, target.absoluteFilePath(), &error)) {
+    return reportError(QStringLiteral("cannot write %1: %2").arg(request.outputPath, error));
   }
   printText(
       stdout,
