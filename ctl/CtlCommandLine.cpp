@@ -47,7 +47,8 @@ const CommandInfo kCommands[] = {
     {"results", CtlCommand::Store, nullptr,
      "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
      "export' gives their measurements as CSV, 'results init' makes its tables."},
-    {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
+    {"report", CtlCommand::Store, "RUN",
+     "Writes a run's certificate as a PDF; with --since instead of RUN, a lot's report."},
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;

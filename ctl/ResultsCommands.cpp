@@ -42,6 +42,8 @@ int runStoreCommand(const StoreRequest& request) {
       return 0;
     case StoreCommand::Report:
       return runReport(*store, request);
+    case StoreCommand::LotReport:
+      return runLotReport(*store, request);
     case StoreCommand::Approve:
       return runPlanApprove(*store, request);
   }

@@ -12,6 +12,7 @@
 int runResultsList(ResultsStore& store, const StoreRequest& request);
 int runResultsShow(ResultsStore& store, const StoreRequest& request);
 int runResultsExport(ResultsStore& store, const StoreRequest& request);
-// Needs a QGuiApplication.
+// Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
+int runLotReport(ResultsStore& store, const StoreRequest& request);
 int runPlanApprove(ResultsStore& store, const StoreRequest& request);

@@ -56,8 +56,10 @@ void countFirstFailures(const std::vector<const LotRun*>& attempts, LotStatistic
 }
 
 std::optional<double> cpkOf(const MeasurementSpread& spread) {
+  // A yes or no (low and high both 1) has no capability to speak of.
+  const bool yesOrNo = spread.low && spread.high && *spread.low == *spread.high;
   if (!spread.standardDeviation || *spread.standardDeviation <= 0 ||
-      (!spread.low && !spread.high)) {
+      (!spread.low && !spread.high) || yesOrNo) {
     return std::nullopt;
   }
   const double threeSigma = 3 * *spread.standardDeviation;

@@ -42,7 +42,7 @@ struct MeasurementSpread {
   double minimum = 0;
   double maximum = 0;
   // min(high - mean, mean - low) / 3 sd, of the limits there are; none
-  // without limits or spread.
+  // without limits or spread, or for a yes or no (both limits the same).
   std::optional<double> cpk;
 };
 

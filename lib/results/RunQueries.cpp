@@ -59,6 +59,10 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     conditions << QStringLiteral("p.name = ?");
     values << filter.planName;
   }
+  if (!filter.station.isEmpty()) {
+    conditions << QStringLiteral("r.station = ?");
+    values << filter.station;
+  }
   return conditions.isEmpty()
              ? QString()
              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

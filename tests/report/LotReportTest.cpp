@@ -141,6 +141,13 @@ TEST(LotStatisticsTest, NoSpreadNoCpk) {
   EXPECT_EQ(lot.measurements[1].count, 1);
   EXPECT_FALSE(lot.measurements[1].standardDeviation);
   EXPECT_FALSE(lotStatistics({}, false, false).firstPassYield());
+  LotRun yesOrNo = run("C", 2, Outcome::Fail);
+  yesOrNo.measurements.push_back(measurement("monotonic", "", 0, 1, 1));
+  LotRun yes = run("D", 3, Outcome::Pass);
+  yes.measurements.push_back(measurement("monotonic", "", 1, 1, 1));
+  const LotStatistics twoWays = lotStatistics({yesOrNo, yes}, false, false);
+  EXPECT_GT(twoWays.measurements[0].standardDeviation.value(), 0);
+  EXPECT_FALSE(twoWays.measurements[0].cpk);
 }
 
 QString pdfText(const LotReportInput& input) {
