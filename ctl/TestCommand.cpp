@@ -109,7 +109,7 @@ int exitStatus(const TestRecord& record, const StopFlags& stop) {
     case Outcome::Fail:
       return kFailStatus;
     case Outcome::Aborted:
-      return stopSignalStatus(stop).value_or(kCommandLineErrorStatus);
+      return statusAfterSignals(stop, kCommandLineErrorStatus);
     case Outcome::Error:
       break;
   }
