@@ -53,9 +53,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${DULO517_HOMEPAGE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries from the binaries themselves, and the window's font.
+# The libraries from the binaries themselves; the window's and the
+# certificate's font; and what Qt loads at run time, which dpkg-shlibdeps
+# cannot see: the SQLite driver of the results store and the offscreen
+# platform that the certificate and the plots are drawn on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libqt6sql6-sqlite, qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
 # The installed tree and the Debian files, without LICENSE, in one package.
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "NumberText.h"
 #include "RegisterMap.h"
+#include "StoreCommandLine.h"
 #include "TrendPlot.h"
 
 namespace {
@@ -38,10 +39,15 @@ const CommandInfo kCommands[] = {
      "Draws a CSV log that measure wrote as a trend chart, PNG or SVG."},
     {"plan", CtlCommand::PlanCheck, "check PLAN",
      "Reads a test plan and prints it resolved, each step and each measurement with its limits "
-     "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake."},
+     "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake. 'plan "
+     "approve PLAN --by NAME' records it as approved in the results store."},
     {"test", CtlCommand::Test, "PLAN",
      "Tests one unit with a plan and keeps its record in the results store: one line a "
      "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
+    {"results", CtlCommand::Store, nullptr,
+     "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
+     "export' gives their measurements as CSV."},
+    {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
@@ -118,7 +124,7 @@ const CommandInfo* commandNamed(const QString& name) {
 // Each command with its argument in a column of its own, as the options
 // are listed.
 QString commandList() {
-  constexpr int kColumn = 12;
+  constexpr int kColumn = 18;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
     const QString usage = QLatin1String(info.name) +
@@ -298,7 +304,7 @@ void readArguments(const CommandInfo& info, const QStringList& arguments, CtlReq
       break;
     case CtlCommand::PlanCheck:
       if (argument != QLatin1String("check")) {
-        mistake = badValue(QStringLiteral("plan"), argument, QStringLiteral("an action: check"));
+        mistake = badValue(QStringLiteral("plan"), argument, QStringLiteral("an action: check or approve"));
       }
       request.planPath = arguments.last();
       break;
@@ -365,6 +371,14 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   const CommandInfo* info = commandNamed(rest.first());
   if (info == nullptr) {
     return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
+  }
+  // plan approve, and plan's help, which lists approve's options too.
+  const QString action = rest.value(1);
+  if (info->command == CtlCommand::Store ||
+      (info->command == CtlCommand::PlanCheck &&
+       (action == QLatin1String("approve") || action == QLatin1String("--help") ||
+        action == QLatin1String("-h")))) {
+    return parseStoreCommandLine(programName, rest, program.simulatedUnit != nullptr);
   }
 
   CtlRequest request;

@@ -29,6 +29,9 @@ int runPlanCheck(const QString& path);
 // port; the record is kept whatever the outcome. 0 PASS, 1 FAIL, 2 ERROR or
 // a mistake, 128 + the signal's number when a signal stopped it.
 int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop);
+// The commands on the results store; the certificate needs a
+// QGuiApplication.
+int runStoreCommand(const StoreRequest& request);
 
 // "<program>: <message>" on standard error; returns 2.
 int reportError(const QString& message);

@@ -53,6 +53,7 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
     case CtlCommand::Plot:
     case CtlCommand::PlanCheck:
     case CtlCommand::Test:
+    case CtlCommand::Store:
       break;
   }
   return kCommandLineErrorStatus;
@@ -98,16 +99,19 @@ int runCtl(int argc, char* argv[], const CtlProgram& program) {
     const QCoreApplication application(argc, argv);
     return runTest(*parse.request, addressOf(*parse.request), catchStopSignals());
   }
-  if (parse.request->command != CtlCommand::Plot) {
-    return runWithPort(argc, argv, *parse.request);
+  const CtlRequest& request = *parse.request;
+  if (request.command != CtlCommand::Plot && request.command != CtlCommand::Store) {
+    return runWithPort(argc, argv, request);
   }
-  // A picture in a file needs no display. Without a session's runtime
-  // folder, one of the program's own keeps Qt from warning about it.
+  // A picture or a certificate in a file needs no display. Without a
+  // session's runtime folder, one of the program's own keeps Qt from warning
+  // about it.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   const QTemporaryDir runtimeFolder;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
   }
   QGuiApplication application(argc, argv);
-  return runPlot(parse.request->plot);
+  return request.command == CtlCommand::Plot ? runPlot(request.plot)
+                                             : runStoreCommand(request.store);
 }

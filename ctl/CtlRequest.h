@@ -9,8 +9,10 @@
 
 #include "Reading.h"
 #include "ReadingFormats.h"
+#include "StoreRequest.h"
 
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, PlanCheck, Test };
+// Store: a command on the results store, which StoreRequest tells apart.
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, PlanCheck, Test, Store };
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -55,4 +57,5 @@ struct CtlRequest {
   // On the simulated module, with the fixture's options as given.
   bool simulated = false;
   QString simulatedUnit;
+  StoreRequest store;
 };

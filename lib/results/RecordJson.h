@@ -18,6 +18,9 @@
 //     a control byte's accepted values, [] otherwise
 //   sweeps: [{name, step, gain_hz_per_mv, offset_hz,
 //     points: [{dac_code, mv, hz}]}]
+//
+// `results show` adds runs_of_serial: how many runs that serial has in the
+// store.
 #pragma once
 
 #include <QJsonObject>

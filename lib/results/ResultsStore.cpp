@@ -10,6 +10,7 @@
 #include <atomic>
 #include <utility>
 
+#include "ResultsText.h"
 #include "SqlValues.h"
 #include "StoreSchema.h"
 
@@ -22,14 +23,6 @@ constexpr int kBusyTimeoutMs = 30000;
 QString newConnectionName() {
   static std::atomic<int> count{0};
   return QStringLiteral("dulo517results-%1").arg(count++);
-}
-
-QString expectedText(const std::vector<int>& expected) {
-  QStringList values;
-  for (const int value : expected) {
-    values << QString::number(value);
-  }
-  return values.join(QLatin1Char(','));
 }
 
 }  // namespace

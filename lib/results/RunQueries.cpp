@@ -66,7 +66,7 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
 
 std::vector<int> expectedValues(const QString& text) {
   std::vector<int> values;
-  for (const QString& value : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+  for (const QString& value : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
     values.push_back(value.toInt());
   }
   return values;
