@@ -304,7 +304,8 @@ void readArguments(const CommandInfo& info, const QStringList& arguments, CtlReq
       break;
     case CtlCommand::PlanCheck:
       if (argument != QLatin1String("check")) {
-        mistake = badValue(QStringLiteral("plan"), argument, QStringLiteral("an action: check or approve"));
+        mistake = badValue(QStringLiteral("plan"), argument,
+                           QStringLiteral("an action: check or approve"));
       }
       request.planPath = arguments.last();
       break;

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <set>
 
 #include "CoreApplication.h"
