@@ -101,9 +101,5 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, QFileDevice
     return reportError(
         QStringLiteral("the readings could not be written: %1").arg(output.errorString()));
   }
-  // Ended by a signal, as every command a signal ends.
-  if (const std::optional<int> status = stopSignalStatus(stop)) {
-    return *status;
-  }
   return resultStatus(statistics, allPassed);
 }

@@ -109,7 +109,7 @@ int exitStatus(const TestRecord& record, const StopFlags& stop) {
     case Outcome::Fail:
       return kFailStatus;
     case Outcome::Aborted:
-      return stopSignalStatus(stop).value_or(kCommandLineErrorStatus);
+      return statusAfterSignals(stop, kCommandLineErrorStatus);
     case Outcome::Error:
       break;
   }
@@ -168,7 +168,8 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   }
   printText(stdout, headerText(record));
   TVicPort port;
-  if (port.OpenDriver()) {
+  const bool opened = port.OpenDriver();
+  if (opened) {
     runOnModule(*read.file, address, stop, *store, record);
     port.CloseDriver();
   } else {
@@ -183,7 +184,8 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   }
   printText(stdout,
             verdictText(record, store->runCount(record.serial), store->address().display()));
-  if (record.outcome == Outcome::Error) {
+  // A port that would not open has said why on standard error already.
+  if (record.outcome == Outcome::Error && opened) {
     reportError(record.reason);
   }
   return exitStatus(record, stop);

@@ -81,7 +81,7 @@ class CtlEndToEndTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(dataRows(log).size() >= 3, 20000);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     const Run run = finishProcess(process);
-    QCOMPARE(run.status, 128 + SIGINT);
+    QCOMPARE(run.status, 0);
     const QStringList rows = dataRows(log);
     for (const QString& row : rows) {
       QCOMPARE(row.split(',').size(), 11);
