@@ -173,7 +173,7 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
   input.sinceMs = kStart;
   input.untilMs = kStart + 86'400'000;
   input.planName = QStringLiteral("DULO-517 production test");
-  input.issuedMs = kStart + 2 * 86'400'000;
+  input.issuedMs = kStart + int64_t{2} * 86'400'000;
   const QString text = pdfText(input);
   const auto shows = [&](const char* pattern) {
     return text.contains(QRegularExpression(QLatin1String(pattern)));
