@@ -51,6 +51,10 @@ class ResultsStore {
 
   // The runs of that serial in the store, finished or not.
   int runCount(const QString& serial);
+  // Whether the store has the run with that whole id, and finished; none
+  // when it cannot be read (lastError() says).
+  enum class RunState { Absent, Incomplete, Finished };
+  std::optional<RunState> runState(const QString& runId);
   // Whether the plan's name, version and hash have been approved.
   bool isApproved(const PlanIdentity& plan);
   // Who approved the plan's hash, and when; none when nobody has (or the

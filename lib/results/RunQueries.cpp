@@ -143,6 +143,18 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
                       query.value(2).toLongLong()};
 }
 
+std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runId) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query, QStringLiteral("SELECT outcome FROM runs WHERE id = ?"), {runId})) {
+    fail(QStringLiteral("cannot read run %1").arg(runId), query.lastError().text());
+    return std::nullopt;
+  }
+  if (!query.next()) {
+    return RunState::Absent;
+  }
+  return query.value(0).isNull() ? RunState::Incomplete : RunState::Finished;
+}
+
 bool ResultsStore::isApproved(const PlanIdentity& plan) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   if (!runStatement(query,
