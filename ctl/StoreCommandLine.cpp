@@ -20,7 +20,7 @@ struct StoreCommandInfo {
 };
 
 // Two words before one, so that the first match is the command meant.
-const std::array<StoreCommandInfo, 6> kStoreCommands{{
+const std::array<StoreCommandInfo, 7> kStoreCommands{{
     {"results show", StoreCommand::Show, "RUN",
      "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
      "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
@@ -30,6 +30,10 @@ const std::array<StoreCommandInfo, 6> kStoreCommands{{
     {"results init", StoreCommand::Init, nullptr,
      "Makes the results store's tables, if it has none, and checks their version: for a "
      "PostgreSQL database whose benches may only insert and select, run once by its owner."},
+    {"results sync", StoreCommand::Sync, nullptr,
+     "Uploads the runs spooled while their store could not be reached, each to the store it was "
+     "meant for, once; a file is removed only when its run is committed. Exit status 2 when "
+     "some are left."},
     {"plan approve", StoreCommand::Approve, "PLAN",
      "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
      "of any other plan text are engineering runs."},
@@ -250,6 +254,7 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
                         QStringLiteral("FORMAT")});
       break;
     case StoreCommand::Init:
+    case StoreCommand::Sync:
       break;
     case StoreCommand::Report:
     case StoreCommand::LotReport:
@@ -352,6 +357,7 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
       break;
     case StoreCommand::Init:
+    case StoreCommand::Sync:
       break;
     case StoreCommand::Report:
       read.readReportOutput();

@@ -12,6 +12,8 @@
 int runResultsList(ResultsStore& store, const StoreRequest& request);
 int runResultsShow(ResultsStore& store, const StoreRequest& request);
 int runResultsExport(ResultsStore& store, const StoreRequest& request);
+// The spooled runs to their stores; needs no store of its own.
+int runResultsSync();
 // Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
 int runLotReport(ResultsStore& store, const StoreRequest& request);

@@ -8,7 +8,7 @@
 #include "ResultsText.h"
 #include "RunFilter.h"
 
-enum class StoreCommand { List, Show, Export, Init, Report, LotReport, Approve };
+enum class StoreCommand { List, Show, Export, Init, Sync, Report, LotReport, Approve };
 
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;

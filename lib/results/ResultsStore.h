@@ -32,8 +32,10 @@ class ResultsStore {
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
-  // driver, a file that cannot be opened, a newer schema.
-  static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error);
+  // driver, a file that cannot be opened, a server that cannot be reached
+  // (*unreachable set, when given), a newer schema.
+  static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error,
+                                            bool* unreachable = nullptr);
   ~ResultsStore();
   ResultsStore(const ResultsStore&) = delete;
   ResultsStore& operator=(const ResultsStore&) = delete;
@@ -83,7 +85,9 @@ class ResultsStore {
 
  private:
   ResultsStore(DatabaseAddress address, QString connectionName);
-  bool setUp();
+  // False, with m_lastError, when it cannot; *connected whether it got as
+  // far as a connection.
+  bool setUp(bool* connected);
   bool write(const std::function<bool()>& statements);
   bool fail(const QString& what, const QString& why);
 

@@ -41,7 +41,13 @@ std::optional<Spooled> readSpooled(const QString& path, QString* error) {
 
 // Puts the run in the store unless it is there finished already; true when
 // the store then holds it whole.
-bool upload(ResultsStore& store, const TestRecord& record, SyncResult& result) {
+bool upload(ResultsStore& store, TestRecord record, SyncResult& result) {
+  // A run tested while the store was away could not look its plan's
+  // approval up: it counts as approved when it was so before the run began.
+  if (!record.plan.approved) {
+    const auto approval = store.approvalOf(record.plan);
+    record.plan.approved = approval && approval->approvedMs <= record.startedMs;
+  }
   const auto state = store.runState(record.runId);
   if (!state) {
     return false;

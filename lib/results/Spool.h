@@ -3,7 +3,8 @@
 // atomically, with the address of the store it was meant for, until a sync
 // puts it there. An upload is idempotent on the run's id: a run already in
 // the store is never stored twice, and a file is removed only once its run
-// is committed.
+// is committed. A run that could not look its plan's approval up is taken
+// as approved when the store has the plan approved from before the run.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 // with-postgresql.sh.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -120,6 +121,25 @@ TEST_F(SpoolTest, ARunBegunInTheStoreIsFinishedThere) {
   const auto store = openStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(json(store->loadRun(record.runId).value()), json(record));
+}
+
+TEST_F(SpoolTest, ARunTestedWhileAwayTakesTheApprovalItsPlanHadThen) {
+  {
+    const auto store = openStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->approve(sample::plan(), sample::kPlanText, QStringLiteral("QE"),
+                               QStringLiteral("qe")));
+  }
+  const int64_t now = QDateTime::currentMSecsSinceEpoch();
+  const TestRecord after = sample::record(QStringLiteral("late"), sample::newRunId(), now + 1000);
+  const TestRecord before =
+      sample::record(QStringLiteral("early"), sample::newRunId(), now - 86'400'000);
+  spool(after, m_database.address());
+  spool(before, m_database.address());
+  EXPECT_EQ(syncSpool(m_spool.path()).uploaded, 2);
+  const auto store = openStore();
+  EXPECT_TRUE(store->loadRun(after.runId)->plan.approved);
+  EXPECT_FALSE(store->loadRun(before.runId)->plan.approved);
 }
 
 TEST_F(SpoolTest, AFileStaysWhileItsStoreCannotBeReached) {
