@@ -161,7 +161,7 @@ MeasurementRecord measurementFrom(const QJsonObject& json) {
   m.unit = json.value(QLatin1String("unit")).toString();
   m.low = optionalNumber(json.value(QLatin1String("low")));
   m.high = optionalNumber(json.value(QLatin1String("high")));
-  for (const QJsonValue& value : json.value(QLatin1String("expected")).toArray()) {
+  for (const auto& value : json.value(QLatin1String("expected")).toArray()) {
     m.expected.push_back(value.toInt());
   }
   m.readings = json.value(QLatin1String("readings")).toInt();
@@ -177,7 +177,7 @@ SweepRecord sweepFrom(const QJsonObject& json) {
   sweep.stepIndex = json.value(QLatin1String("step")).toInt();
   sweep.gainHertzPerMillivolt = optionalNumber(json.value(QLatin1String("gain_hz_per_mv")));
   sweep.offsetHertz = optionalNumber(json.value(QLatin1String("offset_hz")));
-  for (const QJsonValue& value : json.value(QLatin1String("points")).toArray()) {
+  for (const auto& value : json.value(QLatin1String("points")).toArray()) {
     const QJsonObject point = value.toObject();
     sweep.points.push_back({static_cast<uint16_t>(point.value(QLatin1String("dac_code")).toInt()),
                             point.value(QLatin1String("mv")).toDouble(),
@@ -215,13 +215,13 @@ std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error
   r.outcome = outcomeOf(json);
   r.endedMs = r.outcome ? epochMs(json.value(QLatin1String("ended"))).value_or(0) : 0;
   r.reason = json.value(QLatin1String("reason")).toString();
-  for (const QJsonValue& step : json.value(QLatin1String("steps")).toArray()) {
+  for (const auto& step : json.value(QLatin1String("steps")).toArray()) {
     r.steps.push_back(stepFrom(step.toObject()));
   }
-  for (const QJsonValue& m : json.value(QLatin1String("measurements")).toArray()) {
+  for (const auto& m : json.value(QLatin1String("measurements")).toArray()) {
     r.measurements.push_back(measurementFrom(m.toObject()));
   }
-  for (const QJsonValue& sweep : json.value(QLatin1String("sweeps")).toArray()) {
+  for (const auto& sweep : json.value(QLatin1String("sweeps")).toArray()) {
     r.sweeps.push_back(sweepFrom(sweep.toObject()));
   }
   return r;
