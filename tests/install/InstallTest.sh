@@ -26,8 +26,8 @@ bin/dulo517ctl-sim
 $driver_dir/libportlib_hardware.so
 $driver_dir/libportlib_simulated.so
 lib/modules-load.d/dulo517.conf
-share/applications/dulo517.desktop
-share/applications/dulo517-sim.desktop
+share/applications/$appstream_id.desktop
+share/applications/$appstream_id.sim.desktop
 share/doc/dulo517/LICENSE
 share/icons/hicolor/scalable/apps/dulo517.svg
 share/icons/hicolor/scalable/apps/dulo517-sim.svg
