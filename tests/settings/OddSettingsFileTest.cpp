@@ -181,7 +181,7 @@ TEST_P(OddSettingsFileTest, IsReadAndWrittenOnlyWhereItMayBe) {
   odd.plant(place());
   const mode_t typeBefore = fileType(place().settings());
 
-  EXPECT_EQ(readTesterSettings(place().settings()).address, odd.addressRead);
+  EXPECT_EQ(readTesterSettings(place().settings()).settings.address, odd.addressRead);
   EXPECT_EQ(closingError(place().settings()), expectedError(place().settings(), odd.refusal));
 
   EXPECT_EQ(fileType(place().settings()), typeBefore);
@@ -206,7 +206,7 @@ TEST_F(OddSettingsFileTest, LinkOfRootIsFollowedByAnyUser) {
   child::run(child::becomeOrdinaryUser, [&] {
     // The file of another owner is written in place, with a copy kept here.
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath("state")));
-    EXPECT_EQ(readTesterSettings(place().settings()).address, "16");
+    EXPECT_EQ(readTesterSettings(place().settings()).settings.address, "16");
     EXPECT_EQ(closingError(place().settings()), "");
   });
 
