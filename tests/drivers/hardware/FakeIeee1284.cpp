@@ -1,9 +1,15 @@
 #include "FakeIeee1284.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <ios>
 #include <string>
 
+#include "PortLib.h"
 #include "PpdevAccess.h"
 
 namespace fake {
@@ -25,6 +31,32 @@ State& state() {
   static State instance;
   return instance;
 }
+
+// The port locks of this test process, in a folder of its own: test cases
+// run side by side, each with its "parport0".
+class LockFolder {
+ public:
+  LockFolder() {
+    char folder[] = "/tmp/dulo517-test-locks-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      m_path = folder;
+      setenv("DULO517_LOCK_DIR", folder, 1);
+    }
+  }
+  ~LockFolder() {
+    // Children that held a port leave with the parent's folder.
+    if (!m_path.empty() && getpid() == m_owner) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_path, ignored);
+    }
+  }
+  LockFolder(const LockFolder&) = delete;
+  LockFolder& operator=(const LockFolder&) = delete;
+
+ private:
+  std::string m_path;
+  pid_t m_owner = getpid();
+};
 
 void record(const char* function, const parport* port, int argument = 0) {
   state().calls.push_back({function, port == nullptr ? 0 : port->base_addr, argument});
@@ -55,6 +87,7 @@ std::vector<Port> ppdevPorts(const std::vector<unsigned long>& bases) {
 }
 
 void reset(const Script& script) {
+  static const LockFolder locks;
   state() = State{};
   state().script = script;
 }
@@ -70,6 +103,36 @@ int openPorts() { return state().openPorts; }
 int claimedPorts() { return state().claimedPorts; }
 
 int liveLists() { return state().liveLists; }
+
+OtherProgram::OtherProgram() {
+  int ready[2];
+  if (pipe(ready) != 0 || pipe(m_done) != 0) {
+    return;
+  }
+  m_pid = fork();
+  if (m_pid == 0) {
+    close(ready[0]);
+    close(m_done[1]);
+    const char opened = OpenTVicPort() == 1 ? 1 : 0;
+    char ignored = 0;
+    if (write(ready[1], &opened, 1) == 1 && read(m_done[0], &ignored, 1) >= 0) {
+      CloseTVicPort();
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(m_done[0]);
+  char opened = 0;
+  m_opened = m_pid > 0 && read(ready[0], &opened, 1) == 1 && opened == 1;
+  close(ready[0]);
+}
+
+OtherProgram::~OtherProgram() {
+  close(m_done[1]);
+  if (m_pid > 0) {
+    waitpid(m_pid, nullptr, 0);
+  }
+}
 
 }  // namespace fake
 

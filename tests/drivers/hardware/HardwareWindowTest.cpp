@@ -155,6 +155,25 @@ class HardwareWindowTest : public QObject {
     QCOMPARE(statusText(form), QString("parport1 at 0x278"));
   }
 
+  // Another program on the same port, reached by address with no device
+  // node: the window says so in its status line, and leaves the port alone.
+  void portHeldByAnotherProgramIsSaidInTheStatusLine() {
+    fake::script().ports = {{"parport0", "/dev/port", kLpt1}};
+    const fake::OtherProgram other;
+    QVERIFY(other.opened());
+
+    StderrCapture capture;
+    auto form = std::make_unique<TForm1>();
+    stopTick(*form);
+
+    QVERIFY2(statusText(*form).startsWith("parport0 is in use by another program; "),
+             qPrintable(statusText(*form)));
+    QCOMPARE(control<QLabel>(*form, "Label18")->text(),
+             QString("parport0 is in use by another program"));
+    QCOMPARE(fake::openPorts(), 0);
+    form->close();
+  }
+
   void portThatCannotBeOpenedIsExplainedOnce_data() {
     QTest::addColumn<QString>("wanted");
     QTest::addColumn<int>("openResult");
