@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include "FileReplace.h"
 #include <stdexcept>
 #include <utility>
 #include <vector>
+#include "FileReplace.h"
 
 // Raised when the settings file cannot be written; what() is the text the
 // user sees: "Unable to write to <full path>.", and the reason, when there is

@@ -86,11 +86,14 @@ OpenedFolder openFolder(const Place& place, bool create) {
   OpenedFolder folder{
       FileHandle(::open(name.constData(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC)), {}};
   struct stat status {};
-  if (folder.handle.isOpen() && place.ownFolder &&
-      (::fstat(folder.handle.get(), &status) != 0 || !isUsersOwn(status))) {
+  const bool missing = !folder.handle.isOpen() && errno == ENOENT;
+  if (place.ownFolder && !missing &&
+      (!folder.handle.isOpen() || ::fstat(folder.handle.get(), &status) != 0 ||
+       !isUsersOwn(status))) {
     folder.handle = FileHandle();
-    folder.refusal = QStringLiteral("The folder %1 is not the user's own, or others may write to "
-                                    "it: a copy of its old content there was ignored.")
+    folder.refusal = QStringLiteral(
+                         "The folder %1 is not the user's own, or others may write to "
+                         "it: a copy of its old content there was ignored.")
                          .arg(place.folder);
   }
   return folder;
@@ -109,8 +112,8 @@ bool isOwnFile(const struct stat& status) { return S_ISREG(status.st_mode) && is
 // Only the user's own file is removed; true when nothing is left there.
 bool removeOwnFile(int folder, const QString& name) {
   const std::optional<struct stat> status = entryStatus(folder, name);
-  return !status || (isOwnFile(*status) &&
-                     ::unlinkat(folder, QFile::encodeName(name).constData(), 0) == 0);
+  return !status ||
+         (isOwnFile(*status) && ::unlinkat(folder, QFile::encodeName(name).constData(), 0) == 0);
 }
 
 bool keepIn(const Place& place, const QByteArray& content) {
@@ -161,11 +164,14 @@ PutBack putBackFrom(const Place& place, int descriptor, const struct stat& statu
   const QByteArray name = QFile::encodeName(place.finished);
   const FileHandle copy(
       ::openat(handle, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat copyStatus {};
-  if (!copy.isOpen()) {
-    return {errno == ENOENT, {}};
+  if (!copy.isOpen() && errno == ENOENT) {
+    return {};
   }
-  if (::fstat(copy.get(), &copyStatus) != 0 || !isOwnFile(copyStatus) || copyStatus.st_nlink != 1) {
+  // A link, another user's file that cannot be opened, a file with other
+  // names: none of them is a copy this program made.
+  struct stat copyStatus {};
+  if (!copy.isOpen() || ::fstat(copy.get(), &copyStatus) != 0 || !isOwnFile(copyStatus) ||
+      copyStatus.st_nlink != 1) {
     return {true, QStringLiteral("A copy of its old content, %1, is not the user's own, or others "
                                  "may write to it: it was ignored.")
                       .arg(QDir(place.folder).filePath(place.finished))};
