@@ -174,7 +174,7 @@ std::string busyMessage(const parport& port) {
 // The name every program derives from the port, however it reaches it:
 // its kernel name, or its address for a port the kernel does not list.
 std::string lockName(const parport& port) {
-  const std::string name = kernelName(port);
+  std::string name = kernelName(port);
   if (!name.empty()) {
     return name;
   }
