@@ -221,8 +221,8 @@ FileRead unreadable(const QString& reason) {
 }
 
 QString tooLarge() {
-  return QStringLiteral("It is larger than %1 KiB, far more than a settings file holds.")
-      .arg(kMostUserFileBytes / 1024);
+  return QStringLiteral("It is larger than %1 MiB, far more than a settings file holds.")
+      .arg(kMostUserFileBytes >> 20);
 }
 
 }  // namespace

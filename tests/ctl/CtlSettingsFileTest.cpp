@@ -26,7 +26,7 @@ class CtlSettingsFileTest : public QObject {
         << stored << true << ": Another program holds a lock on it: it was read without waiting";
     QTest::newRow("larger than 1 MiB")
         << stored + "; " + QByteArray(1 << 20, 'x') + "\n"
-        << false << ", the defaults are used. It is larger than 1024 KiB";
+        << false << ", the defaults are used. It is larger than 1 MiB";
   }
 
   // The simulated module answers at 240, the default and the stored address.

@@ -166,7 +166,7 @@ const OddFile kOddFiles[] = {
      [](const Place& place) { writeAll(place.settings(), kByteOrderMark + kStored); }, "16",
      nullptr, Where::Settings, kByteOrderMark + kWritten},
     {"LargerThan1MiB", false, [](const Place& place) { writeAll(place.settings(), kLarge); }, "240",
-     "It is larger than 1024 KiB, far more than a settings file holds.", Where::Settings, kLarge},
+     "It is larger than 1 MiB, far more than a settings file holds.", Where::Settings, kLarge},
     {"Utf16", false, [](const Place& place) { writeAll(place.settings(), kUtf16); }, "240",
      kNotUtf8, Where::Settings, kUtf16},
     {"Utf16WithoutByteOrderMark", false,
@@ -232,11 +232,11 @@ TEST_F(OddSettingsFileTest, HugeSparseFileIsRefusedUntouched) {
 
   EXPECT_EQ(read.settings.address, "240");
   EXPECT_EQ(read.message, "Settings not read from " + place().settings() +
-                              ", the defaults are used. It is larger than 1024 KiB, far more "
+                              ", the defaults are used. It is larger than 1 MiB, far more "
                               "than a settings file holds.");
   EXPECT_EQ(closingError(place().settings()),
             expectedError(place().settings(),
-                          "It is larger than 1024 KiB, far more than a settings file holds."));
+                          "It is larger than 1 MiB, far more than a settings file holds."));
   EXPECT_EQ(QFileInfo(place().settings()).size(), size);
 }
 

@@ -538,7 +538,7 @@ class WindowTest : public QObject {
     const QByteArray stored = "[Setup]\nAddress=16\nDAC data=1000\n";
     const QString path = QFileInfo(settingsPath()).absoluteFilePath();
     const QString notRead = "Settings not read from " + path + ", the defaults are used. ";
-    const QString large = "It is larger than 1024 KiB, far more than a settings file holds.";
+    const QString large = "It is larger than 1 MiB, far more than a settings file holds.";
     const QString utf16 = "It is not UTF-8 text (UTF-16, perhaps): save it as UTF-8.";
     const QString loneCr = "Its lines end in a lone CR: save it with LF or CRLF line ends.";
     const QString locked = "Another program holds a lock on it.";
