@@ -594,8 +594,12 @@ int giveToRoot(const QString& path) { return chown(QFile::encodeName(path).const
 const TamperCase kTamperCases[] = {
     {"CopyOthersMayWrite", false,
      [](const QString&, const QString& copy) { ASSERT_EQ(changeMode(copy, 0666), 0); }},
+    // Readable, as a copy another user planted would be.
     {"CopyOfAnotherUser", true,
-     [](const QString&, const QString& copy) { ASSERT_EQ(giveToRoot(copy), 0); }},
+     [](const QString&, const QString& copy) {
+       ASSERT_EQ(giveToRoot(copy), 0);
+       ASSERT_EQ(changeMode(copy, 0644), 0);
+     }},
     {"CopyWithAnotherName", false,
      [](const QString&, const QString& copy) {
        ASSERT_EQ(link(QFile::encodeName(copy).constData(),
