@@ -1,6 +1,5 @@
 #include "FakeIeee1284.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <ios>
 #include <string>
 
-#include "PortLib.h"
 #include "PpdevAccess.h"
 
 namespace fake {
@@ -32,11 +30,15 @@ State& state() {
   return instance;
 }
 
-// The port locks of this test process, in a folder of its own: test cases
-// run side by side, each with its "parport0".
+// The port locks of this test process, in a folder of its own unless one is
+// chosen already: test cases run side by side, each with its "parport0".
 class LockFolder {
  public:
   LockFolder() {
+    const char* chosen = std::getenv("DULO517_LOCK_DIR");
+    if (chosen != nullptr && *chosen != '\0') {
+      return;
+    }
     char folder[] = "/tmp/dulo517-test-locks-XXXXXX";
     if (mkdtemp(folder) != nullptr) {
       m_path = folder;
@@ -103,36 +105,6 @@ int openPorts() { return state().openPorts; }
 int claimedPorts() { return state().claimedPorts; }
 
 int liveLists() { return state().liveLists; }
-
-OtherProgram::OtherProgram() {
-  int ready[2];
-  if (pipe(ready) != 0 || pipe(m_done) != 0) {
-    return;
-  }
-  m_pid = fork();
-  if (m_pid == 0) {
-    close(ready[0]);
-    close(m_done[1]);
-    const char opened = OpenTVicPort() == 1 ? 1 : 0;
-    char ignored = 0;
-    if (write(ready[1], &opened, 1) == 1 && read(m_done[0], &ignored, 1) >= 0) {
-      CloseTVicPort();
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(m_done[0]);
-  char opened = 0;
-  m_opened = m_pid > 0 && read(ready[0], &opened, 1) == 1 && opened == 1;
-  close(ready[0]);
-}
-
-OtherProgram::~OtherProgram() {
-  close(m_done[1]);
-  if (m_pid > 0) {
-    waitpid(m_pid, nullptr, 0);
-  }
-}
 
 }  // namespace fake
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <ieee1284.h>
-#include <sys/types.h>
 
 #include <ostream>
 #include <string>
@@ -60,22 +59,5 @@ void clearCalls();
 int openPorts();
 int claimedPorts();
 int liveLists();
-
-// Another program with the port open, the same way: a child process that
-// opens it as the script says, and holds it while this lives.
-class OtherProgram {
- public:
-  OtherProgram();
-  ~OtherProgram();
-  OtherProgram(const OtherProgram&) = delete;
-  OtherProgram& operator=(const OtherProgram&) = delete;
-
-  bool opened() const { return m_opened; }
-
- private:
-  pid_t m_pid = -1;
-  int m_done[2] = {-1, -1};
-  bool m_opened = false;
-};
 
 }  // namespace fake

@@ -21,6 +21,7 @@
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
+#include "OtherProgram.h"
 #include "PortLib.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
+#include "OtherProgram.h"
 #include "StatusLine.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
