@@ -209,7 +209,10 @@ class ReadOnlyFolderTest : public IniFileSafetyTest {
     ASSERT_EQ(chmod(QFile::encodeName(folder()).constData(), 0555), 0);
   }
 
-  void TearDown() override { chmod(QFile::encodeName(folder()).constData(), 0700); }
+  void TearDown() override {
+    chmod(QFile::encodeName(folder()).constData(), 0700);
+    IniFileSafetyTest::TearDown();
+  }
 };
 
 TEST_F(ReadOnlyFolderTest, WritableFileIsWrittenInPlace) {
@@ -243,15 +246,18 @@ TEST_F(ReadOnlyFolderTest, WriteKilledMidwayIsUndoneAtTheNextStart) {
   });
 }
 
-// Neither folder takes the copy, and the private folder's name is taken by
-// a folder another user made, which is not used.
+// Neither the file's folder nor the state folder takes the copy, nor does
+// the private folder: the folder it would be made in takes nothing, or its
+// name is taken by a folder another user made, which is never used.
 TEST_F(ReadOnlyFolderTest, NoRoomForTheOldContentLeavesTheFileAsItWas) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "needs root to make a folder of another user's";
-  }
   ASSERT_EQ(chmod(QFile::encodeName(m_stateHome.path()).constData(), 0555), 0);
+  const bool root = geteuid() == 0;
   const QString taken = m_temporaryHome.filePath(QStringLiteral("dulo517-%1").arg(child::kNobody));
-  ASSERT_TRUE(QDir().mkdir(taken));
+  if (root) {
+    ASSERT_TRUE(QDir().mkdir(taken));
+  } else {
+    ASSERT_EQ(chmod(QFile::encodeName(m_temporaryHome.path()).constData(), 0555), 0);
+  }
   child::run(child::becomeOrdinaryUser, [&] {
     EXPECT_TRUE(writeFails(filePath(), "240",
                            "Its old content could not be kept while it is written in place: not "
@@ -260,8 +266,11 @@ TEST_F(ReadOnlyFolderTest, NoRoomForTheOldContentLeavesTheFileAsItWas) {
                                privateFolder().toStdString() + "."));
 
     EXPECT_EQ(readAll(filePath()), kOldFile);
-    EXPECT_EQ(entries(taken), QStringList());
+    if (root) {
+      EXPECT_EQ(entries(taken), QStringList());
+    }
   });
+  chmod(QFile::encodeName(m_temporaryHome.path()).constData(), 0700);
 }
 
 TEST_F(ReadOnlyFolderTest, ShorterContentLeavesNoTail) {
@@ -540,7 +549,7 @@ class KeptCopyPlaceTest : public IniFileSafetyTest, public testing::WithParamInt
 // find the copy, which the next start puts back; then a whole save works.
 TEST_P(KeptCopyPlaceTest, OldContentWaitsInTheFirstPlaceThatTakesIt) {
   const PlaceCase& c = GetParam();
-  if (geteuid() != 0) {
+  if (c.folderTakesFiles && geteuid() != 0) {
     GTEST_SKIP() << "needs root to set up a file the user may write but not replace";
   }
   writeAll(filePath(), kOldFile);
