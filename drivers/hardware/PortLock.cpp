@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -55,9 +56,7 @@ bool isRegularFile(int descriptor) {
   return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-}  // namespace
-
-std::vector<std::string> PortLock::folders() {
+std::vector<std::string> lockFolders() {
   const char* chosen = std::getenv(kFolderVariable);
   if (chosen != nullptr && *chosen != '\0') {
     return {chosen};
@@ -65,9 +64,11 @@ std::vector<std::string> PortLock::folders() {
   return {"/run/lock", "/var/lock", "/tmp"};
 }
 
+}  // namespace
+
 bool PortLock::take(const std::string& portName) {
   release();
-  for (const std::string& folder : folders()) {
+  for (const std::string& folder : lockFolders()) {
     m_descriptor = openLockFile(folder + "/" + fileNameFor(portName));
     if (m_descriptor >= 0 && isRegularFile(m_descriptor)) {
       break;

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 class PortLock {
  public:
@@ -20,12 +19,10 @@ class PortLock {
   // portName (parport0, or port-0x378 for a port the kernel does not list).
   // Where no lock file can be opened, in any of the folders, there is no
   // lock to take and no conflict.
+  // The lock file is in DULO517_LOCK_DIR when it is set, else in the first
+  // of /run/lock, /var/lock and /tmp where it can be opened.
   bool take(const std::string& portName);
   void release();
-
-  // DULO517_LOCK_DIR when it is set, else /run/lock, /var/lock and /tmp:
-  // the first that takes the lock file holds it.
-  static std::vector<std::string> folders();
 
  private:
   int m_descriptor = -1;
