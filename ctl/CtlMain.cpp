@@ -16,8 +16,13 @@
 namespace {
 
 // The address the window uses: its settings file's, read the window's way.
+// What went wrong with the file is said, and the command goes on.
 uint8_t windowAddress() {
-  return moduleAddressFromText(readTesterSettings(settingsFilePath()).address).value_or(0);
+  const TesterSettingsRead stored = readTesterSettings(settingsFilePath());
+  if (!stored.message.isEmpty()) {
+    reportError(stored.message);
+  }
+  return moduleAddressFromText(stored.settings.address).value_or(0);
 }
 
 // Opened before the bus is touched, so that a file that cannot be written
