@@ -52,6 +52,36 @@ TEST_F(ModuleOnSimulatedBenchTest, AddressSearchUnsettlesTheCountersUntilTheyAre
   EXPECT_TRUE(measuresTrue(module.measure()));
 }
 
+// A 600 ms gate at 2 kHz holds about 60,000 reference counts: eleven times
+// the 55 ms gate's resolution, and still within one count of the truth.
+TEST_F(ModuleOnSimulatedBenchTest, LongGateReadsElevenTimesFiner) {
+  Dulo517Module sleeping(simulatedBench().module().baseAddress(), clock, sleepingPacing());
+  sleeping.setUpCounters();
+  for (int tick = 0; tick < 2; ++tick) {
+    const std::optional<Measurement> reading = sleeping.measure(600);
+    ASSERT_TRUE(measuresTrue(reading));
+    EXPECT_NEAR(reading->referenceCount, 60000, 500);
+    ASSERT_TRUE(reading->timing);
+    EXPECT_NEAR(reading->timing->resolutionHertz, 2000.0 / 60000, 0.001);
+  }
+}
+
+// At 1 MHz the converter counter fills first: the gate chosen from a 55 ms
+// reading never runs it round, so its count matches the reference count.
+TEST_F(ModuleOnSimulatedBenchTest, ChosenGateAtOneMegahertzKeepsTheConverterCounterInRange) {
+  constexpr double kHertz = 1'000'000;
+  simulatedBench().module().setConverterHertz(kHertz);
+  Dulo517Module sleeping(simulatedBench().module().baseAddress(), clock, sleepingPacing());
+  sleeping.setUpCounters();
+  const int64_t gate = longestGateFor(sleeping.measure().value()).value();
+  EXPECT_GT(gate, kDefaultGateMilliseconds);
+  for (int tick = 0; tick < 5; ++tick) {
+    const Measurement reading = sleeping.measure(gate).value();
+    EXPECT_GT(reading.converterCount, 55000);
+    EXPECT_NEAR(reading.converterCount, reading.referenceCount * kHertz / 100000, 10);
+  }
+}
+
 // Below about 1.53 Hz one converter period outlasts the reference counter's
 // 655.35 ms: its count runs round, and a reading must not pass for a true
 // one. At 2 Hz a period still fits and reads true.
