@@ -7,7 +7,7 @@
 
 #include "CommandLine.h"
 #include "CtlCommands.h"
-#include "FrequencyStatistics.h"
+#include "StatisticsFormats.h"
 #include "ReadingWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "FrequencyStatistics.h"
+#include "StatisticsFormats.h"
 
 namespace {
 
