@@ -271,6 +271,7 @@ QString headerOf(qsizetype columns) {
 struct MeasurementLogReader::Format {
   bool json = false;
   qsizetype columns = kColumnCount;
+  QByteArray header = headerOf(kColumnCount).toUtf8();
   // A JSON log's first line is its first row.
   std::optional<QByteArray> firstRow;
 
@@ -338,7 +339,8 @@ bool MeasurementLogReader::open() {
     m_format->firstRow = first;
   } else if (first && *first == headerOf(kOldColumnCount).toUtf8()) {
     m_format->columns = kOldColumnCount;
-  } else if (!first || *first != headerOf(kColumnCount).toUtf8()) {
+    m_format->header = *first;
+  } else if (!first || *first != m_format->header) {
     fail(QStringLiteral(
              "%1 is not a dulo517ctl measure log (its first line is not the log's header)")
              .arg(m_path));
@@ -353,6 +355,10 @@ std::optional<Reading> MeasurementLogReader::next() {
   }
   std::optional<QByteArray> line = std::exchange(m_format->firstRow, std::nullopt);
   if (!line) {
+    line = nextLine();
+  }
+  // Logs joined with cat: each run's header starts the next run.
+  while (line && !m_format->json && *line == m_format->header) {
     line = nextLine();
   }
   if (!line) {
