@@ -249,20 +249,14 @@ void addMeasureOptions(QCommandLineParser& parser) {
 
 void addStatsOptions(QCommandLineParser& parser) {
   parser.addOption({QStringLiteral("format"),
-                    QStringLiteral("text or json (one object) (default text)."),
+                    QStringLiteral("text, csv (key,value) or json (one object), as measure "
+                                   "prints them in each format (default text)."),
                     QStringLiteral("FORMAT")});
 }
 
 void readStatsOptions(const QCommandLineParser& parser, StatsRequest& stats, Mistake& mistake) {
-  const auto textOrJson = [](const QString& text) -> std::optional<ReadingFormat> {
-    const std::optional<ReadingFormat> format = readingFormatNamed(text);
-    if (format == ReadingFormat::Csv) {
-      return std::nullopt;
-    }
-    return format;
-  };
-  readOption(parser, QStringLiteral("format"), textOrJson, QStringLiteral("text or json"),
-             stats.format, mistake);
+  readOption(parser, QStringLiteral("format"), readingFormatNamed,
+             QStringLiteral("text, csv or json"), stats.format, mistake);
 }
 
 void addPlotOptions(QCommandLineParser& parser) {

@@ -44,7 +44,7 @@ struct PlotRequest {
 struct StatsRequest {
   // "-": standard input.
   QString logPath;
-  // Text or JSON.
+  // As measure writes them in each format.
   ReadingFormat format = ReadingFormat::Text;
 };
 

@@ -128,22 +128,10 @@ QString failure(const FrequencyStatistics& statistics, const MeasureRequest& req
   return reasons.join(QStringLiteral(", "));
 }
 
-QString statisticsIn(ReadingFormat format, const FrequencyStatistics& statistics) {
-  switch (format) {
-    case ReadingFormat::Text:
-      return statisticsText(statistics);
-    case ReadingFormat::Csv:
-      return statisticsCsv(statistics);
-    case ReadingFormat::Json:
-      return statisticsJson(statistics);
-  }
-  return {};
-}
-
 // In text after the readings on standard output, unless that is closed; on
 // standard error otherwise, so that the data stays clean.
 void printStatistics(ReadingFormat format, const FrequencyStatistics& statistics) {
-  const QString text = statisticsIn(format, statistics);
+  const QString text = statisticsAs(format, statistics);
   if (format == ReadingFormat::Text && std::ferror(stdout) == 0) {
     printText(stdout, text);
     if (std::ferror(stdout) == 0) {

@@ -17,7 +17,6 @@ int runStats(const StatsRequest& request) {
   if (!reader.error().isEmpty()) {
     return reportError(reader.error());
   }
-  printText(stdout, request.format == ReadingFormat::Json ? statisticsJson(statistics)
-                                                          : statisticsText(statistics));
+  printText(stdout, statisticsAs(request.format, statistics));
   return 0;
 }

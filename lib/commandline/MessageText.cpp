@@ -4,8 +4,10 @@ namespace {
 
 bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-bool turnsTextRound(char16_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+// The line and paragraph separators, the bidirectional embeddings and
+// overrides, and the isolates.
+bool breaksOrTurnsTheLine(char16_t c) {
+  return (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 QString hexOf(char16_t c, int digits) {
@@ -21,7 +23,7 @@ QString escapedForMessage(const QString& text) {
     const char16_t code = c.unicode();
     if (isControl(code)) {
       escaped += QStringLiteral("\\x") + hexOf(code, 2);
-    } else if (turnsTextRound(code)) {
+    } else if (breaksOrTurnsTheLine(code)) {
       escaped += QStringLiteral("\\u{") + hexOf(code, 4) + QLatin1Char('}');
     } else {
       escaped += c;

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// C0 and C1 controls and DEL as \xNN, the bidirectional embeddings,
-// overrides and isolates (U+202A to U+202E, U+2066 to U+2069) as \u{NNNN};
+// C0 and C1 controls and DEL as \xNN, the line and paragraph separators and
+// the bidirectional embeddings, overrides and isolates (U+2028 to U+202E,
+// U+2066 to U+2069) as \u{NNNN};
 // everything else as it is. A message stays one line whatever it quotes.
 QString escapedForMessage(const QString& text);

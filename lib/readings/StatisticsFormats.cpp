@@ -95,3 +95,15 @@ QString statisticsCsv(const FrequencyStatistics& statistics) {
   }
   return text;
 }
+
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics) {
+  switch (format) {
+    case ReadingFormat::Text:
+      return statisticsText(statistics);
+    case ReadingFormat::Csv:
+      return statisticsCsv(statistics);
+    case ReadingFormat::Json:
+      return statisticsJson(statistics);
+  }
+  return {};
+}

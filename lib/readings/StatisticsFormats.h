@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "FrequencyStatistics.h"
+#include "ReadingFormats.h"
 
 // Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
 // "-" for a figure there is none of), each ending in a newline.
@@ -18,3 +19,7 @@ QString statisticsJson(const FrequencyStatistics& statistics);
 
 // "key,value" under a "key,value" header, a line each; empty for none.
 QString statisticsCsv(const FrequencyStatistics& statistics);
+
+// As the readings' format goes: text, key,value for CSV, an object for JSON
+// Lines.
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics);
