@@ -15,6 +15,8 @@ constexpr QRgb kFrameColor = qRgb(0x50, 0x50, 0x50);
 constexpr QRgb kLimitColor = qRgb(0x2e, 0x8a, 0x44);
 constexpr double kRightMarginLines = 2.5;
 constexpr double kTickLabelGapLines = 1.5;
+// The height of a bar of one reading, at least.
+constexpr double kLeastBar = 2;
 
 struct HistogramGeometry {
   QStringList titleLines;
@@ -137,9 +139,16 @@ void paintBars(QPainter& painter, const HistogramGeometry& geometry, const PlotD
     const double left = geometry.xAt(static_cast<double>(index) * data.binHertz());
     const double right =
         std::max(geometry.xAt(static_cast<double>(index + 1) * data.binHertz()), left + 1);
-    const double passedTop = geometry.yAt(static_cast<double>(bin.passed));
-    const double failedTop = geometry.yAt(static_cast<double>(bin.passed + bin.failed));
-    painter.fillRect(QRectF(QPointF(left, passedTop), QPointF(right, geometry.area.bottom())),
+    // A bin of a single reading among a million still shows.
+    const double bottom = geometry.area.bottom();
+    const double passedTop =
+        bin.passed > 0 ? std::min(geometry.yAt(static_cast<double>(bin.passed)), bottom - kLeastBar)
+                       : bottom;
+    const double failedTop =
+        bin.failed > 0 ? std::min(geometry.yAt(static_cast<double>(bin.passed + bin.failed)),
+                                  passedTop - kLeastBar)
+                       : passedTop;
+    painter.fillRect(QRectF(QPointF(left, passedTop), QPointF(right, bottom)),
                      QColor(kTrendPointColor));
     painter.fillRect(QRectF(QPointF(left, failedTop), QPointF(right, passedTop)),
                      QColor(kFailedPointColor));

@@ -80,17 +80,43 @@ class RowProblem {
 const QString kANumber = QStringLiteral("a number");
 const QString kMeasurable = QStringLiteral("a number from 0 to 1000000");
 
+// The time the writers write, 2026-12-16T10:05:31.123Z, read digit by
+// digit: QDateTime's own parser costs more than the rest of a row. Any
+// other form goes to that parser.
+QDateTime writtenTime(QByteArrayView text) {
+  constexpr qsizetype kLength = 24;
+  const auto digits = [&](qsizetype from, qsizetype count) {
+    int value = 0;
+    for (qsizetype index = from; index < from + count; ++index) {
+      const char c = text[index];
+      if (c < '0' || c > '9') {
+        return -1;
+      }
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  if (text.size() == kLength && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+      text[13] == ':' && text[16] == ':' && text[19] == '.' && text[23] == 'Z') {
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    const QTime time(digits(11, 2), digits(14, 2), digits(17, 2), digits(20, 3));
+    if (date.isValid() && time.isValid()) {
+      return QDateTime(date, time, Qt::UTC);
+    }
+  }
+  return QDateTime::fromString(QString::fromUtf8(text), Qt::ISODateWithMs);
+}
+
 // The fields of one CSV row, converted one at a time.
 class CsvFields {
  public:
-  CsvFields(const QStringList& fields, RowProblem& problem)
+  CsvFields(const QList<QByteArrayView>& fields, RowProblem& problem)
       : m_fields(fields), m_problem(problem) {}
 
   QDateTime time(Column column) {
-    QDateTime time = QDateTime::fromString(m_fields[column], Qt::ISODateWithMs);
+    QDateTime time = writtenTime(m_fields[column]);
     if (!time.isValid()) {
-      m_problem.notA(column, m_fields[column],
-                     QStringLiteral("a time such as 2026-12-16T10:05:31.123Z"));
+      notA(column, QStringLiteral("a time such as 2026-12-16T10:05:31.123Z"));
     }
     return time;
   }
@@ -99,7 +125,7 @@ class CsvFields {
     bool ok = false;
     const double value = m_fields[column].toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
-      m_problem.notA(column, m_fields[column], kANumber);
+      notA(column, kANumber);
     }
     return value;
   }
@@ -110,7 +136,7 @@ class CsvFields {
     }
     const double value = number(column);
     if (std::isfinite(value) && !isMeasurable(value)) {
-      m_problem.notA(column, m_fields[column], kMeasurable);
+      notA(column, kMeasurable);
     }
     return value;
   }
@@ -119,17 +145,17 @@ class CsvFields {
     bool ok = false;
     const uint16_t value = m_fields[column].toUShort(&ok);
     if (!ok) {
-      m_problem.notA(column, m_fields[column], QStringLiteral("a count from 0 to 65535"));
+      notA(column, QStringLiteral("a count from 0 to 65535"));
     }
     return value;
   }
 
   bool flag(Column column) {
-    const QString& text = m_fields[column];
-    if (text != QStringLiteral("0") && text != QStringLiteral("1")) {
-      m_problem.notA(column, text, QStringLiteral("0 or 1"));
+    const QByteArrayView text = m_fields[column];
+    if (text != "0" && text != "1") {
+      notA(column, QStringLiteral("0 or 1"));
     }
-    return text == QStringLiteral("1");
+    return text == "1";
   }
 
   std::optional<bool> optionalFlag(Column column) {
@@ -140,7 +166,11 @@ class CsvFields {
   }
 
  private:
-  const QStringList& m_fields;
+  void notA(Column column, const QString& expected) {
+    m_problem.notA(column, QString::fromUtf8(m_fields[column]), expected);
+  }
+
+  const QList<QByteArrayView>& m_fields;
   RowProblem& m_problem;
 };
 
@@ -280,7 +310,14 @@ struct MeasurementLogReader::Format {
   }
 
   std::optional<LogRow> parseCsv(const QByteArray& line, RowProblem& problem) const {
-    const QStringList texts = QString::fromUtf8(line).split(QLatin1Char(','));
+    QList<QByteArrayView> texts;
+    texts.reserve(columns);
+    qsizetype start = 0;
+    for (qsizetype comma = line.indexOf(','); comma >= 0; comma = line.indexOf(',', start)) {
+      texts.append(QByteArrayView(line).sliced(start, comma - start));
+      start = comma + 1;
+    }
+    texts.append(QByteArrayView(line).sliced(start));
     if (texts.size() != columns) {
       problem = fieldCountProblem(texts.size(), columns);
       return std::nullopt;
