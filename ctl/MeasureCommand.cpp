@@ -24,20 +24,22 @@ constexpr std::chrono::milliseconds kStopLatency{20};
 // over the same figures as the log's.
 double wholeMilliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
-Reading readingOf(const Measurement& measurement, const QDateTime& time, double seconds,
-                  const Limits& limits) {
+// Counts the converter counter may have run round in stand for no
+// frequency: the reading is over range.
+Reading readingOf(const Measurement& measurement, bool ranRound, const QDateTime& time,
+                  double seconds, const Limits& limits) {
   Reading reading;
   reading.time = time;
   reading.seconds = wholeMilliseconds(seconds);
   reading.referenceCount = measurement.referenceCount;
   reading.converterCount = measurement.converterCount;
-  if (measurement.timing) {
+  if (measurement.timing && !ranRound) {
     reading.frequencyHertz = measurement.timing->frequencyHertz;
     reading.periodMilliseconds = measurement.timing->periodMilliseconds();
     reading.resolutionHertz = measurement.timing->resolutionHertz;
   }
   reading.timedOut = measurement.timedOut;
-  reading.overRange = measurement.overRange;
+  reading.overRange = measurement.overRange || ranRound;
   if (limits.any()) {
     reading.pass = limits.passes(reading);
   }
@@ -62,40 +64,62 @@ void note(const QString& message) {
                         QLatin1Char('\n'));
 }
 
+struct GateChoice {
+  int64_t milliseconds = kDefaultGateMilliseconds;
+  // The frequency of the first reading, when one was taken to choose by.
+  std::optional<double> knownHertz;
+};
+
+// A first 55 ms reading to choose the gate by; one that a busy machine held
+// open long enough to run the converter counter round is taken again.
+std::optional<Measurement> firstReading(Dulo517Module& module) {
+  constexpr int kTries = 3;
+  std::optional<Measurement> reading;
+  for (int tries = 0; tries < kTries; ++tries) {
+    reading = module.measure();
+    if (!reading || !converterMayHaveRunRound(*reading, kDefaultGateMilliseconds, std::nullopt)) {
+      return reading;
+    }
+  }
+  reading->timing.reset();
+  return reading;
+}
+
 // The gate asked for, or with auto the longest the counters allow at the
 // frequency of a first 55 ms reading; a gate longer than that is shortened.
 // A gate of 55 ms needs no such reading. Nothing when a stop came first.
-std::optional<int64_t> chooseGate(Dulo517Module& module, const MeasureRequest& request) {
+std::optional<GateChoice> chooseGate(Dulo517Module& module, const MeasureRequest& request) {
   if (!request.autoGate && request.gateMilliseconds <= kDefaultGateMilliseconds) {
-    return request.gateMilliseconds;
+    return GateChoice{request.gateMilliseconds, std::nullopt};
   }
-  const std::optional<Measurement> first = module.measure();
+  const std::optional<Measurement> first = firstReading(module);
   if (!first) {
     return std::nullopt;
   }
+  const int64_t asked = request.autoGate ? kDefaultGateMilliseconds : request.gateMilliseconds;
   const std::optional<int64_t> longest = longestGateFor(*first);
   if (!longest) {
     note(QStringLiteral("no frequency from a 55 ms reading to choose the gate by; the gate "
                         "stays %1 ms")
-             .arg(request.autoGate ? kDefaultGateMilliseconds : request.gateMilliseconds));
-    return request.autoGate ? kDefaultGateMilliseconds : request.gateMilliseconds;
+             .arg(asked));
+    return GateChoice{asked, std::nullopt};
   }
   const double hertz = first->timing->frequencyHertz;
   if (request.autoGate) {
     note(QStringLiteral("gate %1 ms, the longest the counters allow at %2 Hz")
              .arg(*longest)
              .arg(hertz, 0, 'f', 1));
-    return longest;
+    return GateChoice{*longest, hertz};
   }
-  if (request.gateMilliseconds > *longest) {
+  if (asked > *longest) {
     note(QStringLiteral("gate shortened from %1 to %2 ms: at %3 Hz a longer gate runs a counter "
                         "round")
-             .arg(request.gateMilliseconds)
+             .arg(asked)
              .arg(*longest)
              .arg(hertz, 0, 'f', 1));
-    return longest;
+    return GateChoice{*longest, hertz};
   }
-  return request.gateMilliseconds;
+  return GateChoice{asked, hertz};
 }
 
 // How many readings may time out before the run fails.
@@ -154,7 +178,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     return reportError(notAnswering(module.baseAddress(), controlByte) +
                        QStringLiteral("; nothing was measured"));
   }
-  const std::optional<int64_t> gate = chooseGate(module, request);
+  const std::optional<GateChoice> gate = chooseGate(module, request);
   if (!gate || !output.start()) {
     output.abandon();
     return gate ? reportError(output.error()) : statusAfterSignals(stop, 0);
@@ -163,6 +187,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
       makeReadingWriter(request.format, output.device(), request.limits);
   writer->begin();
   FrequencyStatistics statistics;
+  std::optional<double> knownHertz = gate->knownHertz;
   bool written = true;
   bool stretched = false;
   const SteadyTime first = std::chrono::steady_clock::now();
@@ -188,12 +213,18 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     }
     const QDateTime time = QDateTime::currentDateTimeUtc();
     const SteadyTime began = std::chrono::steady_clock::now();
-    const std::optional<Measurement> measurement = module.measure(*gate);
+    const std::optional<Measurement> measurement = module.measure(gate->milliseconds);
     if (!measurement) {
       break;
     }
     const std::chrono::duration<double> sinceFirst = began - first;
-    const Reading reading = readingOf(*measurement, time, sinceFirst.count(), request.limits);
+    // A trusted reading's frequency is what the next is judged by.
+    const bool ranRound = converterMayHaveRunRound(*measurement, gate->milliseconds, knownHertz);
+    const Reading reading =
+        readingOf(*measurement, ranRound, time, sinceFirst.count(), request.limits);
+    if (reading.frequencyHertz) {
+      knownHertz = reading.frequencyHertz;
+    }
     writer->write(reading);
     statistics.add(reading);
     // Each reading reaches the file whole as soon as it is taken.

@@ -195,6 +195,22 @@ std::optional<int64_t> longestGateFor(const Measurement& reading) {
                                          static_cast<double>(kLongestGateMilliseconds)));
 }
 
+bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
+                              std::optional<double> knownHertz) {
+  if (!reading.timing) {
+    return false;
+  }
+  const double openSeconds = reading.referenceCount * kReferenceCountSeconds;
+  const double span = kReferenceCounterSpan;
+  if (knownHertz) {
+    return openSeconds * *knownHertz >= span;
+  }
+  const double expectedSeconds =
+      static_cast<double>(gateMilliseconds + kClockSlackMilliseconds + 1) / kMillisecondsPerSecond +
+      reading.timing->periodSeconds;
+  return openSeconds * kHighestConverterHertz >= span && openSeconds > expectedSeconds;
+}
+
 std::optional<uint8_t> moduleAddressFromText(QStringView text) {
   const FieldNumber number = parseFieldNumber(text);
   if (!number.ok) {

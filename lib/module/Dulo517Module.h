@@ -128,6 +128,17 @@ double slowestMeasurableHertz(int64_t gateMilliseconds);
 // period past its wait); nothing when the reading has no frequency.
 std::optional<int64_t> longestGateFor(const Measurement& reading);
 
+// Whether the converter counter may have run round in a reading (past 65,535
+// periods), which its counts alone cannot tell. With the converter's known
+// frequency (a run's last trusted reading), when the gate was open long
+// enough for that many periods at it. Without one, when the gate stayed open
+// well past its wait and one period, as a busy machine's late wake-up
+// leaves it, long enough for a converter near the top of its range to run
+// the counter round. A reading that timed out or ran over range already has
+// no timing to doubt.
+bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
+                              std::optional<double> knownHertz);
+
 // The base address an address field's text stands for: the low 8 bits of a
 // number in any form the field takes (300 is 44, -1 is 255); nothing for a
 // text that is no number.

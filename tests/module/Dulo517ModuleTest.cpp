@@ -272,6 +272,36 @@ TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
   EXPECT_FALSE(longestGateFor(Measurement{}));
 }
 
+// A late wake-up can hold a 55 ms gate open past 65.5 ms: at 1 MHz the
+// converter counter then runs round unseen in its counts. A known frequency
+// tells; without one, a gate that closed well after its wait and one period
+// is doubted.
+TEST(CountTiming, ConverterRunRoundIsSeenByTheTimeTheGateWasOpen) {
+  const struct {
+    const char* name;
+    uint16_t reference;
+    uint16_t converter;
+    std::optional<double> knownHertz;
+    bool doubted;
+  } cases[] = {
+      {"1 MHz held 70 ms, known", 7000, 4464, 1e6, true},
+      {"1 MHz held 70 ms, unknown", 7000, 4464, std::nullopt, true},
+      {"2 kHz held 70 ms", 7000, 140, 2000.0, false},
+      {"63.8 kHz held 70 ms, unknown: the same counts", 7000, 4464, 63771.0, false},
+      {"1 MHz in 55 ms", 5500, 55000, std::nullopt, false},
+      {"10 Hz, one period of 100 ms", 10000, 1, std::nullopt, false},
+      {"2 kHz in a 622 ms gate", 62200, 1244, 2000.0, false},
+      {"1 MHz in a 62 ms gate", 6200, 62000, 1e6, false},
+  };
+  for (const auto& c : cases) {
+    Measurement reading;
+    reading.referenceCount = c.reference;
+    reading.converterCount = c.converter;
+    reading.timing = timingOfCounts(c.reference, c.converter);
+    EXPECT_EQ(converterMayHaveRunRound(reading, 55, c.knownHertz), c.doubted) << c.name;
+  }
+}
+
 // A stop asked for during a wait ends the measurement between two whole
 // register cycles: the bus is left at rest, and the counters are not read.
 TEST(MeasurementStop, EndsBetweenWholeCyclesWithNoReading) {
