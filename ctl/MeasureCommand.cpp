@@ -33,10 +33,11 @@ Reading readingOf(const Measurement& measurement, bool ranRound, const QDateTime
   reading.seconds = wholeMilliseconds(seconds);
   reading.referenceCount = measurement.referenceCount;
   reading.converterCount = measurement.converterCount;
-  if (measurement.timing && !ranRound) {
-    reading.frequencyHertz = measurement.timing->frequencyHertz;
-    reading.periodMilliseconds = measurement.timing->periodMilliseconds();
-    reading.resolutionHertz = measurement.timing->resolutionHertz;
+  const std::optional<ConverterTiming> timing = measurement.trustedTiming();
+  if (timing && !ranRound) {
+    reading.frequencyHertz = timing->frequencyHertz;
+    reading.periodMilliseconds = timing->periodMilliseconds();
+    reading.resolutionHertz = timing->resolutionHertz;
   }
   reading.timedOut = measurement.timedOut;
   reading.overRange = measurement.overRange || ranRound;
@@ -104,7 +105,7 @@ std::optional<GateChoice> chooseGate(Dulo517Module& module, const MeasureRequest
              .arg(asked));
     return GateChoice{asked, std::nullopt};
   }
-  const double hertz = first->timing->frequencyHertz;
+  const double hertz = first->trustedTiming()->frequencyHertz;
   if (request.autoGate) {
     note(QStringLiteral("gate %1 ms, the longest the counters allow at %2 Hz")
              .arg(*longest)

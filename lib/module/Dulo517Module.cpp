@@ -103,7 +103,7 @@ std::optional<Measurement> Dulo517Module::measure(int64_t gateMilliseconds) {
   result.waitMilliseconds = *waited;
   result.pollMilliseconds = poll->end - poll->start;
   result.overRange = poll->closed && mayHaveRunRound(result.referenceCount, poll->end - opened);
-  if (!result.timedOut && !result.overRange) {
+  if (!result.overRange) {
     result.timing = timingOfCounts(result.referenceCount, result.converterCount);
   }
   return result;
@@ -160,6 +160,13 @@ std::optional<Dulo517Module::Poll> Dulo517Module::pollUntilIdle() {
   }
 }
 
+std::optional<ConverterTiming> Measurement::trustedTiming() const {
+  if (timedOut || overRange) {
+    return std::nullopt;
+  }
+  return timing;
+}
+
 // Each a single division of whole numbers, which doubles hold exactly here:
 // the result is the correctly rounded ratio, exact when the ratio is.
 std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t converterCount) {
@@ -184,10 +191,11 @@ double slowestMeasurableHertz(int64_t gateMilliseconds) {
 // The gate stays open for its wait and then up to one converter period more,
 // while each counter counts at its own rate.
 std::optional<int64_t> longestGateFor(const Measurement& reading) {
-  if (!reading.timing) {
+  const std::optional<ConverterTiming> timing = reading.trustedTiming();
+  if (!timing) {
     return std::nullopt;
   }
-  const double hertz = reading.timing->frequencyHertz;
+  const double hertz = timing->frequencyHertz;
   const double fastest = std::max(hertz, kReferenceCountsPerSecond);
   const double openSeconds = kChosenGateCounts / fastest;
   const double gate = std::floor((openSeconds - 1 / hertz) * kMillisecondsPerSecond);
@@ -197,7 +205,8 @@ std::optional<int64_t> longestGateFor(const Measurement& reading) {
 
 bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
                               std::optional<double> knownHertz) {
-  if (!reading.timing) {
+  const std::optional<ConverterTiming> timing = reading.trustedTiming();
+  if (!timing) {
     return false;
   }
   const double openSeconds = reading.referenceCount * kReferenceCountSeconds;
@@ -207,7 +216,7 @@ bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMillisecon
   }
   const double expectedSeconds =
       static_cast<double>(gateMilliseconds + kClockSlackMilliseconds + 1) / kMillisecondsPerSecond +
-      reading.timing->periodSeconds;
+      timing->periodSeconds;
   return openSeconds * kHighestConverterHertz >= span && openSeconds > expectedSeconds;
 }
 

@@ -42,8 +42,9 @@ struct Measurement {
   // Reference counts of 10 us, and converter pulses, while the gate was open.
   uint16_t referenceCount = 0;
   uint16_t converterCount = 0;
-  // Only when both counts are non-zero and the gate closed in range: a
-  // reading that timed out or ran over range has none.
+  // Only when both counts are non-zero and the reading is not over range.
+  // A reading that timed out has one from the counts read after the bound,
+  // which the window shows; see trustedTiming().
   std::optional<ConverterTiming> timing;
   // The module did not close the gate within the poll's bound; the counts
   // were read all the same.
@@ -56,6 +57,11 @@ struct Measurement {
   // poll's first read to its last, in whole milliseconds.
   int64_t waitMilliseconds = 0;
   int64_t pollMilliseconds = 0;
+
+  // The timing a verdict may stand on: none when the gate did not close at a
+  // converter edge (timed out) or the counts ran over range, whatever the
+  // counts give.
+  std::optional<ConverterTiming> trustedTiming() const;
 };
 
 class Dulo517Module {

@@ -188,9 +188,10 @@ TEST(MeasurementGate, WaitsTheGateAskedForAndPollsAsLongAfterIt) {
   }
 }
 
-// A module that never closes the gate still has its counters read; counts
-// that never ended at a closing edge stand for no frequency.
-TEST(MeasurementGate, TimedOutReadingWithCountsHasNoTiming) {
+// A module that never closes the gate still has its counters read, and the
+// window shows what they give; counts that never ended at a closing edge
+// stand for no frequency a verdict may use.
+TEST(MeasurementGate, TimedOutReadingWithCountsHasNoTrustedTiming) {
   recording::reset();
   int64_t now = 0;
   Dulo517Module module(240, [&] { return now += 10; });
@@ -203,7 +204,9 @@ TEST(MeasurementGate, TimedOutReadingWithCountsHasNoTiming) {
   EXPECT_TRUE(measurement.timedOut);
   EXPECT_EQ(measurement.referenceCount, 500);
   EXPECT_EQ(measurement.converterCount, 10);
-  EXPECT_FALSE(measurement.timing);
+  EXPECT_EQ(measurement.timing->frequencyHertz, 2000);
+  EXPECT_FALSE(measurement.trustedTiming());
+  EXPECT_FALSE(longestGateFor(measurement));
 }
 
 // Whole counts whose ratio is a whole number of hertz give that number

@@ -92,7 +92,7 @@ TEST_F(ModuleOnSimulatedBenchTest, SlowestConvertersReadTrueOrOverRange) {
   slow.setUpCounters();
   for (int tick = 0; tick < 3; ++tick) {
     const Measurement measurement = slow.measure().value();
-    EXPECT_FALSE(measurement.timing) << measurement.referenceCount;
+    EXPECT_FALSE(measurement.trustedTiming()) << measurement.referenceCount;
     EXPECT_TRUE(measurement.overRange || measurement.timedOut);
   }
   simulatedBench().module().setConverterHertz(2);
