@@ -176,6 +176,25 @@ class CtlEndToEndTest : public QObject {
     }
   }
 
+  // A name that carries terminal controls or turns the line round is shown
+  // escaped, in every message that quotes it.
+  void messagesEscapeTheNamesTheyQuote_data() {
+    QTest::addColumn<QStringList>("arguments");
+    const QString name = QStringLiteral("log\x1b[2J\u202Etxt.csv\u0085");
+    QTest::newRow("the log's name") << QStringList{"stats", folder.filePath(name)};
+    QTest::newRow("--output") << QStringList{"measure", "--output",
+                                             folder.filePath("missing/" + name)};
+  }
+
+  void messagesEscapeTheNamesTheyQuote() {
+    QFETCH(QStringList, arguments);
+    const Run run = ctl(arguments);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains("log\\x1B[2J\\u{202E}txt.csv\\x85"), qPrintable(run.err));
+    QVERIFY(!run.err.contains(QChar(0x1B)) && !run.err.contains(QChar(0x202E)));
+  }
+
   // stats and plot read a log from standard input too.
   void statsAndPlotReadStandardInput() {
     const QString log = folder.filePath("piped.jsonl");

@@ -1,9 +1,7 @@
 #include "TrendPlot.h"
 
-#include "HistogramPlot.h"
-#include "MeasurementLog.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +11,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include "HistogramPlot.h"
+#include "MeasurementLog.h"
 
 namespace {
 
@@ -312,6 +314,34 @@ TEST_F(PlotFolder, DrawsExtremeValuesWithoutFault) {
   QString error;
   EXPECT_TRUE(drawTrendPlot(dataOf(log), path("extreme.png"), kSize, &error))
       << error.toStdString();
+}
+
+// A disk that fills while a picture is written: both formats are drawn in
+// memory first, so the write fails with its reason and the old picture
+// stays whole. A file size limit stands in for the full disk.
+TEST_F(PlotFolder, FullDiskKeepsTheOldPictureAndSaysWhy) {
+  for (const char* name : {"trend.png", "trend.svg"}) {
+    {
+      QFile old(path(name));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("good old picture");
+    }
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool drawn = drawTrendPlot(dataOf(zigzagRun()), path(name), kSize, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(drawn) << name;
+    EXPECT_EQ(error, path(name) + " cannot be written: File too large");
+    QFile kept(path(name));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "good old picture") << name;
+  }
 }
 
 TEST_F(PlotFolder, RefusesASizeTheLabelsDoNotFit) {
