@@ -94,7 +94,12 @@ bool replaceRegularFile(const QString& target, mode_t mode, const QByteArray& by
 
 }  // namespace
 
-OutputStream::~OutputStream() { m_file.close(); }
+// A run that never started (no port, a stop before the first reading)
+// leaves no file of its own behind.
+OutputStream::~OutputStream() {
+  abandon();
+  m_file.close();
+}
 
 bool OutputStream::open(const QString& path) {
   m_path = path;

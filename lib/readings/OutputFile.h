@@ -23,7 +23,8 @@ class OutputStream {
   bool open(const QString& path);
   // Empties a file that was there before; for the run's first write.
   bool start();
-  // Removes a file that open() made, for a run that never started.
+  // Removes a file that open() made, for a run that never started; going
+  // out of scope unstarted does the same.
   void abandon();
 
   QFile& device() { return m_file; }

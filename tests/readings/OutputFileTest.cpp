@@ -95,6 +95,11 @@ TEST_F(OutputFolder, StreamEmptiesAnOldLogOnlyWhenTheRunStarts) {
     stream.abandon();
   }
   EXPECT_FALSE(QFile::exists(path("new.csv")));
+  {
+    OutputStream stream;
+    ASSERT_TRUE(stream.open(path("never.csv")));
+  }
+  EXPECT_FALSE(QFile::exists(path("never.csv")));
   OutputStream stream;
   ASSERT_TRUE(stream.open(path("old.csv")));
   ASSERT_TRUE(stream.start());
