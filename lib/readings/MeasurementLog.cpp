@@ -245,16 +245,23 @@ class JsonFields {
   }
 
   static QString shown(const QJsonValue& value) {
-    if (value.isString()) {
-      return value.toString();
+    switch (value.type()) {
+      case QJsonValue::String:
+        return value.toString();
+      case QJsonValue::Double:
+        return exactText(value.toDouble());
+      case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+      case QJsonValue::Null:
+        return QStringLiteral("null");
+      case QJsonValue::Array:
+        return QStringLiteral("[...]");
+      case QJsonValue::Object:
+        return QStringLiteral("{...}");
+      case QJsonValue::Undefined:
+        break;
     }
-    if (value.isDouble()) {
-      return exactText(value.toDouble());
-    }
-    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("v"), value}})
-                                 .toJson(QJsonDocument::Compact)
-                                 .mid(5)
-                                 .chopped(1));
+    return {};
   }
 
   const QJsonObject& m_object;
