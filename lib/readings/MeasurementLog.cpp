@@ -236,8 +236,8 @@ class JsonFields {
 
  private:
   QJsonValue member(Column column) {
-    const QString& name = readingFieldNames()[column];
-    const QJsonValue value = m_object.value(name);
+    const QString name = readingFieldNames()[column];
+    QJsonValue value = m_object.value(name);
     if (value.isUndefined()) {
       m_problem = QStringLiteral("no %1").arg(name);
     }
