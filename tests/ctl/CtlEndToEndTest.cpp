@@ -116,6 +116,15 @@ class CtlEndToEndTest : public QObject {
     QVERIFY(!QFile::exists(folder.filePath("-")));
   }
 
+  // Readings that take longer than the interval follow one another at once,
+  // and the run says so once, rather than stretching the interval silently.
+  void intervalShorterThanAReadingIsNamed() {
+    const Run run = ctl({"measure", "--count", "3", "--interval", "10", "--format", "csv",
+                         "--output", "/dev/null"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err.count("takes longer than --interval 10 ms"), 1);
+  }
+
   // The byte for scripts on standard output, what it means on standard
   // error, and status 1 when nothing answers.
   void statusSaysWhatTheByteMeans_data() {
