@@ -116,6 +116,34 @@ class CtlEndToEndTest : public QObject {
     QVERIFY(!QFile::exists(folder.filePath("-")));
   }
 
+  // At 1 MHz the converter counter fills in 65.5 ms: a gate asked for past
+  // what the first reading's frequency allows is shortened, auto chooses
+  // the longest that keeps the margin, and both say so.
+  void gateTooLongForTheFrequencyIsShortened_data() {
+    QTest::addColumn<QString>("gate");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("600 ms") << "600"
+                            << "gate shortened from 600 to 62 ms";
+    QTest::newRow("auto") << "auto"
+                          << "gate 62 ms, the longest the counters allow";
+  }
+
+  void gateTooLongForTheFrequencyIsShortened() {
+    QFETCH(QString, gate);
+    QFETCH(QString, said);
+    const QString log = folder.filePath("megahertz.csv");
+    const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "2",
+                         "--interval", "0", "--format", "csv", "--output", log});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      // 62 ms of 1 us periods, one count of 10 us either way.
+      QVERIFY2(std::abs(fields[3].toDouble() - fields[2].toDouble() * 10) <= 10, qPrintable(row));
+      QVERIFY2(fields[3].toInt() > 60000, qPrintable(row));
+    }
+  }
+
   // Readings that take longer than the interval follow one another at once,
   // and the run says so once, rather than stretching the interval silently.
   void intervalShorterThanAReadingIsNamed() {
