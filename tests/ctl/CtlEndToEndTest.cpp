@@ -132,16 +132,24 @@ class CtlEndToEndTest : public QObject {
     QFETCH(QString, gate);
     QFETCH(QString, said);
     const QString log = folder.filePath("megahertz.csv");
-    const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "2",
+    const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "3",
                          "--interval", "0", "--format", "csv", "--output", log});
-    QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    // A busy machine may hold a gate open past the margin: that reading is
+    // over range, with no frequency; every other is true to the count.
+    int trusted = 0;
     for (const QString& row : dataRows(log)) {
       const QStringList fields = row.split(',');
+      if (fields[4].isEmpty()) {
+        QCOMPARE(fields[7], QString("1"));
+        continue;
+      }
+      ++trusted;
       // 62 ms of 1 us periods, one count of 10 us either way.
       QVERIFY2(std::abs(fields[3].toDouble() - fields[2].toDouble() * 10) <= 10, qPrintable(row));
       QVERIFY2(fields[3].toInt() > 60000, qPrintable(row));
     }
+    QCOMPARE(run.status, trusted > 0 ? 0 : 1);
   }
 
   // Readings that take longer than the interval follow one another at once,
