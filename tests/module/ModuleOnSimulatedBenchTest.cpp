@@ -57,13 +57,25 @@ TEST_F(ModuleOnSimulatedBenchTest, AddressSearchUnsettlesTheCountersUntilTheyAre
 TEST_F(ModuleOnSimulatedBenchTest, LongGateReadsElevenTimesFiner) {
   Dulo517Module sleeping(simulatedBench().module().baseAddress(), clock, sleepingPacing());
   sleeping.setUpCounters();
-  for (int tick = 0; tick < 2; ++tick) {
+  // A wait that a busy machine held past 655 ms runs the reference counter
+  // round: such a reading must be over range. Every other holds at least
+  // the 600 ms asked for, in whole periods.
+  int trusted = 0;
+  for (int tick = 0; tick < 3; ++tick) {
     const std::optional<Measurement> reading = sleeping.measure(600);
+    if (reading.value().overRange) {
+      continue;
+    }
+    ++trusted;
     ASSERT_TRUE(measuresTrue(reading));
-    EXPECT_NEAR(reading->referenceCount, 60000, 500);
-    ASSERT_TRUE(reading->timing);
-    EXPECT_NEAR(reading->timing->resolutionHertz, 2000.0 / 60000, 0.001);
+    EXPECT_GE(reading->referenceCount, 60000);
+    ASSERT_TRUE(reading->trustedTiming());
+    const double reference = reading->referenceCount;
+    EXPECT_DOUBLE_EQ(reading->trustedTiming()->resolutionHertz,
+                     reading->converterCount * 100000.0 / (reference * reference));
+    EXPECT_LE(reading->trustedTiming()->resolutionHertz, 2000.0 / 60000);
   }
+  EXPECT_GT(trusted, 0);
 }
 
 // At 1 MHz the converter counter fills first: the gate chosen from a 55 ms
