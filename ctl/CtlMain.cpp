@@ -2,8 +2,12 @@
 // opened, one command carried out, the port closed.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "CommandLine.h"
 #include "CtlCommandLine.h"
@@ -25,17 +29,7 @@ uint8_t windowAddress() {
   return moduleAddressFromText(stored.settings.address).value_or(0);
 }
 
-// Opened before the bus is touched, so that a file that cannot be written
-// costs nothing. An existing file is replaced, as a shell's > does.
-bool openOutput(const MeasureRequest& request, QFile& output) {
-  if (request.outputPath.isEmpty()) {
-    return output.open(stdout, QIODevice::WriteOnly);
-  }
-  output.setFileName(request.outputPath);
-  return output.open(QIODevice::WriteOnly | QIODevice::Truncate);
-}
-
-int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
+int runOnModule(const CtlRequest& request, Dulo517Module& module, OutputStream& output,
                 const StopFlags& stop) {
   switch (request.command) {
     case CtlCommand::Find:
@@ -51,6 +45,7 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
     case CtlCommand::Measure:
       return runMeasure(module, request.measure, output, stop);
     case CtlCommand::Plot:
+    case CtlCommand::Stats:
       break;
   }
   return kCommandLineErrorStatus;
@@ -58,10 +53,11 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
 
 int runWithPort(int argc, char* argv[], const CtlRequest& request) {
   QCoreApplication application(argc, argv);
-  QFile output;
-  if (request.command == CtlCommand::Measure && !openOutput(request.measure, output)) {
-    return reportError(QStringLiteral("cannot write %1: %2; choose another --output")
-                           .arg(request.measure.outputPath, output.errorString()));
+  // Opened before the bus is touched, so that a file that cannot be written
+  // costs nothing; emptied only once the module has answered.
+  OutputStream output;
+  if (request.command == CtlCommand::Measure && !output.open(request.measure.outputPath)) {
+    return reportError(output.error() + QStringLiteral("; choose another --output"));
   }
   // The settings file is looked for only when no address was given.
   const uint8_t address = request.address ? *request.address : windowAddress();
@@ -74,7 +70,43 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
   Dulo517Module module(address, steadyMilliseconds, sleepingPacing(), &stop.now);
   const int status = runOnModule(request, module, output, stop);
   port.CloseDriver();
-  return status;
+  return statusAfterSignals(stop, status);
+}
+
+int runWithoutPort(int argc, char* argv[], const CtlRequest& request) {
+  if (request.command == CtlCommand::Stats) {
+    const QCoreApplication application(argc, argv);
+    return runStats(request.stats);
+  }
+  // A picture in a file needs no display. Without a session's runtime
+  // folder, one of the program's own keeps Qt from warning about it.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QTemporaryDir runtimeFolder;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
+  }
+  const QGuiApplication application(argc, argv);
+  return runPlot(request.plot);
+}
+
+int runRequest(int argc, char* argv[], const CtlRequest& request) {
+  if (request.command == CtlCommand::Plot || request.command == CtlCommand::Stats) {
+    return runWithoutPort(argc, argv, request);
+  }
+  return runWithPort(argc, argv, request);
+}
+
+// Whatever the command, output that could not be written (a full disk, a
+// closed pipe) is an error a script must see.
+// A command a signal ended keeps its 128 + n.
+int checkedStandardOutput(const QString& programName, int status) {
+  if ((std::fflush(stdout) == 0 && std::ferror(stdout) == 0) || status > kCommandLineErrorStatus) {
+    return status;
+  }
+  const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+  reportProgramError(programName,
+                     QStringLiteral("standard output cannot be written: %1").arg(reason));
+  return kCommandLineErrorStatus;
 }
 
 }  // namespace
@@ -84,20 +116,12 @@ int reportError(const QString& message) {
 }
 
 int runCtl(int argc, char* argv[], const CtlProgram& program) {
-  const CtlParse parse = parseCtlCommandLine(argumentList(argc, argv), program);
+  const QStringList arguments = argumentList(argc, argv);
+  const QString programName =
+      QFileInfo(arguments.value(0, QStringLiteral("dulo517ctl"))).fileName();
+  const CtlParse parse = parseCtlCommandLine(arguments, program);
   if (!parse.request) {
-    return parse.status;
+    return checkedStandardOutput(programName, parse.status);
   }
-  if (parse.request->command != CtlCommand::Plot) {
-    return runWithPort(argc, argv, *parse.request);
-  }
-  // A picture in a file needs no display. Without a session's runtime
-  // folder, one of the program's own keeps Qt from warning about it.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const QTemporaryDir runtimeFolder;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
-  }
-  QGuiApplication application(argc, argv);
-  return runPlot(parse.request->plot);
+  return checkedStandardOutput(programName, runRequest(argc, argv, *parse.request));
 }

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "Dulo517Module.h"
 #include "Reading.h"
 #include "ReadingFormats.h"
 
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot };
+enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, Stats };
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -18,15 +19,33 @@ struct MeasureRequest {
   // Start to start, as the window's tick.
   int64_t intervalMilliseconds = 200;
   ReadingFormat format = ReadingFormat::Text;
-  // Empty: standard output.
+  // Empty or "-": standard output.
   QString outputPath;
   Limits limits;
+  // How long each reading holds the gate open; with autoGate, the longest
+  // the counters allow at the frequency a first 55 ms reading gives.
+  int64_t gateMilliseconds = kDefaultGateMilliseconds;
+  bool autoGate = false;
+  // Readings that may time out before the run fails; without it, none when
+  // there are limits, and any number short of all without.
+  std::optional<int64_t> maxTimeouts;
 };
 
 struct PlotRequest {
+  // "-": standard input.
   QString logPath;
+  // "-": standard output.
   QString outputPath;
   QSize size{1000, 600};
+  // The distribution of the frequency instead of its trend.
+  bool histogram = false;
+};
+
+struct StatsRequest {
+  // "-": standard input.
+  QString logPath;
+  // As measure writes them in each format.
+  ReadingFormat format = ReadingFormat::Text;
 };
 
 struct CtlRequest {
@@ -37,4 +56,5 @@ struct CtlRequest {
   uint16_t dacCode = 0;
   MeasureRequest measure;
   PlotRequest plot;
+  StatsRequest stats;
 };

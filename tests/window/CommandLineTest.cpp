@@ -163,6 +163,10 @@ class CommandLineTest : public QObject {
         << QStringList{"-platform", "bogus"} << QString() << QString() << "no Qt platform 'bogus'";
     QTest::newRow("unknown platform variable")
         << QStringList{} << "bogus" << QString() << "no Qt platform 'bogus'";
+    // What the terminal would act on is shown escaped.
+    QTest::newRow("platform with controls")
+        << QStringList{"-platform", QString("bo\x1b[2Jgus") + QChar(0x202E) + QChar(0x85)}
+        << QString() << QString() << "no Qt platform 'bo\\x1B[2Jgus\\u{202E}\\x85'";
   }
 
   void withoutAWindowToOpenTheProgramsSayHowToRunThem() {
