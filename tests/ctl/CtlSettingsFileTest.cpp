@@ -52,13 +52,20 @@ class CtlSettingsFileTest : public QObject {
 
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.endsWith('\n') && run.out.count('\n') == 1, qPrintable(run.out));
+    // The settings file's notice, if any, then what the byte means.
+    QStringList lines = run.err.split('\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QVERIFY2(
+        !lines.isEmpty() && lines.takeLast().startsWith("dulo517ctl-sim: address 240: at rest"),
+        qPrintable(run.err));
     if (said.isEmpty()) {
-      QCOMPARE(run.err, QString());
+      QCOMPARE(lines, QStringList());
     } else {
-      QVERIFY2(run.err.startsWith("dulo517ctl-sim: " + QFileInfo(settings).absoluteFilePath()) ||
-                   run.err.startsWith("dulo517ctl-sim: Settings not read from "),
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].startsWith("dulo517ctl-sim: " + QFileInfo(settings).absoluteFilePath()) ||
+                   lines[0].startsWith("dulo517ctl-sim: Settings not read from "),
                qPrintable(run.err));
-      QVERIFY2(run.err.contains(said) && run.err.count('\n') == 1, qPrintable(run.err));
+      QVERIFY2(lines[0].contains(said), qPrintable(run.err));
     }
   }
 };

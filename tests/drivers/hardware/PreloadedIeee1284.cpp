@@ -9,6 +9,9 @@ namespace {
 [[gnu::constructor]] void setUpMachine() {
   fake::Script script;
   script.ports = {{"parport0", "/dev/port", 0x378}};
+  // Every read answers as a module at rest does, so that a measurement
+  // starts and holds the port.
+  script.readData = 40;
   fake::reset(script);
 }
 
