@@ -8,6 +8,7 @@
 #include "NumberText.h"
 #include "PlotPicture.h"
 #include "RegisterMap.h"
+#include "StoreCommandLine.h"
 
 namespace {
 
@@ -43,6 +44,17 @@ const CommandInfo kCommands[] = {
     {"stats", CtlCommand::Stats, "LOG",
      "Prints the statistics of a log that measure wrote (CSV or JSON Lines; - for standard "
      "input), as measure printed them at the end of its run."},
+    {"plan", CtlCommand::PlanCheck, "check PLAN",
+     "Reads a test plan and prints it resolved, each step and each measurement with its limits "
+     "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake. 'plan "
+     "approve PLAN --by NAME' records it as approved in the results store."},
+    {"test", CtlCommand::Test, "PLAN",
+     "Tests one unit with a plan and keeps its record in the results store: one line a "
+     "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
+    {"results", CtlCommand::Store, nullptr,
+     "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
+     "export' gives their measurements as CSV, 'results init' makes its tables."},
+    {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
@@ -119,7 +131,7 @@ const CommandInfo* commandNamed(const QString& name) {
 // Each command with its argument in a column of its own, as the options
 // are listed.
 QString commandList() {
-  constexpr int kColumn = 12;
+  constexpr int kColumn = 18;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
     const QString usage = QLatin1String(info.name) +
@@ -259,6 +271,34 @@ void readStatsOptions(const QCommandLineParser& parser, StatsRequest& stats, Mis
              QStringLiteral("text, csv or json"), stats.format, mistake);
 }
 
+void addTestOptions(QCommandLineParser& parser) {
+  parser.addOptions({
+      {QStringLiteral("serial"),
+       QStringLiteral("The unit's serial number: printable text up to 64 characters; trailing "
+                      "blanks and line ends from a scanner are trimmed. Required."),
+       QStringLiteral("SN")},
+      {QStringLiteral("operator"),
+       QStringLiteral("Who tests (default the login name, which is recorded too)."),
+       QStringLiteral("NAME")},
+      {QStringLiteral("station"), QStringLiteral("The test station (default the host name)."),
+       QStringLiteral("ID")},
+      {QStringLiteral("database"),
+       QStringLiteral("The results store, sqlite:PATH (default DULO517_DATABASE, else the user's "
+                      "data folder)."),
+       QStringLiteral("ADDRESS")},
+  });
+}
+
+void readTestOptions(const QCommandLineParser& parser, TestRequest& test, Mistake& mistake) {
+  if (!parser.isSet(QStringLiteral("serial"))) {
+    mistake = QStringLiteral("test needs --serial SN");
+  }
+  test.serial = parser.value(QStringLiteral("serial"));
+  test.operatorName = parser.value(QStringLiteral("operator"));
+  test.station = parser.value(QStringLiteral("station"));
+  test.database = parser.value(QStringLiteral("database"));
+}
+
 void addPlotOptions(QCommandLineParser& parser) {
   parser.addOptions({
       {QStringLiteral("output"),
@@ -302,9 +342,10 @@ void readPlotOptions(const QCommandLineParser& parser, PlotRequest& plot, Mistak
   }
 }
 
-// The command's argument, when it takes one, into the request.
-void readArgument(const CommandInfo& info, const QString& argument, CtlRequest& request,
-                  Mistake& mistake) {
+// The command's arguments, when it takes any, into the request.
+void readArguments(const CommandInfo& info, const QStringList& arguments, CtlRequest& request,
+                   Mistake& mistake) {
+  const QString& argument = arguments.first();
   switch (info.command) {
     case CtlCommand::Mode:
       if (const auto bits = modeBits(argument)) {
@@ -327,6 +368,16 @@ void readArgument(const CommandInfo& info, const QString& argument, CtlRequest& 
       break;
     case CtlCommand::Stats:
       request.stats.logPath = argument;
+      break;
+    case CtlCommand::PlanCheck:
+      if (argument != QLatin1String("check")) {
+        mistake = badValue(QStringLiteral("plan"), argument,
+                           QStringLiteral("an action: check or approve"));
+      }
+      request.planPath = arguments.last();
+      break;
+    case CtlCommand::Test:
+      request.test.planPath = argument;
       break;
     default:
       break;
@@ -408,6 +459,14 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   if (info == nullptr) {
     return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
   }
+  // plan approve, and plan's help, which lists approve's options too.
+  const QString action = rest.value(1);
+  if (info->command == CtlCommand::Store ||
+      (info->command == CtlCommand::PlanCheck &&
+       (action == QLatin1String("approve") || action == QLatin1String("--help") ||
+        action == QLatin1String("-h")))) {
+    return parseStoreCommandLine(programName, rest, program.simulatedUnit != nullptr);
+  }
 
   CtlRequest request;
   request.command = info->command;
@@ -425,6 +484,10 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   if (const QString error = program.applyOptions(parser); !error.isEmpty()) {
     mistake = error;
   }
+  if (program.simulatedUnit) {
+    request.simulated = true;
+    request.simulatedUnit = program.simulatedUnit(parser);
+  }
 
   QCommandLineParser command;
   command.setApplicationDescription(QLatin1String(info->summary));
@@ -438,6 +501,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     addPlotOptions(command);
   } else if (info->command == CtlCommand::Stats) {
     addStatsOptions(command);
+  } else if (info->command == CtlCommand::Test) {
+    addTestOptions(command);
   } else if (info->command == CtlCommand::Dac) {
     command.addOption(millivolts);
   }
@@ -453,14 +518,16 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   }
   const QStringList commandArguments = command.positionalArguments();
   const bool byMillivolts = info->command == CtlCommand::Dac && command.isSet(millivolts);
-  const qsizetype wanted = info->argument != nullptr && !byMillivolts ? 1 : 0;
+  const qsizetype wanted = info->argument != nullptr && !byMillivolts
+                               ? QString::fromLatin1(info->argument).split(QLatin1Char(' ')).size()
+                               : 0;
   if (commandArguments.size() > wanted) {
     mistake = QStringLiteral("unexpected argument '%1'").arg(commandArguments.at(wanted));
   } else if (commandArguments.size() < wanted) {
     mistake =
         QStringLiteral("%1 needs %2").arg(QLatin1String(info->name), QLatin1String(info->argument));
-  } else if (wanted == 1) {
-    readArgument(*info, commandArguments.first(), request, mistake);
+  } else if (wanted > 0) {
+    readArguments(*info, commandArguments, request, mistake);
   }
   if (byMillivolts) {
     readMillivolts(command.value(millivolts), request, mistake);
@@ -471,6 +538,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     readPlotOptions(command, request.plot, mistake);
   } else if (info->command == CtlCommand::Stats) {
     readStatsOptions(command, request.stats, mistake);
+  } else if (info->command == CtlCommand::Test) {
+    readTestOptions(command, request.test, mistake);
   }
   if (mistake.any()) {
     return fail(mistake.text());

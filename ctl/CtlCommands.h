@@ -24,6 +24,16 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
 // Needs a QGuiApplication.
 int runPlot(const PlotRequest& request);
 int runStats(const StatsRequest& request);
+// Reads the plan and prints it resolved with its SHA-256; 2 when it is
+// wrong.
+int runPlanCheck(const QString& path);
+// Tests one unit: the plan and serial checked, the store opened, then the
+// port; the record is kept whatever the outcome. 0 PASS, 1 FAIL, 2 ERROR or
+// a mistake, 128 + the signal's number when a signal stopped it.
+int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop);
+// The commands on the results store; the certificate needs a
+// QGuiApplication.
+int runStoreCommand(const StoreRequest& request);
 
 // "<program>: <message>" on standard error; returns 2.
 int reportError(const QString& message);

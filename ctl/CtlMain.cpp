@@ -29,6 +29,11 @@ uint8_t windowAddress() {
   return moduleAddressFromText(stored.settings.address).value_or(0);
 }
 
+// The settings file is looked for only when no address was given.
+uint8_t addressOf(const CtlRequest& request) {
+  return request.address ? *request.address : windowAddress();
+}
+
 int runOnModule(const CtlRequest& request, Dulo517Module& module, OutputStream& output,
                 const StopFlags& stop) {
   switch (request.command) {
@@ -46,6 +51,9 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, OutputStream& 
       return runMeasure(module, request.measure, output, stop);
     case CtlCommand::Plot:
     case CtlCommand::Stats:
+    case CtlCommand::PlanCheck:
+    case CtlCommand::Test:
+    case CtlCommand::Store:
       break;
   }
   return kCommandLineErrorStatus;
@@ -59,8 +67,7 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
   if (request.command == CtlCommand::Measure && !output.open(request.measure.outputPath)) {
     return reportError(output.error() + QStringLiteral("; choose another --output"));
   }
-  // The settings file is looked for only when no address was given.
-  const uint8_t address = request.address ? *request.address : windowAddress();
+  const uint8_t address = addressOf(request);
   const StopFlags& stop = catchStopSignals();
   TVicPort port;
   // The driver has said why on standard error.
@@ -78,22 +85,37 @@ int runWithoutPort(int argc, char* argv[], const CtlRequest& request) {
     const QCoreApplication application(argc, argv);
     return runStats(request.stats);
   }
-  // A picture in a file needs no display. Without a session's runtime
-  // folder, one of the program's own keeps Qt from warning about it.
+  // A picture or a certificate in a file needs no display. Without a
+  // session's runtime folder, one of the program's own keeps Qt from warning
+  // about it.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   const QTemporaryDir runtimeFolder;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
   }
   const QGuiApplication application(argc, argv);
-  return runPlot(request.plot);
+  return request.command == CtlCommand::Plot ? runPlot(request.plot)
+                                             : runStoreCommand(request.store);
 }
 
 int runRequest(int argc, char* argv[], const CtlRequest& request) {
-  if (request.command == CtlCommand::Plot || request.command == CtlCommand::Stats) {
-    return runWithoutPort(argc, argv, request);
+  switch (request.command) {
+    case CtlCommand::Plot:
+    case CtlCommand::Stats:
+    case CtlCommand::Store:
+      return runWithoutPort(argc, argv, request);
+    case CtlCommand::PlanCheck: {
+      const QCoreApplication application(argc, argv);
+      return runPlanCheck(request.planPath);
+    }
+    case CtlCommand::Test: {
+      // The port opens only once the plan, the serial and the store are good.
+      const QCoreApplication application(argc, argv);
+      return runTest(request, addressOf(request), catchStopSignals());
+    }
+    default:
+      return runWithPort(argc, argv, request);
   }
-  return runWithPort(argc, argv, request);
 }
 
 // Whatever the command, output that could not be written (a full disk, a

@@ -11,6 +11,9 @@ struct CtlProgram {
   std::function<void(QCommandLineParser&)> addOptions;
   // The line to fail with, or empty when the options were applied.
   std::function<QString(const QCommandLineParser&)> applyOptions;
+  // On the simulated module: the simulated unit's options as given, for a
+  // test record. Not set for the real port.
+  std::function<QString(const QCommandLineParser&)> simulatedUnit = nullptr;
 };
 
 // Runs the tool: parses, calls the command and gives the exit status: 0

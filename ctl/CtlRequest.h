@@ -10,8 +10,22 @@
 #include "Dulo517Module.h"
 #include "Reading.h"
 #include "ReadingFormats.h"
+#include "StoreRequest.h"
 
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, Stats };
+// Store: a command on the results store, which StoreRequest tells apart.
+enum class CtlCommand {
+  Find,
+  Status,
+  Mode,
+  Dac,
+  Reset,
+  Measure,
+  Plot,
+  Stats,
+  PlanCheck,
+  Test,
+  Store
+};
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -48,6 +62,18 @@ struct StatsRequest {
   ReadingFormat format = ReadingFormat::Text;
 };
 
+struct TestRequest {
+  QString planPath;
+  // As typed: the plan's pattern and the serial rules are checked once the
+  // plan is read.
+  QString serial;
+  // Empty: the login name, and the host name.
+  QString operatorName;
+  QString station;
+  // --database; empty: DULO517_DATABASE or the default file.
+  QString database;
+};
+
 struct CtlRequest {
   CtlCommand command = CtlCommand::Status;
   // --address; without it, the address the window uses.
@@ -57,4 +83,11 @@ struct CtlRequest {
   MeasureRequest measure;
   PlotRequest plot;
   StatsRequest stats;
+  // plan check's file.
+  QString planPath;
+  TestRequest test;
+  // On the simulated module, with the fixture's options as given.
+  bool simulated = false;
+  QString simulatedUnit;
+  StoreRequest store;
 };

@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
   const CtlProgram program{
       QStringLiteral("The DULO-517 measuring module from the command line, on a simulated module "
                      "instead of the parallel port."),
-      addBenchOptions, applyBenchOptions};
+      addBenchOptions, applyBenchOptions,
+      [](const QCommandLineParser& parser) { return readBenchOptions(parser).setup.fixtureText; }};
   return runCtl(argc, argv, program);
 }

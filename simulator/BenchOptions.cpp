@@ -1,5 +1,7 @@
 #include "BenchOptions.h"
 
+#include <cmath>
+
 #include "Converter.h"
 
 #include "NumberText.h"
@@ -9,6 +11,12 @@ namespace {
 const QString kBase = QStringLiteral("base");
 const QString kConverter = QStringLiteral("converter");
 const QString kDevice = QStringLiteral("device");
+const QString kTransfer = QStringLiteral("transfer");
+const QString kUnit = QStringLiteral("unit");
+const QString kNoise = QStringLiteral("noise-ppm");
+const QString kFault = QStringLiteral("fault");
+constexpr double kLargestNoisePpm = 100000;
+constexpr int kHighestDacBit = 11;
 // A register address or byte, in any form the tester's fields take (240,
 // $F0, 0xF0), with no blank around it.
 std::optional<uint8_t> byteValue(const QString& text) {
@@ -48,6 +56,95 @@ QString badValue(const QString& option, const QString& value, const QString& exp
   return QStringLiteral("--%1: '%2' is not %3").arg(option, value, expected);
 }
 
+// HZ0,HZ_PER_MV: plain decimals, the slope of either sign.
+bool readTransfer(const QString& text, FixtureSetup& fixture) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 2 || parts[1].startsWith(QLatin1Char(' '))) {
+    return false;
+  }
+  const bool negative = parts[1].startsWith(QLatin1Char('-'));
+  const std::optional<double> atZero = parsePlainDecimal(parts[0]);
+  const std::optional<double> slope = parsePlainDecimal(negative ? parts[1].mid(1) : parts[1]);
+  if (!atZero || !slope || *atZero > Converter::kHighestHertz) {
+    return false;
+  }
+  fixture.hertzAtZero = *atZero;
+  fixture.hertzPerMillivolt = negative ? -*slope : *slope;
+  return true;
+}
+
+// dac-bit=N, no-converter, control=N, gain=FACTOR.
+bool readFault(const QString& text, FixtureSetup& fixture) {
+  if (text == QLatin1String("no-converter")) {
+    fixture.noConverter = true;
+    return true;
+  }
+  const qsizetype equals = text.indexOf(QLatin1Char('='));
+  const QString kind = text.left(equals);
+  const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+  bool ok = false;
+  if (kind == QLatin1String("dac-bit")) {
+    const int bit = value.toInt(&ok);
+    ok = ok && bit >= 0 && bit <= kHighestDacBit && !value.startsWith(QLatin1Char('+'));
+    fixture.stuckDacBit = bit;
+  } else if (kind == QLatin1String("control")) {
+    const std::optional<uint8_t> byte = byteValue(value);
+    ok = byte.has_value();
+    fixture.controlByte = byte;
+  } else if (kind == QLatin1String("gain")) {
+    const std::optional<double> factor = parsePlainDecimal(value);
+    ok = factor.has_value();
+    fixture.gainFactor = factor.value_or(1);
+  }
+  return ok;
+}
+
+// The fixture's options; false with the error set when one is wrong.
+bool readFixtureOptions(const QCommandLineParser& parser, BenchOptions& options) {
+  FixtureSetup fixture;
+  QStringList given;
+  if (parser.isSet(kTransfer)) {
+    const QString text = parser.value(kTransfer);
+    if (!readTransfer(text, fixture)) {
+      options.error = badValue(kTransfer, text, QStringLiteral("HZ0,HZ_PER_MV such as 2000,1"));
+      return false;
+    }
+    given << QStringLiteral("--transfer ") + text;
+  }
+  if (parser.isSet(kUnit)) {
+    const QString text = parser.value(kUnit);
+    if (text.isEmpty()) {
+      options.error = QStringLiteral("--unit needs a serial number");
+      return false;
+    }
+    fixture.unitSerial = text.toStdString();
+    given << QStringLiteral("--unit ") + text;
+  }
+  if (parser.isSet(kNoise)) {
+    const QString text = parser.value(kNoise);
+    const std::optional<double> ppm = parsePlainDecimal(text);
+    if (!ppm || *ppm > kLargestNoisePpm) {
+      options.error = badValue(kNoise, text, QStringLiteral("parts per million from 0 to 100000"));
+      return false;
+    }
+    fixture.noisePpm = *ppm;
+    given << QStringLiteral("--noise-ppm ") + text;
+  }
+  for (const QString& text : parser.values(kFault)) {
+    if (!readFault(text, fixture)) {
+      options.error = badValue(
+          kFault, text, QStringLiteral("dac-bit=0..11, no-converter, control=BYTE or gain=FACTOR"));
+      return false;
+    }
+    given << QStringLiteral("--fault ") + text;
+  }
+  if (!given.isEmpty()) {
+    options.setup.fixture = fixture;
+    options.setup.fixtureText = given.join(QLatin1Char(' '));
+  }
+  return true;
+}
+
 }  // namespace
 
 void addBenchOptions(QCommandLineParser& parser) {
@@ -64,6 +161,25 @@ void addBenchOptions(QCommandLineParser& parser) {
                     QStringLiteral("Another device on the bus: a register at ADDRESS that reads "
                                    "BYTE, both 0 to 255. Repeatable."),
                     QStringLiteral("ADDRESS=BYTE")});
+  parser.addOption({kTransfer,
+                    QStringLiteral("Puts the module on a test fixture whose converter follows the "
+                                   "DAC: HZ0 + HZ_PER_MV x output in mV, never below 0 (default "
+                                   "2000,1 once any fixture option is given)."),
+                    QStringLiteral("HZ0,HZ_PER_MV")});
+  parser.addOption({kUnit,
+                    QStringLiteral("On the fixture, the unit with this serial number: its own "
+                                   "gain and offset, drawn from the serial within a small "
+                                   "spread."),
+                    QStringLiteral("SERIAL")});
+  parser.addOption({kNoise,
+                    QStringLiteral("On the fixture, the converter's jitter in parts per million "
+                                   "(one standard deviation), from a seeded generator."),
+                    QStringLiteral("N")});
+  parser.addOption({kFault,
+                    QStringLiteral("On the fixture, a bad unit: dac-bit=N (DAC bit N, 0 to 11, "
+                                   "stuck at 0), no-converter, control=BYTE (the control byte "
+                                   "always answers BYTE) or gain=FACTOR. Repeatable."),
+                    QStringLiteral("FAULT")});
 }
 
 BenchOptions readBenchOptions(const QCommandLineParser& parser) {
@@ -94,6 +210,7 @@ BenchOptions readBenchOptions(const QCommandLineParser& parser) {
     }
     options.setup.devices.push_back(*device);
   }
+  readFixtureOptions(parser, options);
   return options;
 }
 
@@ -107,4 +224,34 @@ void applyBenchSetup(const BenchSetup& setup, SimulatedBench& bench) {
   for (const BusDevice& device : setup.devices) {
     bench.addDevice(device.address, device.answer);
   }
+  if (setup.fixture) {
+    bench.module().setFixture(*setup.fixture);
+  }
+}
+
+QString fixtureDescription(const UnitFixture& fixture) {
+  const FixtureSetup& setup = fixture.setup();
+  QStringList parts{QStringLiteral("%1 Hz %2 %3 Hz/mV")
+                        .arg(fixture.hertzAtZero(), 0, 'f', 2)
+                        .arg(fixture.hertzPerMillivolt() < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(std::abs(fixture.hertzPerMillivolt()), 0, 'f', 5)};
+  if (!setup.unitSerial.empty()) {
+    parts << QStringLiteral("unit %1").arg(QString::fromStdString(setup.unitSerial));
+  }
+  if (setup.noisePpm != 0) {
+    parts << QStringLiteral("noise %1 ppm").arg(setup.noisePpm);
+  }
+  if (setup.stuckDacBit) {
+    parts << QStringLiteral("DAC bit %1 stuck at 0").arg(*setup.stuckDacBit);
+  }
+  if (setup.noConverter) {
+    parts << QStringLiteral("no converter");
+  }
+  if (setup.controlByte) {
+    parts << QStringLiteral("control byte %1").arg(*setup.controlByte);
+  }
+  if (setup.gainFactor != 1) {
+    parts << QStringLiteral("gain x %1").arg(setup.gainFactor);
+  }
+  return parts.join(QStringLiteral(", "));
 }

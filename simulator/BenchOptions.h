@@ -1,6 +1,6 @@
 // dulo517-sim's own command-line options, which set the simulated bench up
 // the way a script needs it: the module's base address, its converter's
-// frequency and other devices on the bus.
+// frequency, other devices on the bus, and a unit on a test fixture.
 #pragma once
 
 #include <QCommandLineParser>
@@ -15,6 +15,11 @@ struct BenchSetup {
   std::optional<uint8_t> baseAddress;
   std::optional<double> converterHertz;
   std::vector<BusDevice> devices;
+  // Any of --transfer, --unit, --noise-ppm, --fault puts the module on a
+  // fixture; without them it behaves as it always has.
+  std::optional<FixtureSetup> fixture;
+  // The fixture's options as given, for a test record: empty without one.
+  QString fixtureText;
 };
 
 struct BenchOptions {
@@ -23,7 +28,12 @@ struct BenchOptions {
   QString error;
 };
 
-// --base N, --converter HZ, --device ADDRESS=BYTE (repeatable).
+// --base N, --converter HZ, --device ADDRESS=BYTE (repeatable), and for the
+// fixture --transfer HZ0,HZ_PER_MV, --unit SERIAL, --noise-ppm N and --fault
+// FAULT (repeatable).
 void addBenchOptions(QCommandLineParser& parser);
 BenchOptions readBenchOptions(const QCommandLineParser& parser);
 void applyBenchSetup(const BenchSetup& setup, SimulatedBench& bench);
+
+// One line for the fixture: its transfer, unit, noise and faults.
+QString fixtureDescription(const UnitFixture& fixture);

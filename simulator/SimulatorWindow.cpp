@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "BenchOptions.h"
 #include "SimulatedBench.h"
 
 namespace {
@@ -74,6 +75,7 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
       m_converterCounter(
           valueLabel(this, QStringLiteral("ConverterCounter"), QStringLiteral("65535"))),
       m_busCycles(valueLabel(this, QStringLiteral("BusCycles"), QStringLiteral("99999999999"))),
+      m_fixture(new QLabel(this)),
       m_devices(new QListWidget(this)),
       m_newDeviceAddress(byteBox(this, QStringLiteral("NewDeviceAddress"), 16)),
       m_newDeviceAnswer(byteBox(this, QStringLiteral("NewDeviceAnswer"), 42)) {
@@ -122,6 +124,14 @@ QLayout* SimulatorWindow::createModuleRows() {
   form->addRow(QStringLiteral("Reference counter read:"), m_referenceCounter);
   form->addRow(QStringLiteral("Converter counter read:"), m_converterCounter);
   form->addRow(QStringLiteral("Bus cycles seen:"), m_busCycles);
+  // Set once: the fixture is the command line's.
+  const UnitFixture* fixture = m_bench.module().fixture();
+  m_fixture->setObjectName(QStringLiteral("Fixture"));
+  m_fixture->setWordWrap(true);
+  m_fixture->setText(fixture != nullptr ? fixtureDescription(*fixture) : QStringLiteral("none"));
+  form->addRow(QStringLiteral("Test fixture:"), m_fixture);
+  // On a fixture the DAC sets the frequency.
+  m_converterHertz->setEnabled(fixture == nullptr);
   return form;
 }
 
@@ -185,4 +195,9 @@ void SimulatorWindow::refresh() {
   setTextIfChanged(m_referenceCounter, counterText(module.lastCounterValue(1)));
   setTextIfChanged(m_converterCounter, counterText(module.lastCounterValue(0)));
   setTextIfChanged(m_busCycles, QString::number(m_bench.busCycles()));
+  if (module.fixture() != nullptr) {
+    // Shown, not set: a set frequency would restart the converter.
+    const QSignalBlocker blocker(m_converterHertz);
+    m_converterHertz->setValue(module.converterHertz());
+  }
 }

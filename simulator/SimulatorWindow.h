@@ -1,6 +1,7 @@
 // A small window beside the tester that shows what the simulated module
 // holds, and sets up the bench around it: the module's base address, its
-// converter's frequency and the other devices on the bus.
+// converter's frequency and the other devices on the bus. A module on a test
+// fixture shows the fixture, and its converter follows the DAC.
 #pragma once
 
 #include <QLabel>
@@ -39,6 +40,7 @@ class SimulatorWindow : public QWidget {
   QLabel* m_referenceCounter;
   QLabel* m_converterCounter;
   QLabel* m_busCycles;
+  QLabel* m_fixture;
   QListWidget* m_devices;
   QSpinBox* m_newDeviceAddress;
   QSpinBox* m_newDeviceAnswer;

@@ -31,9 +31,11 @@ void Dulo517Registers::write(uint8_t address, uint8_t value) {
   switch (offset) {
     case kDacLow:
       m_dacLow = value;
+      followDac();
       break;
     case kDacHigh:
       m_dacHigh = value;
+      followDac();
       break;
     case kWorkingMode:
       m_modeByte = value;
@@ -57,7 +59,7 @@ std::optional<uint8_t> Dulo517Registers::read(uint8_t address) {
     case kControl:
       return controlByte();
     case kStartMeasurement:
-      m_counters.startMeasurement();
+      startMeasurement();
       return std::nullopt;
     case kStopMeasurement:
       m_counters.requestStop();
@@ -72,6 +74,9 @@ std::optional<uint8_t> Dulo517Registers::read(uint8_t address) {
 }
 
 uint8_t Dulo517Registers::controlByte() {
+  if (m_fixture && m_fixture->setup().controlByte) {
+    return *m_fixture->setup().controlByte;
+  }
   return m_counters.gateState() == GateState::Closed ? kControlIdle : kControlMeasuring;
 }
 
@@ -86,4 +91,23 @@ std::optional<uint16_t> Dulo517Registers::lastCounterValue(int counter) const {
 uint16_t Dulo517Registers::dacCode() const {
   // The DAC is 12 bits wide: only the high byte's low nibble reaches it.
   return static_cast<uint16_t>(((m_dacHigh & 0x0F) << 8) | m_dacLow);
+}
+
+// A jittering converter takes a new frequency for each measurement.
+void Dulo517Registers::startMeasurement() {
+  if (m_fixture && m_fixture->setup().noisePpm != 0) {
+    followDac();
+  }
+  m_counters.startMeasurement();
+}
+
+void Dulo517Registers::setFixture(const FixtureSetup& setup) {
+  m_fixture.emplace(setup);
+  followDac();
+}
+
+void Dulo517Registers::followDac() {
+  if (m_fixture) {
+    m_counters.setConverterHertz(m_fixture->converterHertz(dacCode()));
+  }
 }

@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "CounterBlock.h"
 #include "SimulatedExport.h"
+#include "UnitFixture.h"
 
 class Dulo517Registers {
  public:
@@ -48,13 +49,23 @@ class Dulo517Registers {
   // The last whole value read out of counter 0, 1 or 2 over the bus.
   SIMULATED_EXPORT std::optional<uint16_t> lastCounterValue(int counter) const;
 
+  // Puts the module on a test fixture: from now on its converter follows
+  // its DAC output, and the unit's faults show.
+  SIMULATED_EXPORT void setFixture(const FixtureSetup& setup);
+  // None when the module is not on a fixture.
+  const UnitFixture* fixture() const { return m_fixture ? &*m_fixture : nullptr; }
+
  private:
   std::optional<uint8_t> offsetOf(uint8_t address) const;
   uint8_t controlByte();
+  void startMeasurement();
+  // The converter's frequency for the DAC's output, on a fixture.
+  void followDac();
 
   uint8_t m_baseAddress = kDefaultBaseAddress;
   uint8_t m_dacLow = 0;
   uint8_t m_dacHigh = 0;
   uint8_t m_modeByte = 0;
   CounterBlock m_counters;
+  std::optional<UnitFixture> m_fixture;
 };

@@ -17,7 +17,8 @@ fail() {
 env -u DESTDIR "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 
 # The programs, their driver libraries, what loads the port's kernel modules,
-# launchers, icons, man pages, metadata and licence: no tests, nothing else.
+# launchers, icons, man pages, metadata, licence and the shipped test plans:
+# no tests, nothing else.
 expected=$(LC_ALL=C sort <<EOF_FILES
 bin/dulo517
 bin/dulo517-sim
@@ -29,6 +30,8 @@ lib/modules-load.d/dulo517.conf
 share/applications/$appstream_id.desktop
 share/applications/$appstream_id.sim.desktop
 share/doc/dulo517/LICENSE
+share/dulo517/plans/production.toml
+share/dulo517/plans/characterisation.toml
 share/icons/hicolor/scalable/apps/dulo517.svg
 share/icons/hicolor/scalable/apps/dulo517-sim.svg
 share/man/man1/dulo517.1.gz
@@ -102,5 +105,10 @@ stop_window_when_ready env QT_QPA_PLATFORM=offscreen "$bin/dulo517-sim" || statu
   fail "dulo517ctl-sim status"
 [ "$(first_line_of "$bin/dulo517ctl" --version)" = "dulo517ctl $version" ] ||
   fail "dulo517ctl --version"
+# The shipped plans read as they are installed.
+for plan in production characterisation; do
+  "${no_display[@]}" "$bin/dulo517ctl-sim" plan check "$work/moved/share/dulo517/plans/$plan.toml" \
+    >/dev/null || fail "dulo517ctl-sim plan check $plan.toml"
+done
 
 echo "installed tree runs from $work/moved"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "BenchCycles.h"
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
@@ -129,6 +131,34 @@ class SimulatorEndToEndTest : public QObject {
     QCOMPARE(text(form, "Label12"), QString());
     form.close();
     bench.module().setConverterHertz(2000);
+  }
+
+  // On a fixture the window names it, and its converter box shows the
+  // frequency the DAC sets instead of taking one.
+  void simulatorWindowShowsTheFixtureAndTheFrequencyTheDacSets() {
+    SimulatedBench plain;
+    const SimulatorWindow off(plain);
+    QCOMPARE(off.findChild<QLabel*>("Fixture")->text(), QString("none"));
+    QVERIFY(off.findChild<QDoubleSpinBox*>("ConverterHertz")->isEnabled());
+
+    SimulatedBench bench;
+    FixtureSetup setup;
+    setup.unitSerial = "D517-000001";
+    setup.stuckDacBit = 3;
+    bench.module().setFixture(setup);
+    SimulatorWindow window(bench);
+    const QString fixture = window.findChild<QLabel*>("Fixture")->text();
+    QVERIFY2(fixture.contains("unit D517-000001") && fixture.contains("DAC bit 3 stuck at 0") &&
+                 fixture.contains(" Hz/mV"),
+             qPrintable(fixture));
+    auto* converter = window.findChild<QDoubleSpinBox*>("ConverterHertz");
+    QVERIFY(!converter->isEnabled());
+    // Code 2500, +452 mV.
+    writeCycle(bench, 240 + 1, 0x09);
+    writeCycle(bench, 240, 0xC4);
+    window.refresh();
+    QVERIFY(bench.module().converterHertz() > 2400);
+    QCOMPARE(converter->value(), std::round(bench.module().converterHertz() * 100) / 100);
   }
 };
 

@@ -116,6 +116,18 @@ class CommandLineTest : public QObject {
     QTest::newRow("device byte past 255") << QStringList{"--device", "16=256"} << "'16=256'";
     QTest::newRow("second device bad")
         << QStringList{"--device", "16=42", "--device", "1=x"} << "--device: '1=x'";
+    QTest::newRow("transfer without a slope")
+        << QStringList{"--transfer", "2000"} << "--transfer: '2000'";
+    QTest::newRow("transfer slope not a number")
+        << QStringList{"--transfer", "2000,x"} << "'2000,x'";
+    QTest::newRow("transfer below 0") << QStringList{"--transfer", "-5,1"} << "'-5,1'";
+    QTest::newRow("noise below 0") << QStringList{"--noise-ppm", "-5"} << "--noise-ppm: '-5'";
+    QTest::newRow("unit without a serial") << QStringList{"--unit", ""} << "--unit";
+    QTest::newRow("DAC bit 12") << QStringList{"--fault", "dac-bit=12"} << "--fault: 'dac-bit=12'";
+    QTest::newRow("DAC bit with a sign") << QStringList{"--fault", "dac-bit=+3"} << "'dac-bit=+3'";
+    QTest::newRow("control past 255") << QStringList{"--fault", "control=256"} << "'control=256'";
+    QTest::newRow("negative gain") << QStringList{"--fault", "gain=-1"} << "'gain=-1'";
+    QTest::newRow("unknown fault") << QStringList{"--fault", "short"} << "--fault: 'short'";
     QTest::newRow("argument") << QStringList{"240"} << "'240'";
     QTest::newRow("control characters")
         << QStringList{"--base", "1\n\x1b[2J"} << "--base: '1\\x0A\\x1B[2J'";
@@ -144,6 +156,56 @@ class CommandLineTest : public QObject {
     QCOMPARE(bench.module().baseAddress(), 16);
     QCOMPARE(bench.module().converterHertz(), 1234.5);
     QCOMPARE(bench.devices().size(), size_t{3});
+  }
+
+  // Any fixture option puts the module on the fixture, with the nominal
+  // transfer unless told; the options as given are kept for a test record.
+  void simulatorTakesTheFixtureOptions() {
+    QCommandLineParser parser;
+    addBenchOptions(parser);
+    QVERIFY(parser.parse({"dulo517-sim", "--unit", "D517-000001", "--noise-ppm", "20", "--fault",
+                          "dac-bit=3", "--fault", "control=42", "--fault", "gain=1.1", "--fault",
+                          "no-converter"}));
+    const BenchOptions options = readBenchOptions(parser);
+    QCOMPARE(options.error, QString());
+    QVERIFY(options.setup.fixture);
+    const FixtureSetup& fixture = *options.setup.fixture;
+    QCOMPARE(fixture.hertzAtZero, 2000.0);
+    QCOMPARE(fixture.hertzPerMillivolt, 1.0);
+    QCOMPARE(fixture.unitSerial, std::string("D517-000001"));
+    QCOMPARE(fixture.noisePpm, 20.0);
+    QCOMPARE(fixture.stuckDacBit, std::optional<int>(3));
+    QCOMPARE(fixture.controlByte, std::optional<uint8_t>(42));
+    QCOMPARE(fixture.gainFactor, 1.1);
+    QVERIFY(fixture.noConverter);
+    QCOMPARE(options.setup.fixtureText,
+             QString("--unit D517-000001 --noise-ppm 20 --fault dac-bit=3 --fault control=42 "
+                     "--fault gain=1.1 --fault no-converter"));
+
+    QCommandLineParser transfer;
+    addBenchOptions(transfer);
+    QVERIFY(transfer.parse({"dulo517-sim", "--transfer", "1000.5,-0.25"}));
+    const BenchOptions falling = readBenchOptions(transfer);
+    QCOMPARE(falling.error, QString());
+    QCOMPARE(falling.setup.fixture->hertzAtZero, 1000.5);
+    QCOMPARE(falling.setup.fixture->hertzPerMillivolt, -0.25);
+    SimulatedBench bench;
+    applyBenchSetup(falling.setup, bench);
+    QVERIFY(bench.module().fixture() != nullptr);
+  }
+
+  // Without them the module is not on a fixture: its converter keeps its
+  // frequency whatever the DAC does.
+  void simulatorWithoutFixtureOptionsIsAsBefore() {
+    QCommandLineParser parser;
+    addBenchOptions(parser);
+    QVERIFY(parser.parse({"dulo517-sim", "--converter", "1234.5"}));
+    const BenchOptions options = readBenchOptions(parser);
+    QVERIFY(!options.setup.fixture);
+    QCOMPARE(options.setup.fixtureText, QString());
+    SimulatedBench bench;
+    applyBenchSetup(options.setup, bench);
+    QVERIFY(bench.module().fixture() == nullptr);
   }
 
   // Qt would abort with several lines and a core dump: the programs say in

@@ -1,0 +1,44 @@
+// `plan approve PLAN --by NAME`: the plan file read and checked as a run
+// would read it, then its name, version and hash recorded as approved.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "CommandLine.h"
+#include "CtlCommands.h"
+#include "PlanFile.h"
+#include "RecordTime.h"
+#include "StoreCommands.h"
+
+namespace {
+
+// The account that runs the program, whatever name was typed.
+QString loginName() {
+  const passwd* entry = getpwuid(geteuid());
+  return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(geteuid());
+}
+
+}  // namespace
+
+int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
+  const PlanRead read = readPlanFile(request.planPath);
+  if (!read.file) {
+    return reportError(read.error);
+  }
+  const PlanFile& file = *read.file;
+  PlanIdentity plan{file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true};
+  const QString what =
+      QStringLiteral("plan '%1' version %2 (SHA-256 %3)").arg(plan.name, plan.version, plan.sha256);
+  if (const auto approval = store.approvalOf(plan)) {
+    printText(stdout, QStringLiteral("%1 was approved already by %2 on %3\n")
+                          .arg(what, approval->by, localTimeReadable(approval->approvedMs)));
+    return 0;
+  }
+  if (!store.approve(plan, file.text, request.approvedBy, loginName())) {
+    return reportError(store.lastError());
+  }
+  printText(stdout, QStringLiteral("%1 approved by %2 in %3\n")
+                        .arg(what, request.approvedBy, store.address().display()));
+  return 0;
+}

@@ -1,0 +1,15 @@
+// plan check: a plan read as the runner would read it, printed resolved, so
+// that the engineer who approves it sees what will run.
+#include "CommandLine.h"
+#include "CtlCommands.h"
+#include "PlanFile.h"
+#include "PlanText.h"
+
+int runPlanCheck(const QString& path) {
+  const PlanRead read = readPlanFile(path);
+  if (!read.file) {
+    return reportError(read.error);
+  }
+  printText(stdout, resolvedPlanText(*read.file));
+  return 0;
+}

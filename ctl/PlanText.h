@@ -1,0 +1,16 @@
+// The text dulo517ctl prints of a plan and of a run's measurements: limits
+// in words, values with the decimals their unit deserves.
+#pragma once
+
+#include <QString>
+
+#include "PlanFile.h"
+#include "TestRecord.h"
+
+// "1950 to 2050", "at least 1", "at most 2", "one of 40, 41", "no limits".
+QString limitsText(const Bounds& limits, const std::vector<int>& expected);
+// The plan as it will run: each step, each measurement with its limits and
+// unit, and the file's SHA-256.
+QString resolvedPlanText(const PlanFile& file);
+// One line: name, value, unit, limits, PASS or FAIL.
+QString measurementLine(const MeasurementRecord& measurement);

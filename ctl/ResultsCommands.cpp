@@ -1,0 +1,96 @@
+// `results`, `results show`, `results export` and `results init`, and the
+// one entry of the commands on the store.
+#include <QFile>
+#include <QJsonDocument>
+
+#include "CommandLine.h"
+#include "CtlCommands.h"
+#include "MeasurementExport.h"
+#include "RecordJson.h"
+#include "RecordText.h"
+#include "RunListing.h"
+#include "StoreCommands.h"
+
+namespace {
+
+constexpr int kNothingMatched = 1;
+
+int nothingMatched() {
+  reportError(QStringLiteral("no run matches"));
+  return kNothingMatched;
+}
+
+}  // namespace
+
+int runStoreCommand(const StoreRequest& request) {
+  QString error;
+  const std::unique_ptr<ResultsStore> store = ResultsStore::open(request.database, &error);
+  if (!store) {
+    return reportError(error);
+  }
+  switch (request.command) {
+    case StoreCommand::List:
+      return runResultsList(*store, request);
+    case StoreCommand::Show:
+      return runResultsShow(*store, request);
+    case StoreCommand::Export:
+      return runResultsExport(*store, request);
+    case StoreCommand::Init:
+      printText(stdout, QStringLiteral("%1: schema version %2\n")
+                            .arg(store->address().display())
+                            .arg(ResultsStore::kSchemaVersion));
+      return 0;
+    case StoreCommand::Report:
+      return runReport(*store, request);
+    case StoreCommand::Approve:
+      return runPlanApprove(*store, request);
+  }
+  return reportError(QStringLiteral("unknown command"));
+}
+
+int runResultsList(ResultsStore& store, const StoreRequest& request) {
+  const auto runs = store.listRuns(request.filter);
+  if (!runs) {
+    return reportError(store.lastError());
+  }
+  if (runs->empty()) {
+    return nothingMatched();
+  }
+  QFile output;
+  output.open(stdout, QIODevice::WriteOnly);
+  writeRunList(output, *runs, request.format);
+  return 0;
+}
+
+int runResultsShow(ResultsStore& store, const StoreRequest& request) {
+  const auto record = store.loadRun(request.runId);
+  if (!record) {
+    return reportError(store.lastError());
+  }
+  const int runsOfSerial = store.runCount(record->serial);
+  QFile output;
+  output.open(stdout, QIODevice::WriteOnly);
+  if (request.format == ResultsFormat::Json) {
+    QJsonObject json = recordToJson(*record);
+    json.insert(QStringLiteral("runs_of_serial"), runsOfSerial);
+    output.write(QJsonDocument(json).toJson());
+  } else {
+    output.write(recordText(*record, runsOfSerial).toUtf8());
+  }
+  return 0;
+}
+
+int runResultsExport(ResultsStore& store, const StoreRequest& request) {
+  QFile output;
+  output.open(stdout, QIODevice::WriteOnly);
+  output.write(measurementCsvHeader().toUtf8());
+  bool any = false;
+  const bool read = store.forEachMeasurement(request.filter, [&](const MeasurementRow& row) {
+    any = true;
+    return output.write(measurementCsvLine(row).toUtf8()) >= 0;
+  });
+  if (!read) {
+    return reportError(store.lastError());
+  }
+  return any ? 0 : nothingMatched();
+}

@@ -1,0 +1,325 @@
+#include "StoreCommandLine.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+#include <array>
+
+#include "CommandLine.h"
+
+namespace {
+
+struct StoreCommandInfo {
+  // As typed: "results", "results show", ...
+  const char* words;
+  StoreCommand command;
+  // The positional argument it takes, if any.
+  const char* argument;
+  const char* summary;
+};
+
+// Two words before one, so that the first match is the command meant.
+const std::array<StoreCommandInfo, 6> kStoreCommands{{
+    {"results show", StoreCommand::Show, "RUN",
+     "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
+     "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
+    {"results export", StoreCommand::Export, nullptr,
+     "Prints one CSV line a measurement of the runs the filters take, newest run first, for a "
+     "spreadsheet or an SPC tool. Exit status 1 when no run matches."},
+    {"results init", StoreCommand::Init, nullptr,
+     "Makes the results store's tables, if it has none, and checks their version: for a "
+     "PostgreSQL database whose benches may only insert and select, run once by its owner."},
+    {"plan approve", StoreCommand::Approve, "PLAN",
+     "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
+     "of any other plan text are engineering runs."},
+    {"results", StoreCommand::List, nullptr,
+     "Lists the runs in the results store, newest first, with the filters given. Exit status 1 "
+     "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
+     "runs' measurements as CSV."},
+    {"report", StoreCommand::Report, "RUN",
+     "Writes the run's certificate as a PDF: the plan and whether it was approved, the unit, the "
+     "bench, the verdict, each measurement with its limits, a sweep's curve, earlier runs of the "
+     "serial, and a block to sign."},
+}};
+
+QCommandLineOption databaseOption() {
+  return {QStringLiteral("database"),
+          QStringLiteral("The results store: sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE "
+                         "(?host=FOLDER for a Unix socket). Without it, DULO517_DATABASE, else "
+                         "results.sqlite (results-simulated.sqlite for the simulated module) in "
+                         "$XDG_DATA_HOME/dulo517."),
+          QStringLiteral("ADDRESS")};
+}
+
+void addFilterOptions(QCommandLineParser& parser) {
+  parser.addOptions({
+      {QStringLiteral("serial"), QStringLiteral("Only the runs of this serial number."),
+       QStringLiteral("SN")},
+      {QStringLiteral("since"),
+       QStringLiteral("Only the runs started on or after DATE, local time: YYYY-MM-DD, or "
+                      "YYYY-MM-DDTHH:MM[:SS]."),
+       QStringLiteral("DATE")},
+      {QStringLiteral("until"),
+       QStringLiteral("Only the runs started before the end of DATE (a day is included), or "
+                      "before a time given as YYYY-MM-DDTHH:MM[:SS]."),
+       QStringLiteral("DATE")},
+      {QStringLiteral("outcome"),
+       QStringLiteral("Only the runs with this outcome: PASS, FAIL, ERROR or ABORTED."),
+       QStringLiteral("OUTCOME")},
+      {QStringLiteral("plan"), QStringLiteral("Only the runs of the plan of this name."),
+       QStringLiteral("NAME")},
+  });
+}
+
+// A date is its day's first instant, or for the end of a span the next
+// day's; a date and time is that instant. Local time.
+std::optional<int64_t> localInstant(const QString& text, bool endOfSpan) {
+  // Qt reads the date at the start of a date and time too.
+  const QDate date = QDate::fromString(text, Qt::ISODate);
+  if (date.isValid() && text.size() == 10) {
+    return (endOfSpan ? date.addDays(1) : date).startOfDay().toMSecsSinceEpoch();
+  }
+  const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  if (time.isValid() && text.size() >= 16 && text.at(10) == QLatin1Char('T')) {
+    return time.toMSecsSinceEpoch();
+  }
+  return std::nullopt;
+}
+
+// Printable text of up to 64 characters, as a serial is.
+bool isName(const QString& text) {
+  return !text.isEmpty() && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+class StoreParse {
+ public:
+  StoreParse(const QCommandLineParser& parser, StoreRequest& request)
+      : m_parser(parser), m_request(request) {}
+
+  const QString& mistake() const { return m_mistake; }
+  void fail(const QString& text) {
+    if (m_mistake.isEmpty()) {
+      m_mistake = text;
+    }
+  }
+
+  void readFilter() {
+    RunFilter& filter = m_request.filter;
+    filter.serial = value(QStringLiteral("serial")).trimmed();
+    filter.planName = value(QStringLiteral("plan"));
+    const QString outcome = value(QStringLiteral("outcome"));
+    if (!outcome.isEmpty()) {
+      filter.outcome = outcomeFromName(outcome.toUpper());
+      if (!filter.outcome) {
+        fail(QStringLiteral("--outcome: '%1' is not PASS, FAIL, ERROR or ABORTED").arg(outcome));
+      }
+    }
+    filter.sinceMs = instant(QStringLiteral("since"), false);
+    filter.untilMs = instant(QStringLiteral("until"), true);
+    if (filter.sinceMs && filter.untilMs && *filter.sinceMs >= *filter.untilMs) {
+      fail(QStringLiteral("--since is not before --until"));
+    }
+  }
+
+  void readFormat(const QStringList& allowed) {
+    const QString name = value(QStringLiteral("format"));
+    if (name.isEmpty()) {
+      return;
+    }
+    const auto format = resultsFormatNamed(name);
+    if (format && allowed.contains(name)) {
+      m_request.format = *format;
+    } else {
+      fail(QStringLiteral("--format: '%1' is not %2")
+               .arg(name, allowed.join(QStringLiteral(" or "))));
+    }
+  }
+
+  void readDatabase(bool simulated) {
+    QString error;
+    const auto address =
+        DatabaseAddress::resolve(value(QStringLiteral("database")), simulated, &error);
+    if (address) {
+      m_request.database = *address;
+    } else {
+      fail(error);
+    }
+  }
+
+  void readApproval() {
+    m_request.approvedBy = value(QStringLiteral("by")).trimmed();
+    if (!m_parser.isSet(QStringLiteral("by"))) {
+      fail(QStringLiteral("plan approve needs --by NAME, the name of who approves it"));
+    } else if (!isName(m_request.approvedBy)) {
+      fail(QStringLiteral("--by: give a name of printable characters, 64 at most"));
+    }
+  }
+
+  void readReportOutput() {
+    m_request.outputPath = value(QStringLiteral("output"));
+    if (m_request.outputPath.isEmpty()) {
+      fail(QStringLiteral("report needs --output FILE.pdf"));
+    } else if (!m_request.outputPath.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+      fail(QStringLiteral("--output: '%1' is no .pdf file").arg(m_request.outputPath));
+    }
+  }
+
+ private:
+  QString value(const QString& name) const {
+    return m_parser.isSet(name) ? m_parser.value(name) : QString();
+  }
+
+  std::optional<int64_t> instant(const QString& name, bool endOfSpan) {
+    if (!m_parser.isSet(name)) {
+      return std::nullopt;
+    }
+    const auto at = localInstant(m_parser.value(name), endOfSpan);
+    if (!at) {
+      fail(QStringLiteral("--%1: '%2' is not a date such as 2026-12-16 or 2026-12-16T14:30")
+               .arg(name, m_parser.value(name)));
+    }
+    return at;
+  }
+
+  const QCommandLineParser& m_parser;
+  StoreRequest& m_request;
+  QString m_mistake;
+};
+
+const StoreCommandInfo* storeCommandFor(const QStringList& arguments, qsizetype* wordCount) {
+  for (const StoreCommandInfo& info : kStoreCommands) {
+    const QStringList words = QString::fromLatin1(info.words).split(QLatin1Char(' '));
+    if (arguments.mid(0, words.size()) == words) {
+      *wordCount = words.size();
+      return &info;
+    }
+  }
+  return nullptr;
+}
+
+void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
+  parser.addOption(databaseOption());
+  switch (command) {
+    case StoreCommand::List:
+      addFilterOptions(parser);
+      parser.addOption({QStringLiteral("format"),
+                        QStringLiteral("text, csv or json (one object a line); default text."),
+                        QStringLiteral("FORMAT")});
+      break;
+    case StoreCommand::Export:
+      addFilterOptions(parser);
+      parser.addOption({QStringLiteral("format"),
+                        QStringLiteral("csv, the only one and the default."),
+                        QStringLiteral("FORMAT")});
+      break;
+    case StoreCommand::Show:
+      parser.addOption({QStringLiteral("format"), QStringLiteral("text or json; default text."),
+                        QStringLiteral("FORMAT")});
+      break;
+    case StoreCommand::Init:
+      break;
+    case StoreCommand::Report:
+      parser.addOption({QStringLiteral("output"),
+                        QStringLiteral("The PDF to write; it must not exist yet."),
+                        QStringLiteral("FILE.pdf")});
+      break;
+    case StoreCommand::Approve:
+      parser.addOption({QStringLiteral("by"),
+                        QStringLiteral("Who approves the plan, as it is to appear on the record."),
+                        QStringLiteral("NAME")});
+      break;
+  }
+}
+
+}  // namespace
+
+CtlParse parseStoreCommandLine(const QString& programName, const QStringList& arguments,
+                               bool simulated) {
+  const auto fail = [&](const QString& message) {
+    return CtlParse{std::nullopt, reportCommandLineError(programName, message)};
+  };
+  qsizetype wordCount = 0;
+  const StoreCommandInfo* info = storeCommandFor(arguments, &wordCount);
+  // "plan --help": both actions, with approve's options, since check has
+  // none.
+  QString description;
+  if (info == nullptr && arguments.size() == 2 &&
+      (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h"))) {
+    info = storeCommandFor({arguments.at(0), QStringLiteral("approve")}, &wordCount);
+    wordCount = 1;
+    description = QStringLiteral(
+        "plan check PLAN: reads a test plan and prints it resolved, each step and each "
+        "measurement with its limits and unit, and its SHA-256.\nplan approve PLAN --by NAME: ");
+  }
+  if (info == nullptr) {
+    return fail(QStringLiteral("%1 needs one of: %2")
+                    .arg(arguments.value(0), arguments.value(0) == QLatin1String("plan")
+                                                 ? QStringLiteral("approve PLAN")
+                                                 : QStringLiteral("show RUN, export")));
+  }
+  QCommandLineParser parser;
+  parser.setApplicationDescription(description + QLatin1String(info->summary));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Shows this help and ends."));
+  parser.addOption(help);
+  addOptionsOf(info->command, parser);
+  if (info->argument != nullptr) {
+    parser.addPositionalArgument(QLatin1String(info->argument), QString());
+  }
+  const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->words);
+  if (!parser.parse(QStringList{usageName} + arguments.mid(wordCount))) {
+    return fail(parser.errorText());
+  }
+  if (parser.isSet(help)) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("<executable_name>"), usageName);
+    printText(stdout, text);
+    return {std::nullopt, 0};
+  }
+
+  CtlRequest request;
+  request.command = CtlCommand::Store;
+  StoreRequest& store = request.store;
+  store.command = info->command;
+  StoreParse read(parser, store);
+  const QStringList positional = parser.positionalArguments();
+  const qsizetype wanted = info->argument != nullptr ? 1 : 0;
+  if (positional.size() > wanted) {
+    read.fail(QStringLiteral("unexpected argument '%1'").arg(positional.at(wanted)));
+  } else if (positional.size() < wanted) {
+    read.fail(QStringLiteral("%1 needs %2")
+                  .arg(QLatin1String(info->words), QLatin1String(info->argument)));
+  } else if (wanted == 1) {
+    store.runId = positional.first();
+    store.planPath = positional.first();
+  }
+  switch (info->command) {
+    case StoreCommand::List:
+      read.readFilter();
+      read.readFormat({QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")});
+      break;
+    case StoreCommand::Export:
+      store.format = ResultsFormat::Csv;
+      read.readFilter();
+      read.readFormat({QStringLiteral("csv")});
+      break;
+    case StoreCommand::Show:
+      read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
+      break;
+    case StoreCommand::Init:
+      break;
+    case StoreCommand::Report:
+      read.readReportOutput();
+      break;
+    case StoreCommand::Approve:
+      read.readApproval();
+      break;
+  }
+  read.readDatabase(simulated);
+  if (!read.mistake().isEmpty()) {
+    return fail(read.mistake());
+  }
+  return {request, 0};
+}

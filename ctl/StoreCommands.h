@@ -1,0 +1,17 @@
+// The commands on the results store, one file each or two; runStoreCommand
+// (ResultsCommands.cpp) calls the one asked for. Each prints its result on
+// standard output and gives the exit status: 0 success, 1 nothing matched,
+// 2 an error, reported in one line on standard error.
+#pragma once
+
+#include <memory>
+
+#include "ResultsStore.h"
+#include "StoreRequest.h"
+
+int runResultsList(ResultsStore& store, const StoreRequest& request);
+int runResultsShow(ResultsStore& store, const StoreRequest& request);
+int runResultsExport(ResultsStore& store, const StoreRequest& request);
+// Needs a QGuiApplication.
+int runReport(ResultsStore& store, const StoreRequest& request);
+int runPlanApprove(ResultsStore& store, const StoreRequest& request);

@@ -1,0 +1,26 @@
+// What the user asked of the results store: list, show or export runs, make
+// its tables, print a run's certificate, approve a plan. Plain data read off the command line.
+#pragma once
+
+#include <QString>
+
+#include "DatabaseAddress.h"
+#include "ResultsText.h"
+#include "RunFilter.h"
+
+enum class StoreCommand { List, Show, Export, Init, Report, Approve };
+
+struct StoreRequest {
+  StoreCommand command = StoreCommand::List;
+  DatabaseAddress database;
+  // List and Export.
+  RunFilter filter;
+  ResultsFormat format = ResultsFormat::Text;
+  // Show and Report: a run id or a unique start of one.
+  QString runId;
+  // Report: the PDF to write, which must not exist yet.
+  QString outputPath;
+  // Approve.
+  QString planPath;
+  QString approvedBy;
+};

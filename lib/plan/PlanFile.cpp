@@ -1,0 +1,457 @@
+#include "PlanFile.h"
+
+#include <toml++/toml.h>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+#include <string_view>
+
+#include "RegisterMap.h"
+
+namespace {
+
+// The first mistake found, where it is; thrown from deep in the checks and
+// caught once, so that each check is a single line.
+struct PlanMistake {
+  toml::source_position where;
+  QString message;
+};
+
+[[noreturn]] void fail(const toml::source_region& where, const QString& message) {
+  throw PlanMistake{where.begin, message};
+}
+
+QString text(std::string_view view) {
+  return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+QString inQuotes(std::string_view view) {
+  return QLatin1Char('\'') + text(view) + QLatin1Char('\'');
+}
+
+constexpr int kMostReadings = 1000;
+constexpr int kLongestSettle = 60000;
+constexpr int kMostSweepPoints = 4096;
+constexpr int kLongestName = 64;
+
+const char* const kTopKeys[] = {"name", "version", "part_number", "serial_pattern", "step"};
+
+// The keys each kind takes besides "kind".
+std::vector<std::string_view> keysOf(StepKind kind) {
+  switch (kind) {
+    case StepKind::Reset:
+      return {};
+    case StepKind::ControlByte:
+      return {"name", "expect"};
+    case StepKind::Mode:
+      return {"bits"};
+    case StepKind::Dac:
+      return {"mv", "code", "settle_ms"};
+    case StepKind::Measure:
+      return {"name", "readings", "low_hz", "high_hz", "max_sd_hz"};
+    case StepKind::Sweep:
+      return {"name",           "mv",        "codes",           "readings", "settle_ms",
+              "gain_hz_per_mv", "offset_hz", "max_residual_hz", "monotonic"};
+  }
+  return {};
+}
+
+bool earlier(const toml::source_position& a, const toml::source_position& b) {
+  return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+// The earliest key of the table that is not among known, as written.
+void refuseUnknownKeys(const toml::table& table, const std::vector<std::string_view>& known,
+                       const QString& what) {
+  const toml::key* first = nullptr;
+  for (const auto& [key, value] : table) {
+    const bool isKnown = std::find(known.begin(), known.end(), key.str()) != known.end();
+    if (!isKnown && (first == nullptr || earlier(key.source().begin, first->source().begin))) {
+      first = &key;
+    }
+  }
+  if (first != nullptr) {
+    fail(first->source(), QStringLiteral("unknown key %1 in %2").arg(inQuotes(first->str()), what));
+  }
+}
+
+const toml::node& required(const toml::table& table, std::string_view key, const QString& what) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) {
+    fail(table.source(), QStringLiteral("%1 needs %2").arg(what, inQuotes(key)));
+  }
+  return *node;
+}
+
+QString stringOf(const toml::node& node, std::string_view key) {
+  const auto* value = node.as_string();
+  if (value == nullptr) {
+    fail(node.source(), QStringLiteral("%1 must be a string").arg(inQuotes(key)));
+  }
+  return text(value->get());
+}
+
+int64_t integerOf(const toml::node& node, std::string_view key, int64_t lowest, int64_t highest) {
+  const auto* value = node.as_integer();
+  if (value == nullptr) {
+    fail(node.source(), QStringLiteral("%1 must be a whole number").arg(inQuotes(key)));
+  }
+  if (value->get() < lowest || value->get() > highest) {
+    fail(node.source(),
+         QStringLiteral("%1 must be from %2 to %3").arg(inQuotes(key)).arg(lowest).arg(highest));
+  }
+  return value->get();
+}
+
+// Integers are taken as numbers too: 2000 and 2000.0 are one limit.
+double numberOf(const toml::node& node, std::string_view key) {
+  if (const auto* integer = node.as_integer()) {
+    return static_cast<double>(integer->get());
+  }
+  const auto* floating = node.as_floating_point();
+  if (floating == nullptr || !std::isfinite(floating->get())) {
+    fail(node.source(), QStringLiteral("%1 must be a number").arg(inQuotes(key)));
+  }
+  return floating->get();
+}
+
+double positiveNumberOf(const toml::node& node, std::string_view key) {
+  const double value = numberOf(node, key);
+  if (value < 0) {
+    fail(node.source(), QStringLiteral("%1 must not be negative").arg(inQuotes(key)));
+  }
+  return value;
+}
+
+const toml::array& arrayOf(const toml::node& node, std::string_view key) {
+  const auto* array = node.as_array();
+  if (array == nullptr || array->empty()) {
+    fail(node.source(), QStringLiteral("%1 must be a list of values").arg(inQuotes(key)));
+  }
+  return *array;
+}
+
+std::optional<double> optionalNumber(const toml::table& table, std::string_view key) {
+  const toml::node* node = table.get(key);
+  return node == nullptr ? std::nullopt : std::optional<double>(numberOf(*node, key));
+}
+
+// [low, high], in that order.
+Bounds pairOf(const toml::table& table, std::string_view key) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) {
+    return {};
+  }
+  const auto* array = node->as_array();
+  if (array == nullptr || array->size() != 2) {
+    fail(node->source(), QStringLiteral("%1 must be [low, high]").arg(inQuotes(key)));
+  }
+  const double low = numberOf(*array->get(0), key);
+  const double high = numberOf(*array->get(1), key);
+  if (low > high) {
+    fail(node->source(),
+         QStringLiteral("%1: the low limit is above the high one").arg(inQuotes(key)));
+  }
+  return {low, high};
+}
+
+uint16_t millivoltCode(const toml::node& node, std::string_view key) {
+  return static_cast<uint16_t>(
+      integerOf(node, key, -dulo517::kDacZeroVolt, dulo517::kDacMaximum - dulo517::kDacZeroVolt) +
+      dulo517::kDacZeroVolt);
+}
+
+uint16_t dacCodeOf(const toml::node& node, std::string_view key) {
+  return static_cast<uint16_t>(integerOf(node, key, 0, dulo517::kDacMaximum));
+}
+
+QString nameOf(const toml::table& step, const QString& what) {
+  const toml::node& node = required(step, "name", what);
+  const QString name = stringOf(node, "name");
+  static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
+  if (name.size() > kLongestName || !allowed.match(name).hasMatch()) {
+    fail(node.source(),
+         QStringLiteral("'name' must be 1 to %1 letters, digits, '_' or '-'").arg(kLongestName));
+  }
+  return name;
+}
+
+std::vector<int> expectedOf(const toml::table& step, const QString& what) {
+  std::vector<int> values;
+  for (const toml::node& value : arrayOf(required(step, "expect", what), "expect")) {
+    values.push_back(static_cast<int>(integerOf(value, "expect", 0, 255)));
+  }
+  return values;
+}
+
+uint8_t bitOf(const toml::node& node) {
+  const QString name = stringOf(node, "bits").toLower();
+  static const QStringList names = {QStringLiteral("d0"), QStringLiteral("d1"),
+                                    QStringLiteral("d2"), QStringLiteral("d3")};
+  const qsizetype bit = names.indexOf(name);
+  if (bit < 0) {
+    fail(node.source(), QStringLiteral("unknown bit '%1': the bits are d0, d1, d2 and d3")
+                            .arg(text(node.as_string()->get())));
+  }
+  return static_cast<uint8_t>(1u << bit);
+}
+
+uint8_t modeOf(const toml::table& step, const QString& what) {
+  const toml::node& node = required(step, "bits", what);
+  if (node.is_integer()) {
+    return static_cast<uint8_t>(integerOf(node, "bits", 0, 15));
+  }
+  if (!node.is_array()) {
+    fail(node.source(), QStringLiteral("'bits' must be a number 0 to 15 or a list of bit names"));
+  }
+  uint8_t bits = 0;
+  for (const toml::node& bit : *node.as_array()) {
+    bits |= bitOf(bit);
+  }
+  return bits;
+}
+
+// Exactly one of mv and code.
+const toml::node& oneOf(const toml::table& step, std::string_view first, std::string_view second,
+                        const QString& what) {
+  const toml::node* a = step.get(first);
+  const toml::node* b = step.get(second);
+  if (a != nullptr && b != nullptr) {
+    fail(
+        b->source(),
+        QStringLiteral("%1 takes %2 or %3, not both").arg(what, inQuotes(first), inQuotes(second)));
+  }
+  if (a == nullptr && b == nullptr) {
+    fail(step.source(),
+         QStringLiteral("%1 needs %2 or %3").arg(what, inQuotes(first), inQuotes(second)));
+  }
+  return a != nullptr ? *a : *b;
+}
+
+// { from, to, step } in mV, "to" included and reached in whole steps.
+std::vector<uint16_t> millivoltRange(const toml::node& node) {
+  const auto* range = node.as_table();
+  if (range == nullptr) {
+    fail(node.source(), QStringLiteral("'mv' must be { from = MV, to = MV, step = MV }"));
+  }
+  refuseUnknownKeys(*range, {"from", "to", "step"}, QStringLiteral("'mv'"));
+  const QString what = QStringLiteral("'mv'");
+  const int from = millivoltCode(required(*range, "from", what), "from");
+  const int to = millivoltCode(required(*range, "to", what), "to");
+  const toml::node& stepNode = required(*range, "step", what);
+  const auto step =
+      static_cast<int>(integerOf(stepNode, "step", -dulo517::kDacMaximum, dulo517::kDacMaximum));
+  if (step == 0 || (to - from) % step != 0 || (to - from) / step < 0) {
+    fail(stepNode.source(), QStringLiteral("'step' must lead from 'from' to 'to' in whole steps"));
+  }
+  std::vector<uint16_t> codes;
+  for (int code = from;; code += step) {
+    codes.push_back(static_cast<uint16_t>(code));
+    if (code == to) {
+      return codes;
+    }
+  }
+}
+
+std::vector<uint16_t> sweepCodes(const toml::table& step, const QString& what) {
+  const toml::node& node = oneOf(step, "mv", "codes", what);
+  std::vector<uint16_t> codes;
+  if (step.contains("mv")) {
+    codes = millivoltRange(node);
+  } else {
+    for (const toml::node& code : arrayOf(node, "codes")) {
+      codes.push_back(dacCodeOf(code, "codes"));
+    }
+  }
+  if (codes.size() > kMostSweepPoints) {
+    fail(node.source(), QStringLiteral("a sweep has at most %1 points").arg(kMostSweepPoints));
+  }
+  return codes;
+}
+
+int readingsOf(const toml::table& step) {
+  const toml::node* node = step.get("readings");
+  return node == nullptr ? 1 : static_cast<int>(integerOf(*node, "readings", 1, kMostReadings));
+}
+
+int settleOf(const toml::table& step) {
+  const toml::node* node = step.get("settle_ms");
+  return node == nullptr ? 0 : static_cast<int>(integerOf(*node, "settle_ms", 0, kLongestSettle));
+}
+
+void readMeasure(const toml::table& table, PlanStep& step) {
+  step.readings = readingsOf(table);
+  step.hertz = {optionalNumber(table, "low_hz"), optionalNumber(table, "high_hz")};
+  if (step.hertz.low && step.hertz.high && *step.hertz.low > *step.hertz.high) {
+    fail(table.get("high_hz")->source(), QStringLiteral("'high_hz' is below 'low_hz'"));
+  }
+  if (const toml::node* node = table.get("max_sd_hz")) {
+    step.maxStandardDeviationHertz = positiveNumberOf(*node, "max_sd_hz");
+  }
+}
+
+void readSweep(const toml::table& table, PlanStep& step, const QString& what) {
+  step.codes = sweepCodes(table, what);
+  step.readings = readingsOf(table);
+  step.settleMilliseconds = settleOf(table);
+  step.gainHertzPerMillivolt = pairOf(table, "gain_hz_per_mv");
+  step.offsetHertz = pairOf(table, "offset_hz");
+  if (const toml::node* node = table.get("max_residual_hz")) {
+    step.maxResidualHertz = positiveNumberOf(*node, "max_residual_hz");
+  }
+  if (const toml::node* node = table.get("monotonic")) {
+    const auto* value = node->as_boolean();
+    if (value == nullptr) {
+      fail(node->source(), QStringLiteral("'monotonic' must be true or false"));
+    }
+    step.monotonic = value->get();
+  }
+}
+
+PlanStep readStep(const toml::node& node, int number) {
+  const auto* table = node.as_table();
+  if (table == nullptr) {
+    fail(node.source(), QStringLiteral("each step must be a [[step]] table"));
+  }
+  const QString what = QStringLiteral("step %1").arg(number);
+  const toml::node& kindNode = required(*table, "kind", what);
+  const std::optional<StepKind> kind = stepKindNamed(stringOf(kindNode, "kind"));
+  if (!kind) {
+    fail(kindNode.source(),
+         QStringLiteral("unknown kind %1: the kinds are reset, control_byte, mode, dac, "
+                        "measure and sweep")
+             .arg(inQuotes(kindNode.as_string()->get())));
+  }
+  std::vector<std::string_view> known = keysOf(*kind);
+  known.emplace_back("kind");
+  refuseUnknownKeys(*table, known, QStringLiteral("a %1 step").arg(stepKindName(*kind)));
+
+  PlanStep step;
+  step.kind = *kind;
+  step.line = static_cast<int>(table->source().begin.line);
+  switch (*kind) {
+    case StepKind::Reset:
+      break;
+    case StepKind::ControlByte:
+      step.name = nameOf(*table, what);
+      step.expected = expectedOf(*table, what);
+      break;
+    case StepKind::Mode:
+      step.modeByte = modeOf(*table, what);
+      break;
+    case StepKind::Dac: {
+      const toml::node& output = oneOf(*table, "mv", "code", what);
+      step.dacCode =
+          table->contains("mv") ? millivoltCode(output, "mv") : dacCodeOf(output, "code");
+      step.settleMilliseconds = settleOf(*table);
+      break;
+    }
+    case StepKind::Measure:
+      step.name = nameOf(*table, what);
+      readMeasure(*table, step);
+      break;
+    case StepKind::Sweep:
+      step.name = nameOf(*table, what);
+      readSweep(*table, step, what);
+      break;
+  }
+  return step;
+}
+
+// Names are checked against every measurement name, derived ones included,
+// so that "f.gain" cannot be both a sweep's gain and a measure step.
+void refuseDuplicateNames(const TestPlan& plan, const toml::array& steps) {
+  QSet<QString> seen;
+  for (const PlanMeasurement& measurement : planMeasurements(plan)) {
+    if (seen.contains(measurement.name)) {
+      const toml::table& table = *steps.get(static_cast<size_t>(measurement.stepIndex))->as_table();
+      fail(table.get("name")->source(),
+           QStringLiteral("the name '%1' is used twice").arg(measurement.name));
+    }
+    seen.insert(measurement.name);
+  }
+}
+
+QString serialPatternOf(const toml::table& document) {
+  const toml::node* node = document.get("serial_pattern");
+  if (node == nullptr) {
+    return {};
+  }
+  const QString pattern = stringOf(*node, "serial_pattern");
+  const QRegularExpression expression(pattern);
+  if (!expression.isValid()) {
+    fail(node->source(), QStringLiteral("'serial_pattern' is no regular expression: %1")
+                             .arg(expression.errorString()));
+  }
+  return pattern;
+}
+
+TestPlan readPlan(const toml::table& document) {
+  refuseUnknownKeys(document, {std::begin(kTopKeys), std::end(kTopKeys)},
+                    QStringLiteral("the plan"));
+  const QString what = QStringLiteral("a plan");
+  TestPlan plan;
+  plan.name = stringOf(required(document, "name", what), "name");
+  plan.version = stringOf(required(document, "version", what), "version");
+  if (const toml::node* node = document.get("part_number")) {
+    plan.partNumber = stringOf(*node, "part_number");
+  }
+  plan.serialPattern = serialPatternOf(document);
+  const toml::node& stepsNode = required(document, "step", what);
+  const auto* steps = stepsNode.as_array();
+  if (steps == nullptr || steps->empty()) {
+    fail(stepsNode.source(), QStringLiteral("the steps must be [[step]] tables"));
+  }
+  for (const toml::node& step : *steps) {
+    plan.steps.push_back(readStep(step, static_cast<int>(plan.steps.size()) + 1));
+  }
+  refuseDuplicateNames(plan, *steps);
+  return plan;
+}
+
+QString located(const QString& fileName, const toml::source_position& where,
+                const QString& message) {
+  return QStringLiteral("%1:%2:%3: %4")
+      .arg(fileName)
+      .arg(where.line)
+      .arg(where.column)
+      .arg(message);
+}
+
+}  // namespace
+
+PlanRead parsePlan(const QByteArray& bytes, const QString& fileName) {
+  PlanRead read;
+  try {
+    const toml::table document =
+        toml::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    PlanFile file;
+    file.plan = readPlan(document);
+    file.text = QString::fromUtf8(bytes);
+    file.sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    read.file = std::move(file);
+  } catch (const toml::parse_error& error) {
+    read.error = located(fileName, error.source().begin, text(error.description()));
+  } catch (const PlanMistake& mistake) {
+    read.error = located(fileName, mistake.where, mistake.message);
+  }
+  return read;
+}
+
+PlanRead readPlanFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {std::nullopt, QStringLiteral("%1: cannot read: %2").arg(path, file.errorString())};
+  }
+  const QByteArray bytes = file.read(kLargestPlanFile + 1);
+  if (file.error() != QFileDevice::NoError) {
+    return {std::nullopt, QStringLiteral("%1: cannot read: %2").arg(path, file.errorString())};
+  }
+  if (bytes.size() > kLargestPlanFile) {
+    return {std::nullopt, QStringLiteral("%1: larger than a plan file may be (1 MiB)").arg(path)};
+  }
+  return parsePlan(bytes, path);
+}

@@ -1,0 +1,18 @@
+// A unit's serial number as a scanner or a technician gives it: trailing
+// blanks and line ends trimmed, then printable text of 1 to 64 characters
+// that the plan's pattern, if it has one, matches whole. A mis-scan is caught
+// here, before anything runs.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+constexpr qsizetype kLongestSerial = 64;
+
+struct SerialCheck {
+  std::optional<QString> serial;
+  // Why the text was refused, when it was.
+  QString error;
+};
+
+SerialCheck checkSerial(const QString& typed, const QString& pattern);

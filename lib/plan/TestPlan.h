@@ -1,0 +1,90 @@
+// A written test plan as plain data: what the quality engineer approved, step
+// by step, with each measurement's limits and unit. PlanFile reads it from
+// its TOML file; the runner carries it out.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class StepKind { Reset, ControlByte, Mode, Dac, Measure, Sweep };
+
+// "reset", "control_byte", "mode", "dac", "measure", "sweep": the plan
+// file's names.
+QString stepKindName(StepKind kind);
+std::optional<StepKind> stepKindNamed(const QString& name);
+
+// Inclusive; either side may be open.
+struct Bounds {
+  std::optional<double> low;
+  std::optional<double> high;
+
+  bool contains(double value) const { return (!low || value >= *low) && (!high || value <= *high); }
+};
+
+struct PlanStep {
+  StepKind kind = StepKind::Reset;
+  // Where the step's table begins in its file, for messages.
+  int line = 0;
+  // The measurement's name: control_byte, measure and sweep.
+  QString name;
+  // control_byte: the values that pass.
+  std::vector<int> expected;
+  // mode: bits 0 to 3.
+  uint8_t modeByte = 0;
+  // dac: the code written; sweep: the codes, in order.
+  uint16_t dacCode = 0;
+  std::vector<uint16_t> codes;
+  // dac and sweep: the wait after each DAC write.
+  int settleMilliseconds = 0;
+  // measure, and sweep at each code.
+  int readings = 1;
+  // measure: on the readings' mean, and on their standard deviation.
+  Bounds hertz;
+  std::optional<double> maxStandardDeviationHertz;
+  // sweep: on the straight line through its points.
+  Bounds gainHertzPerMillivolt;
+  Bounds offsetHertz;
+  std::optional<double> maxResidualHertz;
+  bool monotonic = false;
+};
+
+struct TestPlan {
+  QString name;
+  QString version;
+  QString partNumber;
+  // A regular expression the whole serial must match; empty: any serial.
+  QString serialPattern;
+  std::vector<PlanStep> steps;
+};
+
+// What a measurement's value is.
+enum class Quantity {
+  ControlByte,
+  MeanHertz,
+  StandardDeviationHertz,
+  GainHertzPerMillivolt,
+  OffsetHertz,
+  MaxResidualHertz,
+  // 1 when every point is above the one before, 0 when not.
+  Monotonic,
+};
+
+struct PlanMeasurement {
+  // The step's name, or for a derived value "<step>.sd", "<step>.gain",
+  // "<step>.offset", "<step>.max_residual", "<step>.monotonic".
+  QString name;
+  int stepIndex = 0;
+  Quantity quantity = Quantity::MeanHertz;
+  // "Hz", "Hz/mV", or empty for a control byte and a yes/no.
+  QString unit;
+  Bounds limits;
+  // A control byte's passing values instead of limits.
+  std::vector<int> expected;
+
+  bool passes(double value) const;
+};
+
+// Every measurement of the plan in step order.
+std::vector<PlanMeasurement> planMeasurements(const TestPlan& plan);

@@ -1,0 +1,314 @@
+#include "Certificate.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QTimeZone>
+#include <QUrl>
+
+#include "MeasurementText.h"
+#include "RecordTime.h"
+#include "SweepChart.h"
+
+namespace {
+
+const QString kFontFamily = QStringLiteral("Liberation Sans");
+constexpr int kResolution = 300;
+constexpr double kMarginMm = 16;
+
+QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+QString limit(const std::optional<double>& value) {
+  return value ? limitText(*value) : QStringLiteral("&mdash;");
+}
+
+QString runOutcome(const std::optional<Outcome>& outcome) {
+  return outcome ? outcomeName(*outcome) : QStringLiteral("INCOMPLETE");
+}
+
+// What is written across every page, if anything.
+QStringList watermarks(const TestRecord& record) {
+  QStringList marks;
+  if (!record.plan.approved) {
+    marks << QStringLiteral("ENGINEERING RUN");
+  }
+  if (record.simulated) {
+    marks << QStringLiteral("SIMULATED");
+  }
+  return marks;
+}
+
+QString row(const QString& label, const QString& value) {
+  return QStringLiteral("<tr><td width=\"28%\"><b>%1</b></td><td>%2</td></tr>").arg(label, value);
+}
+
+QString zoneText(int64_t epochMs) {
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(epochMs);
+  return QStringLiteral("%1 (%2)").arg(localTimeReadable(epochMs),
+                                       QString::fromUtf8(QTimeZone::systemTimeZoneId()) +
+                                           QLatin1Char(' ') + local.timeZoneAbbreviation());
+}
+
+QString identityTable(const CertificateInput& input) {
+  const TestRecord& r = input.record;
+  QString html = QStringLiteral("<table width=\"100%\" cellpadding=\"3\" cellspacing=\"0\">");
+  html += row(QStringLiteral("Report number"), reportNumber(r.runId));
+  html += row(QStringLiteral("Serial number"), QStringLiteral("<b>%1</b>").arg(escaped(r.serial)));
+  html += row(QStringLiteral("Part number"), escaped(r.plan.partNumber));
+  html += row(QStringLiteral("Test plan"),
+              escaped(r.plan.name) + QStringLiteral(", version ") + escaped(r.plan.version));
+  html += row(QStringLiteral("Plan SHA-256"),
+              QStringLiteral("<span style=\"font-family: 'Liberation Mono'; font-size: 8pt\">") +
+                  escaped(r.plan.sha256) + QStringLiteral("</span>"));
+  html += row(QStringLiteral("Plan approved"),
+              r.plan.approved ? QStringLiteral("yes")
+                              : QStringLiteral("<b>NO &mdash; ENGINEERING RUN &mdash; plan not "
+                                               "approved</b>"));
+  html += row(QStringLiteral("Station"), escaped(r.station));
+  html += row(QStringLiteral("Operator"),
+              QStringLiteral("%1 (login %2)").arg(escaped(r.operatorName), escaped(r.login)));
+  html += row(QStringLiteral("Module"),
+              r.simulated ? QStringLiteral("<b>SIMULATED</b> ") + escaped(r.simulatedUnit)
+                          : QStringLiteral("DULO-517 on the parallel port"));
+  html += row(QStringLiteral("Test date"), zoneText(r.startedMs));
+  html += row(QStringLiteral("Issue date"), zoneText(input.issuedMs));
+  html += row(QStringLiteral("Program"), QStringLiteral("dulo517 ") + escaped(r.programVersion));
+  html += row(QStringLiteral("Run id"), escaped(r.runId));
+  return html + QStringLiteral("</table>");
+}
+
+QString verdictBlock(const TestRecord& r) {
+  QString html = QStringLiteral(
+                     "<p align=\"center\" style=\"font-size: 30pt; font-weight: bold; "
+                     "margin-top: 10px; margin-bottom: 4px\">Verdict: %1</p>")
+                     .arg(runOutcome(r.outcome));
+  if (!r.reason.isEmpty()) {
+    html += QStringLiteral("<p align=\"center\">%1</p>").arg(escaped(r.reason));
+  }
+  if (!r.outcome) {
+    html += QStringLiteral(
+        "<p align=\"center\">The run never finished: the results below are those it saved.</p>");
+  }
+  return html;
+}
+
+QString limitCells(const MeasurementRecord& m) {
+  if (!m.expected.empty()) {
+    return QStringLiteral("<td colspan=\"2\">%1</td>").arg(limitsText(m.low, m.high, m.expected));
+  }
+  return QStringLiteral("<td align=\"right\">%1</td><td align=\"right\">%2</td>")
+      .arg(limit(m.low), limit(m.high));
+}
+
+// A failure is bold, its verdict white on black and marked with asterisks,
+// so that it stands out on a black and white print.
+QString resultsTable(const TestRecord& r) {
+  QString html = QStringLiteral(
+      "<h3>Results</h3><table width=\"100%\" border=\"1\" cellpadding=\"4\" cellspacing=\"0\" "
+      "style=\"border-collapse: collapse\"><thead><tr><th align=\"left\">Measurement</th>"
+      "<th align=\"right\">Value</th><th align=\"left\">Unit</th><th align=\"right\">Low</th>"
+      "<th align=\"right\">High</th><th>Verdict</th></tr></thead>");
+  for (const MeasurementRecord& m : r.measurements) {
+    const bool failed = m.outcome == Outcome::Fail;
+    const QString weight = failed ? QStringLiteral(" style=\"font-weight: bold\"") : QString();
+    const QString verdict =
+        failed ? QStringLiteral(
+                     "<td align=\"center\" bgcolor=\"#000000\" style=\"color: #ffffff; "
+                     "font-weight: bold\">*** FAIL ***</td>")
+               : QStringLiteral("<td align=\"center\">PASS</td>");
+    html += QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
+                .arg(weight, escaped(m.name), measurementValueText(m), escaped(m.unit),
+                     limitCells(m), verdict);
+  }
+  if (r.measurements.empty()) {
+    html += QStringLiteral("<tr><td colspan=\"6\">No measurement was taken.</td></tr>");
+  }
+  return html + QStringLiteral("</table>");
+}
+
+std::optional<double> maxResidualLimit(const TestRecord& r, const SweepRecord& sweep) {
+  for (const MeasurementRecord& m : r.measurements) {
+    if (m.name == sweep.name + QStringLiteral(".max_residual")) {
+      return m.high;
+    }
+  }
+  return std::nullopt;
+}
+
+QString sweepCharts(const TestRecord& r, QTextDocument& document, double width) {
+  QString html;
+  const QSize size(2000, 1400);
+  for (size_t index = 0; index < r.sweeps.size(); ++index) {
+    const SweepRecord& sweep = r.sweeps[index];
+    const QString name = QStringLiteral("sweep%1.png").arg(index);
+    document.addResource(QTextDocument::ImageResource, QUrl(name),
+                         drawSweepChart(sweep, maxResidualLimit(r, sweep), size));
+    // The document scales an image's size by the writer's resolution against
+    // a screen's 96 dpi.
+    const double shownWidth = width * 96 / kResolution;
+    html += QStringLiteral("<p><img src=\"%1\" width=\"%2\" height=\"%3\"></p>")
+                .arg(name)
+                .arg(static_cast<int>(shownWidth))
+                .arg(static_cast<int>(shownWidth * size.height() / size.width()));
+  }
+  return html;
+}
+
+QString earlierRunsTable(const CertificateInput& input) {
+  QString html = QStringLiteral("<h3>Earlier runs of this serial number</h3>");
+  if (input.earlierRuns.empty()) {
+    return html + QStringLiteral("<p>None.</p>");
+  }
+  html += QStringLiteral(
+      "<table width=\"100%\" border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr>"
+      "<th align=\"left\">Test date</th><th align=\"left\">Verdict</th>"
+      "<th align=\"left\">Plan</th><th align=\"left\">Report number</th></tr>");
+  for (const EarlierRun& run : input.earlierRuns) {
+    html += QStringLiteral(
+                "<tr><td>%1</td><td>%2</td><td>%3</td><td style=\"white-space: nowrap; "
+                "font-size: 8pt\">%4</td></tr>")
+                .arg(localTimeReadable(run.startedMs), runOutcome(run.outcome),
+                     escaped(run.planName + QStringLiteral(", version ") + run.planVersion),
+                     reportNumber(run.runId));
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QString signatureBlock() {
+  return QStringLiteral(
+      "<p style=\"margin-top: 16px\">These results relate only to the item tested.</p>"
+      "<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\" border=\"1\" "
+      "style=\"margin-top: 12px\"><tr><td width=\"40%\"><b>Approved by</b><br><br><br></td>"
+      "<td width=\"35%\"><b>Signature</b><br><br><br></td><td><b>Date</b><br><br><br></td>"
+      "</tr></table>");
+}
+
+QString certificateHtml(const CertificateInput& input, QTextDocument& document, double width) {
+  const TestRecord& r = input.record;
+  QString html = QStringLiteral("<h1>Test certificate</h1>");
+  for (const QString& mark : watermarks(r)) {
+    html += QStringLiteral(
+                "<table width=\"100%\" border=\"2\" cellpadding=\"6\" cellspacing=\"0\"><tr><td "
+                "align=\"center\" style=\"font-size: 14pt; font-weight: bold\">%1</td></tr>"
+                "</table><p></p>")
+                .arg(mark == QLatin1String("SIMULATED")
+                         ? QStringLiteral("SIMULATED &mdash; a simulated module, not a unit")
+                         : QStringLiteral("ENGINEERING RUN &mdash; plan not approved"));
+  }
+  html += identityTable(input);
+  html += verdictBlock(r);
+  html += resultsTable(r);
+  html += sweepCharts(r, document, width);
+  html += earlierRunsTable(input);
+  html += signatureBlock();
+  return html;
+}
+
+// Across the page, faint, so that the text stays readable. Outlines, not
+// text, so that text taken out of the PDF keeps its order; the banner at
+// the top says the same in words.
+void drawWatermarks(QPainter& painter, const QStringList& marks, const QRectF& page) {
+  if (marks.isEmpty()) {
+    return;
+  }
+  QFont font(kFontFamily);
+  // In the writer's pixels, for the outline and its metrics alike.
+  font.setPixelSize(kResolution * 54 / 72);
+  font.setBold(true);
+  const QFontMetricsF metrics(font);
+  painter.save();
+  painter.translate(page.center());
+  painter.rotate(-50);
+  for (qsizetype index = 0; index < marks.size(); ++index) {
+    const double y = (static_cast<double>(index) - static_cast<double>(marks.size() - 1) / 2) *
+                     metrics.height() * 1.3;
+    QPainterPath path;
+    path.addText(-metrics.horizontalAdvance(marks[index]) / 2, y + metrics.ascent() / 2, font,
+                 marks[index]);
+    painter.fillPath(path, QColor(0, 0, 0, 40));
+  }
+  painter.restore();
+}
+
+void drawFooter(QPainter& painter, const QRectF& footer, const QString& number, int page,
+                int pages) {
+  QFont font(kFontFamily);
+  font.setPointSizeF(8);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawLine(footer.topLeft(), footer.topRight());
+  painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Test certificate %1").arg(number));
+  painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("page %1 of %2").arg(page).arg(pages));
+}
+
+}  // namespace
+
+QString reportNumber(const QString& runId) {
+  const QString digits = QString(runId).remove(QLatin1Char('-')).toUpper();
+  QStringList groups;
+  for (qsizetype at = 0; at < digits.size(); at += 4) {
+    groups << digits.mid(at, 4);
+  }
+  return QStringLiteral("DULO517-") + groups.join(QLatin1Char('-'));
+}
+
+bool writeCertificate(const CertificateInput& input, QIODevice& output, QString* error) {
+  QPdfWriter writer(&output);
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                        QPageLayout::Millimeter);
+  writer.setResolution(kResolution);
+  writer.setTitle(QStringLiteral("Test certificate %1, serial %2")
+                      .arg(reportNumber(input.record.runId), input.record.serial));
+  writer.setCreator(QStringLiteral("dulo517"));
+
+  // The page's printable area, in the writer's pixels; the footer takes
+  // its last lines.
+  const QRectF page(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
+  const double footerHeight = kResolution * 0.35;
+  const QSizeF body(page.width(), page.height() - footerHeight);
+
+  QTextDocument document;
+  document.documentLayout()->setPaintDevice(&writer);
+  QFont font(kFontFamily);
+  font.setPointSizeF(10);
+  document.setDefaultFont(font);
+  document.setPageSize(body);
+  document.setDocumentMargin(0);
+  document.setHtml(certificateHtml(input, document, body.width()));
+  const int pages = document.pageCount();
+
+  QPainter painter;
+  if (!painter.begin(&writer)) {
+    *error = QStringLiteral("cannot write the PDF");
+    return false;
+  }
+  const QString number = reportNumber(input.record.runId);
+  const QStringList marks = watermarks(input.record);
+  for (int index = 0; index < pages; ++index) {
+    if (index > 0) {
+      writer.newPage();
+    }
+    painter.save();
+    // A hair inside the page, so that the next page's first line, whose
+    // margin touches this page's edge, is not drawn here too, clipped away
+    // but still in the PDF's text.
+    const QRectF shown(0, index * body.height(), body.width(), body.height() - 2);
+    painter.translate(0, -shown.top());
+    document.drawContents(&painter, shown);
+    painter.restore();
+    drawWatermarks(painter, marks, page);
+    drawFooter(painter,
+               QRectF(0, page.height() - footerHeight * 0.6, page.width(), footerHeight * 0.6),
+               number, index + 1, pages);
+  }
+  if (!painter.end()) {
+    *error = QStringLiteral("cannot write the PDF");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,64 @@
+#include "RecordText.h"
+
+#include <QStringList>
+
+#include "MeasurementText.h"
+#include "RecordTime.h"
+#include "ResultsText.h"
+
+namespace {
+
+QString line(const QString& label, const QString& value) {
+  return label.leftJustified(16) + value + QLatin1Char('\n');
+}
+
+QString planText(const PlanIdentity& plan) {
+  return QStringLiteral("%1, version %2, %3")
+      .arg(plan.name, plan.version,
+           plan.approved ? QStringLiteral("approved")
+                         : QStringLiteral("not approved: an engineering run"));
+}
+
+}  // namespace
+
+QString recordText(const TestRecord& record, int runsOfSerial) {
+  QString text;
+  text += line(QStringLiteral("Run"), record.runId);
+  text += line(QStringLiteral("Serial"), QStringLiteral("%1 (%2 run%3 of this serial)")
+                                             .arg(record.serial)
+                                             .arg(runsOfSerial)
+                                             .arg(runsOfSerial == 1 ? "" : "s"));
+  text += line(QStringLiteral("Part number"), record.plan.partNumber);
+  text += line(QStringLiteral("Plan"), planText(record.plan));
+  text += line(QStringLiteral("Plan SHA-256"), record.plan.sha256);
+  text += line(QStringLiteral("Station"), record.station);
+  text += line(QStringLiteral("Operator"),
+               QStringLiteral("%1 (login %2)").arg(record.operatorName, record.login));
+  text += line(QStringLiteral("Program"), record.programVersion);
+  if (record.simulated) {
+    text += line(QStringLiteral("Module"), QStringLiteral("SIMULATED ") + record.simulatedUnit);
+  }
+  text += line(QStringLiteral("Started"), localTimeReadable(record.startedMs));
+  text += line(QStringLiteral("Ended"),
+               record.outcome ? localTimeReadable(record.endedMs) : QStringLiteral("never"));
+  text += line(QStringLiteral("Outcome"),
+               record.reason.isEmpty()
+                   ? runOutcomeText(record.outcome)
+                   : runOutcomeText(record.outcome) + QStringLiteral(": ") + record.reason);
+  text += QStringLiteral("\nMeasurements:\n");
+  for (const MeasurementRecord& m : record.measurements) {
+    const QString value = (measurementValueText(m) + QLatin1Char(' ') + m.unit).trimmed();
+    text += QStringLiteral("  %1 %2 %3 %4\n")
+                .arg(outcomeName(m.outcome).leftJustified(5), m.name.leftJustified(22),
+                     value.leftJustified(18), limitsText(m.low, m.high, m.expected));
+  }
+  text += QStringLiteral("\nSteps:\n");
+  for (const StepRecord& step : record.steps) {
+    text += QStringLiteral("  %1 %2 %3 %4 ms\n")
+                .arg(step.index, 3)
+                .arg(outcomeName(step.outcome).leftJustified(5),
+                     (step.kind + QLatin1Char(' ') + step.name).leftJustified(28))
+                .arg(step.durationMs);
+  }
+  return text;
+}

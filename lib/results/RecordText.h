@@ -1,0 +1,11 @@
+// One record as `results show` prints it for a reader: the run, the plan and
+// whether it was approved, the bench, the times in local time, the outcome,
+// each measurement with its limits, and each step.
+#pragma once
+
+#include <QString>
+
+#include "TestRecord.h"
+
+// runsOfSerial: how many runs that serial has in the store.
+QString recordText(const TestRecord& record, int runsOfSerial);

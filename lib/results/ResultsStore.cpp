@@ -1,0 +1,289 @@
+#include "ResultsStore.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <atomic>
+#include <utility>
+
+#include "RecordTime.h"
+#include "ResultsText.h"
+#include "SqlValues.h"
+#include "StoreConnection.h"
+#include "StoreSchema.h"
+
+namespace {
+
+QString newConnectionName() {
+  static std::atomic<int> count{0};
+  return QStringLiteral("dulo517results-%1").arg(count++);
+}
+
+}  // namespace
+
+ResultsStore::ResultsStore(DatabaseAddress address, QString connectionName)
+    : m_address(std::move(address)), m_connectionName(std::move(connectionName)) {}
+
+ResultsStore::~ResultsStore() {
+  {
+    QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+    database.close();
+  }
+  QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address, QString* error) {
+  if (!QSqlDatabase::isDriverAvailable(driverName(address.kind))) {
+    *error = QStringLiteral("%1: Qt SQL has no driver for it; install %2")
+                 .arg(address.display(), driverPackage(address.kind));
+    return nullptr;
+  }
+  std::unique_ptr<ResultsStore> store(new ResultsStore(address, newConnectionName()));
+  if (!store->setUp()) {
+    *error = store->lastError();
+    return nullptr;
+  }
+  return store;
+}
+
+bool ResultsStore::setUp() {
+  QSqlDatabase database = QSqlDatabase::addDatabase(driverName(m_address.kind), m_connectionName);
+  const QString why = connectStore(database, m_address);
+  if (!why.isEmpty()) {
+    m_lastError = m_address.display() + QStringLiteral(": ") + why;
+    return false;
+  }
+  return write([&] {
+    const QString problem = createOrCheckSchema(database, m_address.kind, kSchemaVersion);
+    if (!problem.isEmpty()) {
+      m_lastError = m_address.display() + QStringLiteral(": ") + problem;
+    }
+    return problem.isEmpty();
+  });
+}
+
+bool ResultsStore::fail(const QString& what, const QString& why) {
+  m_lastError = QStringLiteral("%1: %2 (%3)").arg(m_address.display(), what, why);
+  return false;
+}
+
+bool ResultsStore::write(const std::function<bool()>& statements) {
+  QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+  QSqlQuery query(database);
+  if (!query.exec(beginWriteStatement(m_address.kind))) {
+    return fail(QStringLiteral("cannot write"), query.lastError().text());
+  }
+  if (statements()) {
+    if (query.exec(QStringLiteral("COMMIT"))) {
+      return true;
+    }
+    fail(QStringLiteral("cannot write"), query.lastError().text());
+  }
+  query.exec(QStringLiteral("ROLLBACK"));
+  return false;
+}
+
+bool ResultsStore::insertPlanText(const TestRecord& record) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("INSERT INTO plans (sha256, name, version, part_number, "
+                                   "plan_text) VALUES (?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (sha256) DO NOTHING"),
+                    {record.plan.sha256, record.plan.name, record.plan.version,
+                     record.plan.partNumber, record.planText})) {
+    return fail(QStringLiteral("cannot store the plan"), query.lastError().text());
+  }
+  return true;
+}
+
+bool ResultsStore::insertRun(const TestRecord& record) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(
+          query,
+          QStringLiteral(
+              "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
+              "login, program_version, simulated, simulated_unit, started_ms, reason) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+          {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
+           record.station, record.operatorName, record.login, record.programVersion,
+           record.simulated ? 1 : 0, record.simulatedUnit,
+           static_cast<qlonglong>(record.startedMs)})) {
+    return fail(QStringLiteral("cannot store run %1").arg(record.runId), query.lastError().text());
+  }
+  return true;
+}
+
+// Steps, measurements and sweeps go in once: a part saved already is left
+// as it is, so that finishRun may save every step the run has.
+bool ResultsStore::insertStep(const TestRecord& record, const StepRecord& step) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(
+          query,
+          QStringLiteral("INSERT INTO steps (run_id, step_index, kind, name, outcome, "
+                         "started_ms, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                         "ON CONFLICT (run_id, step_index) DO NOTHING"),
+          {record.runId, step.index, step.kind, step.name, outcomeName(step.outcome),
+           static_cast<qlonglong>(step.startedMs), static_cast<qlonglong>(step.durationMs)})) {
+    return fail(QStringLiteral("cannot store step %1 of run %2").arg(step.index).arg(record.runId),
+                query.lastError().text());
+  }
+  return insertStepParts(record, step.index);
+}
+
+bool ResultsStore::insertStepParts(const TestRecord& record, int stepIndex) {
+  for (size_t position = 0; position < record.measurements.size(); ++position) {
+    const MeasurementRecord& measurement = record.measurements[position];
+    if (measurement.stepIndex == stepIndex &&
+        !insertMeasurement(record.runId, static_cast<int>(position), measurement)) {
+      return false;
+    }
+  }
+  for (const SweepRecord& sweep : record.sweeps) {
+    if (sweep.stepIndex == stepIndex && !insertSweep(record.runId, sweep)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ResultsStore::insertMeasurement(const QString& runId, int position,
+                                     const MeasurementRecord& m) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
+                                   "dac_code, mode_byte, value, unit, low, high, expected, "
+                                   "readings, standard_deviation, outcome) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (run_id, name) DO NOTHING"),
+                    {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value),
+                     m.unit, nullable(m.low), nullable(m.high), expectedText(m.expected),
+                     m.readings, nullable(m.standardDeviation), outcomeName(m.outcome)})) {
+    return fail(QStringLiteral("cannot store measurement %1 of run %2").arg(m.name, runId),
+                query.lastError().text());
+  }
+  return true;
+}
+
+bool ResultsStore::insertSweep(const QString& runId, const SweepRecord& sweep) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("INSERT INTO sweeps (run_id, step_index, name, gain_hz_per_mv, "
+                                   "offset_hz) VALUES (?, ?, ?, ?, ?) "
+                                   "ON CONFLICT (run_id, step_index) DO NOTHING"),
+                    {runId, sweep.stepIndex, sweep.name, nullable(sweep.gainHertzPerMillivolt),
+                     nullable(sweep.offsetHertz)})) {
+    return fail(QStringLiteral("cannot store sweep %1 of run %2").arg(sweep.name, runId),
+                query.lastError().text());
+  }
+  for (size_t index = 0; index < sweep.points.size(); ++index) {
+    const SweepPoint& point = sweep.points[index];
+    if (!runStatement(query,
+                      QStringLiteral("INSERT INTO sweep_points (run_id, step_index, point_index, "
+                                     "dac_code, millivolts, hertz) VALUES (?, ?, ?, ?, ?, ?) "
+                                     "ON CONFLICT (run_id, step_index, point_index) DO NOTHING"),
+                      {runId, sweep.stepIndex, static_cast<int>(index), point.dacCode,
+                       point.millivolts, nullable(point.hertz)})) {
+      return fail(QStringLiteral("cannot store sweep %1 of run %2").arg(sweep.name, runId),
+                  query.lastError().text());
+    }
+  }
+  return true;
+}
+
+// Only a run still without an outcome takes one: a record once finished
+// stays as it is.
+bool ResultsStore::setOutcome(const TestRecord& record) {
+  if (!record.outcome) {
+    m_lastError =
+        QStringLiteral("%1: run %2 has no outcome to store").arg(m_address.display(), record.runId);
+    return false;
+  }
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("UPDATE runs SET outcome = ?, reason = ?, ended_ms = ? "
+                                   "WHERE id = ? AND outcome IS NULL"),
+                    {outcomeName(*record.outcome), record.reason,
+                     static_cast<qlonglong>(record.endedMs), record.runId})) {
+    return fail(QStringLiteral("cannot finish run %1").arg(record.runId), query.lastError().text());
+  }
+  if (query.numRowsAffected() != 1) {
+    m_lastError = QStringLiteral("%1: run %2 is not in the store, or is finished already")
+                      .arg(m_address.display(), record.runId);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsStore::beginRun(const TestRecord& record) {
+  return write([&] { return insertPlanText(record) && insertRun(record); });
+}
+
+bool ResultsStore::saveStep(const TestRecord& record, int stepIndex) {
+  return write([&] {
+    for (const StepRecord& step : record.steps) {
+      if (step.index == stepIndex) {
+        return insertStep(record, step);
+      }
+    }
+    m_lastError = QStringLiteral("%1: run %2 has no step %3")
+                      .arg(m_address.display(), record.runId)
+                      .arg(stepIndex);
+    return false;
+  });
+}
+
+bool ResultsStore::finishRun(const TestRecord& record) {
+  return write([&] {
+    for (const StepRecord& step : record.steps) {
+      if (!insertStep(record, step)) {
+        return false;
+      }
+    }
+    return setOutcome(record);
+  });
+}
+
+bool ResultsStore::saveRun(const TestRecord& record) {
+  return write([&] {
+    if (!insertPlanText(record) || !insertRun(record)) {
+      return false;
+    }
+    for (const StepRecord& step : record.steps) {
+      if (!insertStep(record, step)) {
+        return false;
+      }
+    }
+    return setOutcome(record);
+  });
+}
+
+bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, const QString& by,
+                           const QString& login) {
+  return write([&] {
+    if (const auto approval = approvalOf(plan)) {
+      m_lastError = QStringLiteral("plan %1 version %2 (%3) was approved already by %4 on %5")
+                        .arg(plan.name, plan.version, plan.sha256, approval->by,
+                             localTimeReadable(approval->approvedMs));
+      return false;
+    }
+    if (!m_lastError.isEmpty()) {
+      return false;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    TestRecord planOnly;
+    planOnly.plan = plan;
+    planOnly.planText = planText;
+    if (!insertPlanText(planOnly)) {
+      return false;
+    }
+    if (!runStatement(query,
+                      QStringLiteral("INSERT INTO approvals (sha256, approved_by, login, "
+                                     "approved_ms) VALUES (?, ?, ?, ?)"),
+                      {plan.sha256, by, login, QDateTime::currentMSecsSinceEpoch()})) {
+      return fail(QStringLiteral("cannot record the approval"), query.lastError().text());
+    }
+    return true;
+  });
+}

@@ -1,0 +1,98 @@
+// The test records, kept in an SQL database through Qt SQL: SQLite by
+// default. Every write is one transaction, so that a kill or a power cut
+// leaves each run whole, or without an outcome (incomplete) and with the
+// steps that were saved; a run never has an outcome without its
+// measurements. Records are only ever added. One store a thread: each has a
+// connection of its own.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "DatabaseAddress.h"
+#include "RunFilter.h"
+#include "TestRecord.h"
+
+struct PlanApproval {
+  // As typed, and the account that ran the approval.
+  QString by;
+  QString login;
+  int64_t approvedMs = 0;
+};
+
+class ResultsStore {
+ public:
+  // The schema's version that this program writes. A store of a newer
+  // version is refused; an older one is brought up to this.
+  static constexpr int kSchemaVersion = 1;
+
+  // Opens the store, creating its folder, file and schema on first use.
+  // nullptr, with *error one line naming the store, when it cannot: no
+  // driver, a file that cannot be opened, a newer schema.
+  static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error);
+  ~ResultsStore();
+  ResultsStore(const ResultsStore&) = delete;
+  ResultsStore& operator=(const ResultsStore&) = delete;
+
+  // The run without an outcome (incomplete until finishRun), and the plan's
+  // text once for its hash.
+  bool beginRun(const TestRecord& record);
+  // One step of a begun run: the step, its measurements and its sweep.
+  bool saveStep(const TestRecord& record, int stepIndex);
+  // Any step not saved yet, then the outcome, reason and end: one
+  // transaction.
+  bool finishRun(const TestRecord& record);
+  // A whole record at once.
+  bool saveRun(const TestRecord& record);
+
+  // The runs of that serial in the store, finished or not.
+  int runCount(const QString& serial);
+  // Whether the plan's name, version and hash have been approved.
+  bool isApproved(const PlanIdentity& plan);
+  // Who approved the plan's hash, and when; none when nobody has (or the
+  // store cannot be read: lastError() says).
+  std::optional<PlanApproval> approvalOf(const PlanIdentity& plan);
+  // Records the plan as approved by `by` (as typed; `login` is the account
+  // that ran the program), with the time; the plan's text is kept with it.
+  // False when it cannot, or when that hash is approved already (who and
+  // when are in lastError()).
+  bool approve(const PlanIdentity& plan, const QString& planText, const QString& by,
+               const QString& login);
+
+  // The run with that id, or with the one id that starts so (at least 4
+  // characters). None when there is none, or several: lastError() says.
+  std::optional<TestRecord> loadRun(const QString& runId);
+  // The runs the filter takes, newest first.
+  std::optional<std::vector<RunSummary>> listRuns(const RunFilter& filter);
+  // Each measurement of the runs the filter takes, newest run first, in the
+  // runs' order of measurements; stops when `row` returns false. False when
+  // the query failed.
+  bool forEachMeasurement(const RunFilter& filter,
+                          const std::function<bool(const MeasurementRow&)>& row);
+
+  QString lastError() const { return m_lastError; }
+  const DatabaseAddress& address() const { return m_address; }
+
+ private:
+  ResultsStore(DatabaseAddress address, QString connectionName);
+  bool setUp();
+  bool write(const std::function<bool()>& statements);
+  bool fail(const QString& what, const QString& why);
+
+  bool insertPlanText(const TestRecord& record);
+  bool insertRun(const TestRecord& record);
+  bool insertStep(const TestRecord& record, const StepRecord& step);
+  bool insertStepParts(const TestRecord& record, int stepIndex);
+  bool insertMeasurement(const QString& runId, int position, const MeasurementRecord& m);
+  bool insertSweep(const QString& runId, const SweepRecord& sweep);
+  bool setOutcome(const TestRecord& record);
+  bool readParts(TestRecord& record);
+
+  DatabaseAddress m_address;
+  QString m_connectionName;
+  QString m_lastError;
+};

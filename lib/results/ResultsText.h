@@ -1,0 +1,27 @@
+// The pieces of text that the listing, the export and a record shown as text
+// share.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "RunFilter.h"
+#include "TestRecord.h"
+
+enum class ResultsFormat { Text, Csv, Json };
+
+// "text", "csv", "json"; none for anything else.
+std::optional<ResultsFormat> resultsFormatNamed(const QString& name);
+
+// A run's outcome, or "INCOMPLETE" for a run that never finished.
+QString runOutcomeText(const std::optional<Outcome>& outcome);
+// "engineering" for a plan not approved, "simulated" for a simulated module,
+// both joined by a comma, or empty.
+QString runFlags(bool approved, bool simulated);
+// The shortest text that reads back as the same number; empty for none.
+QString numberText(const std::optional<double>& value);
+// A control byte's accepted values, "40|41"; empty for none.
+QString expectedText(const std::vector<int>& expected);
+// One field of a CSV line, quoted when it holds a comma, a quote or a line
+// end.
+QString csvField(const QString& text);

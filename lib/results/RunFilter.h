@@ -1,0 +1,39 @@
+// Which runs a listing or an export takes, and what a listing shows of each.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "TestRecord.h"
+
+struct RunFilter {
+  // Each is left out when empty or none. Times are UTC epoch milliseconds,
+  // since inclusive, until exclusive.
+  QString serial;
+  std::optional<int64_t> sinceMs;
+  std::optional<int64_t> untilMs;
+  std::optional<Outcome> outcome;
+  QString planName;
+};
+
+// One run, without its steps and measurements.
+struct RunSummary {
+  QString runId;
+  QString serial;
+  PlanIdentity plan;
+  QString station;
+  QString operatorName;
+  bool simulated = false;
+  int64_t startedMs = 0;
+  int64_t endedMs = 0;
+  // None: the run never finished (killed, power cut).
+  std::optional<Outcome> outcome;
+  QString reason;
+};
+
+// One measurement of a run, a line of the export.
+struct MeasurementRow {
+  RunSummary run;
+  MeasurementRecord measurement;
+};

@@ -1,0 +1,21 @@
+// The runs that `results` lists, newest first, in each output format:
+//
+//   text: a header, then one aligned line a run: start (local time), outcome,
+//     serial, plan and version, station, operator, flags, run id
+//   csv: a header, then one line a run: run_id, serial, part_number, plan,
+//     plan_version, plan_sha256, station, operator, started, ended, outcome,
+//     reason, engineering, simulated
+//   json: one object a line, with the csv's names (engineering and simulated
+//     true or false, ended null while incomplete)
+//
+// Times are local with their offset from UTC; an unfinished run's outcome is
+// INCOMPLETE.
+#pragma once
+
+#include <QIODevice>
+#include <vector>
+
+#include "ResultsText.h"
+#include "RunFilter.h"
+
+void writeRunList(QIODevice& output, const std::vector<RunSummary>& runs, ResultsFormat format);

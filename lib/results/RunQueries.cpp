@@ -1,0 +1,308 @@
+// The store read back: counts, one whole run, the listing and the export.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "ResultsStore.h"
+#include "SqlValues.h"
+
+namespace {
+
+// The columns of a RunSummary, in the order summaryAt() reads them.
+const QString kSummaryColumns = QStringLiteral(
+    "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, r.station, "
+    "r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, r.reason");
+constexpr int kSummaryColumnCount = 14;
+const QString kRunsWithPlans =
+    QStringLiteral(" FROM runs r JOIN plans p ON p.sha256 = r.plan_sha256");
+
+RunSummary summaryAt(const QSqlQuery& query) {
+  RunSummary run;
+  run.runId = query.value(0).toString();
+  run.serial = query.value(1).toString();
+  run.plan.name = query.value(2).toString();
+  run.plan.version = query.value(3).toString();
+  run.plan.partNumber = query.value(4).toString();
+  run.plan.sha256 = query.value(5).toString();
+  run.plan.approved = query.value(6).toInt() != 0;
+  run.station = query.value(7).toString();
+  run.operatorName = query.value(8).toString();
+  run.simulated = query.value(9).toInt() != 0;
+  run.startedMs = query.value(10).toLongLong();
+  run.endedMs = query.value(11).toLongLong();
+  run.outcome = outcomeFromName(query.value(12).toString());
+  run.reason = query.value(13).toString();
+  return run;
+}
+
+// The filter's conditions, each with its value bound.
+QString whereClause(const RunFilter& filter, QVariantList& values) {
+  QStringList conditions;
+  if (!filter.serial.isEmpty()) {
+    conditions << QStringLiteral("r.serial = ?");
+    values << filter.serial;
+  }
+  if (filter.sinceMs) {
+    conditions << QStringLiteral("r.started_ms >= ?");
+    values << static_cast<qlonglong>(*filter.sinceMs);
+  }
+  if (filter.untilMs) {
+    conditions << QStringLiteral("r.started_ms < ?");
+    values << static_cast<qlonglong>(*filter.untilMs);
+  }
+  if (filter.outcome) {
+    conditions << QStringLiteral("r.outcome = ?");
+    values << outcomeName(*filter.outcome);
+  }
+  if (!filter.planName.isEmpty()) {
+    conditions << QStringLiteral("p.name = ?");
+    values << filter.planName;
+  }
+  return conditions.isEmpty()
+             ? QString()
+             : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+std::vector<int> expectedValues(const QString& text) {
+  std::vector<int> values;
+  for (const QString& value : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+    values.push_back(value.toInt());
+  }
+  return values;
+}
+
+// The measurement columns from `first` on: name, step, DAC code, mode byte,
+// value, unit, low, high, expected, readings, deviation, outcome.
+MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
+  MeasurementRecord m;
+  m.name = query.value(first).toString();
+  m.stepIndex = query.value(first + 1).toInt();
+  m.dacCode = static_cast<uint16_t>(query.value(first + 2).toUInt());
+  m.modeByte = static_cast<uint8_t>(query.value(first + 3).toUInt());
+  m.value = optionalDouble(query.value(first + 4));
+  m.unit = query.value(first + 5).toString();
+  m.low = optionalDouble(query.value(first + 6));
+  m.high = optionalDouble(query.value(first + 7));
+  m.expected = expectedValues(query.value(first + 8).toString());
+  m.readings = query.value(first + 9).toInt();
+  m.standardDeviation = optionalDouble(query.value(first + 10));
+  m.outcome = outcomeFromName(query.value(first + 11).toString()).value_or(Outcome::Fail);
+  return m;
+}
+
+const QString kMeasurementColumns = QStringLiteral(
+    "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
+    "m.expected, m.readings, m.standard_deviation, m.outcome");
+
+// "0a1b2c3d-0000-4000-8000-000000000001".
+constexpr qsizetype kIdLength = 36;
+
+// A prefix of a lowercase UUID: hex digits and dashes.
+bool isIdPrefix(const QString& text) {
+  for (const QChar c : text) {
+    if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+          c == QLatin1Char('-'))) {
+      return false;
+    }
+  }
+  return text.size() >= 4 && text.size() <= kIdLength;
+}
+
+}  // namespace
+
+int ResultsStore::runCount(const QString& serial) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query, QStringLiteral("SELECT COUNT(*) FROM runs WHERE serial = ?"),
+                    {serial}) ||
+      !query.next()) {
+    fail(QStringLiteral("cannot count the runs of %1").arg(serial), query.lastError().text());
+    return -1;
+  }
+  return query.value(0).toInt();
+}
+
+std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
+  m_lastError.clear();
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("SELECT approved_by, login, approved_ms FROM approvals "
+                                   "WHERE sha256 = ?"),
+                    {plan.sha256})) {
+    fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
+    return std::nullopt;
+  }
+  if (!query.next()) {
+    return std::nullopt;
+  }
+  return PlanApproval{query.value(0).toString(), query.value(1).toString(),
+                      query.value(2).toLongLong()};
+}
+
+bool ResultsStore::isApproved(const PlanIdentity& plan) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query,
+                    QStringLiteral("SELECT 1 FROM approvals a JOIN plans p ON p.sha256 = a.sha256 "
+                                   "WHERE a.sha256 = ? AND p.name = ? AND p.version = ?"),
+                    {plan.sha256, plan.name, plan.version})) {
+    return fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
+  }
+  return query.next();
+}
+
+std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
+  const QString prefix = runId.toLower();
+  if (!isIdPrefix(prefix)) {
+    m_lastError =
+        QStringLiteral("'%1' is not a run id: give at least its first 4 characters").arg(runId);
+    return std::nullopt;
+  }
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  // A whole id through the key; a start of one by LIKE, which the check
+  // above keeps free of wildcards (SQLite's LIKE ignores case, and ids are
+  // lowercase).
+  const bool wholeId = prefix.size() == kIdLength;
+  if (!runStatement(
+          query,
+          QStringLiteral("SELECT ") + kSummaryColumns +
+              QStringLiteral(", p.plan_text, r.login, r.program_version, "
+                             "r.simulated_unit") +
+              kRunsWithPlans +
+              (wholeId ? QStringLiteral(" WHERE r.id = ?") : QStringLiteral(" WHERE r.id LIKE ?")) +
+              QStringLiteral(" ORDER BY r.id LIMIT 2"),
+          {wholeId ? prefix : prefix + QLatin1Char('%')})) {
+    fail(QStringLiteral("cannot read run %1").arg(runId), query.lastError().text());
+    return std::nullopt;
+  }
+  if (!query.next()) {
+    m_lastError = QStringLiteral("%1: no run %2").arg(m_address.display(), runId);
+    return std::nullopt;
+  }
+  const RunSummary run = summaryAt(query);
+  TestRecord record;
+  record.runId = run.runId;
+  record.serial = run.serial;
+  record.plan = run.plan;
+  record.planText = query.value(kSummaryColumnCount).toString();
+  record.station = run.station;
+  record.operatorName = run.operatorName;
+  record.login = query.value(kSummaryColumnCount + 1).toString();
+  record.programVersion = query.value(kSummaryColumnCount + 2).toString();
+  record.simulated = run.simulated;
+  record.simulatedUnit = query.value(kSummaryColumnCount + 3).toString();
+  record.startedMs = run.startedMs;
+  record.endedMs = run.endedMs;
+  record.outcome = run.outcome;
+  record.reason = run.reason;
+  if (query.next()) {
+    m_lastError = QStringLiteral("%1: more than one run starts with %2: give more of the id")
+                      .arg(m_address.display(), runId);
+    return std::nullopt;
+  }
+  query.finish();
+  if (!readParts(record)) {
+    return std::nullopt;
+  }
+  return record;
+}
+
+bool ResultsStore::readParts(TestRecord& record) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  const auto failed = [&] {
+    return fail(QStringLiteral("cannot read run %1").arg(record.runId), query.lastError().text());
+  };
+  if (!runStatement(query,
+                    QStringLiteral("SELECT step_index, kind, name, outcome, started_ms, "
+                                   "duration_ms FROM steps WHERE run_id = ? ORDER BY step_index"),
+                    {record.runId})) {
+    return failed();
+  }
+  while (query.next()) {
+    StepRecord step;
+    step.index = query.value(0).toInt();
+    step.kind = query.value(1).toString();
+    step.name = query.value(2).toString();
+    step.outcome = outcomeFromName(query.value(3).toString()).value_or(Outcome::Fail);
+    step.startedMs = query.value(4).toLongLong();
+    step.durationMs = query.value(5).toLongLong();
+    record.steps.push_back(step);
+  }
+  if (!runStatement(query,
+                    QStringLiteral("SELECT ") + kMeasurementColumns +
+                        QStringLiteral(" FROM measurements m WHERE m.run_id = ? "
+                                       "ORDER BY m.position"),
+                    {record.runId})) {
+    return failed();
+  }
+  while (query.next()) {
+    record.measurements.push_back(measurementAt(query, 0));
+  }
+  if (!runStatement(query,
+                    QStringLiteral("SELECT step_index, name, gain_hz_per_mv, offset_hz FROM sweeps "
+                                   "WHERE run_id = ? ORDER BY step_index"),
+                    {record.runId})) {
+    return failed();
+  }
+  while (query.next()) {
+    SweepRecord sweep;
+    sweep.stepIndex = query.value(0).toInt();
+    sweep.name = query.value(1).toString();
+    sweep.gainHertzPerMillivolt = optionalDouble(query.value(2));
+    sweep.offsetHertz = optionalDouble(query.value(3));
+    record.sweeps.push_back(sweep);
+  }
+  for (SweepRecord& sweep : record.sweeps) {
+    if (!runStatement(query,
+                      QStringLiteral("SELECT dac_code, millivolts, hertz FROM sweep_points "
+                                     "WHERE run_id = ? AND step_index = ? ORDER BY point_index"),
+                      {record.runId, sweep.stepIndex})) {
+      return failed();
+    }
+    while (query.next()) {
+      sweep.points.push_back({static_cast<uint16_t>(query.value(0).toUInt()),
+                              query.value(1).toDouble(), optionalDouble(query.value(2))});
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& filter) {
+  QVariantList values;
+  const QString where = whereClause(filter, values);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  query.setForwardOnly(true);
+  if (!runStatement(query,
+                    QStringLiteral("SELECT ") + kSummaryColumns + kRunsWithPlans + where +
+                        QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC"),
+                    values)) {
+    fail(QStringLiteral("cannot list the runs"), query.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<RunSummary> runs;
+  while (query.next()) {
+    runs.push_back(summaryAt(query));
+  }
+  return runs;
+}
+
+bool ResultsStore::forEachMeasurement(const RunFilter& filter,
+                                      const std::function<bool(const MeasurementRow&)>& row) {
+  QVariantList values;
+  const QString where = whereClause(filter, values);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  query.setForwardOnly(true);
+  if (!runStatement(query,
+                    QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
+                        kMeasurementColumns + kRunsWithPlans +
+                        QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
+                        QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
+                    values)) {
+    return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
+  }
+  while (query.next()) {
+    if (!row({summaryAt(query), measurementAt(query, kSummaryColumnCount)})) {
+      break;
+    }
+  }
+  return true;
+}

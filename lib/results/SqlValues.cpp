@@ -1,0 +1,29 @@
+#include "SqlValues.h"
+
+QVariant nullable(const std::optional<double>& value) {
+  return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+QVariant nullable(const std::optional<int64_t>& value) {
+  return value ? QVariant(static_cast<qlonglong>(*value))
+               : QVariant(QMetaType::fromType<qlonglong>());
+}
+
+std::optional<double> optionalDouble(const QVariant& value) {
+  if (value.isNull()) {
+    return std::nullopt;
+  }
+  return value.toDouble();
+}
+
+bool runStatement(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+  if (!query.prepare(sql)) {
+    return false;
+  }
+  // Qt binds a null QString as SQL NULL; the store's text is never NULL.
+  for (const QVariant& value : values) {
+    const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+    query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
+  }
+  return query.exec();
+}

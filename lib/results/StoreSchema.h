@@ -1,0 +1,15 @@
+// The store's tables, in SQL that SQLite and PostgreSQL both take: times as
+// UTC epoch milliseconds (BIGINT), ids as lowercase UUID text, numbers as
+// DOUBLE PRECISION, yes/no as 0/1.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "DatabaseAddress.h"
+
+// Inside a write transaction: creates the schema in an empty database, or
+// checks the version of the one there. Empty when the store can be used,
+// else why not. On PostgreSQL, two benches starting at once take turns
+// under an advisory lock, which the transaction's end lets go.
+QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int version);

@@ -1,0 +1,362 @@
+#include "TestRunner.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "LineFit.h"
+#include "RegisterMap.h"
+
+namespace {
+
+// A control byte of 255 is a bus with nothing on it at the address.
+constexpr uint8_t kNothingAnswers = 255;
+// A stop asked for during a settle wait is seen within this.
+constexpr int64_t kWaitSlice = 20;
+
+QString nothingAnswers(uint8_t address) {
+  return QStringLiteral(
+             "nothing answers at address %1 (the control byte reads 255): no module "
+             "in the fixture")
+      .arg(address);
+}
+
+std::optional<double> mean(const std::vector<double>& values) {
+  if (values.empty()) {
+    return std::nullopt;
+  }
+  double sum = 0;
+  for (const double value : values) {
+    sum += value;
+  }
+  return sum / static_cast<double>(values.size());
+}
+
+// The sample standard deviation; none below two values.
+std::optional<double> standardDeviation(const std::vector<double>& values) {
+  if (values.size() < 2) {
+    return std::nullopt;
+  }
+  const double average = *mean(values);
+  double squares = 0;
+  for (const double value : values) {
+    squares += (value - average) * (value - average);
+  }
+  return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
+
+std::vector<PlanMeasurement> measurementsOfStep(const std::vector<PlanMeasurement>& all,
+                                                int index) {
+  std::vector<PlanMeasurement> step;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(step),
+               [index](const PlanMeasurement& m) { return m.stepIndex == index; });
+  return step;
+}
+
+bool everyPointAbove(const std::vector<SweepPoint>& points) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!points[i].hertz || (i > 0 && *points[i].hertz <= *points[i - 1].hertz)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The frequencies of the readings that gave one, and whether any did not.
+struct TestRunner::Readings {
+  std::vector<double> hertz;
+  bool anyWithout = false;
+};
+
+RunnerClock hostRunnerClock() {
+  return {steadyMilliseconds, [] { return QDateTime::currentMSecsSinceEpoch(); },
+          [](int64_t milliseconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+          }};
+}
+
+int plannedReadings(const TestPlan& plan) {
+  int readings = 0;
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind == StepKind::Measure) {
+      readings += step.readings;
+    } else if (step.kind == StepKind::Sweep) {
+      readings += step.readings * static_cast<int>(step.codes.size());
+    }
+  }
+  return readings;
+}
+
+TestRunner::TestRunner(Dulo517Module& module, RunnerClock clock, const std::atomic<bool>& stop,
+                       RunProgress progress)
+    : m_module(module), m_clock(std::move(clock)), m_stop(stop), m_progress(std::move(progress)) {}
+
+int64_t TestRunner::utcNow() const { return m_utcStart + (m_clock.steady() - m_steadyStart); }
+
+void TestRunner::run(const TestPlan& plan, TestRecord& record) {
+  // A start the caller has stored already stays the run's start.
+  m_utcStart = record.startedMs != 0 ? record.startedMs : m_clock.utc();
+  m_steadyStart = m_clock.steady();
+  m_measurements = planMeasurements(plan);
+  m_readingsTaken = 0;
+  m_readingsPlanned = plannedReadings(plan);
+  record.startedMs = m_utcStart;
+  StepEnd end = StepEnd::Done;
+  if (!moduleAnswers()) {
+    end = StepEnd::BenchFailed;
+  }
+  for (int index = 0; end == StepEnd::Done && index < static_cast<int>(plan.steps.size());
+       ++index) {
+    if (m_stop) {
+      end = StepEnd::Stopped;
+      break;
+    }
+    end = runStep(plan, index, record);
+  }
+  if (end == StepEnd::Stopped) {
+    // Outputs back to rest rather than left at the step's DAC output.
+    writeMode(0);
+    writeDac(dulo517::kDacZeroVolt);
+    m_reason = QStringLiteral("stopped by the operator");
+  }
+  record.endedMs = utcNow();
+  record.reason = m_reason;
+  const bool anyFailed =
+      std::any_of(record.measurements.begin(), record.measurements.end(),
+                  [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+  switch (end) {
+    case StepEnd::BenchFailed:
+      record.outcome = Outcome::Error;
+      break;
+    case StepEnd::Stopped:
+      record.outcome = Outcome::Aborted;
+      break;
+    case StepEnd::Done:
+      record.outcome = anyFailed ? Outcome::Fail : Outcome::Pass;
+      break;
+  }
+}
+
+TestRunner::StepEnd TestRunner::runStep(const TestPlan& plan, int index, TestRecord& record) {
+  const PlanStep& step = plan.steps[static_cast<size_t>(index)];
+  if (m_progress.stepStarted) {
+    m_progress.stepStarted(index, step);
+  }
+  const int64_t started = m_clock.steady();
+  const size_t measurementsBefore = record.measurements.size();
+  StepEnd end = StepEnd::Done;
+  switch (step.kind) {
+    case StepKind::Reset:
+      writeMode(0);
+      writeDac(dulo517::kDacZeroVolt);
+      break;
+    case StepKind::ControlByte:
+      end = controlByteStep(index, record);
+      break;
+    case StepKind::Mode:
+      writeMode(step.modeByte);
+      break;
+    case StepKind::Dac:
+      writeDac(step.dacCode);
+      end = settle(step.settleMilliseconds);
+      break;
+    case StepKind::Measure:
+      end = measureStep(step, index, record);
+      break;
+    case StepKind::Sweep:
+      end = sweepStep(step, index, record);
+      break;
+  }
+  StepRecord stepRecord;
+  stepRecord.index = index;
+  stepRecord.kind = stepKindName(step.kind);
+  stepRecord.name = step.name;
+  stepRecord.startedMs = m_utcStart + (started - m_steadyStart);
+  stepRecord.durationMs = m_clock.steady() - started;
+  const bool failed =
+      std::any_of(record.measurements.begin() + static_cast<std::ptrdiff_t>(measurementsBefore),
+                  record.measurements.end(),
+                  [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+  switch (end) {
+    case StepEnd::BenchFailed:
+      stepRecord.outcome = Outcome::Error;
+      break;
+    case StepEnd::Stopped:
+      stepRecord.outcome = Outcome::Aborted;
+      break;
+    case StepEnd::Done:
+      stepRecord.outcome = failed ? Outcome::Fail : Outcome::Pass;
+      break;
+  }
+  record.steps.push_back(stepRecord);
+  if (m_progress.stepFinished) {
+    m_progress.stepFinished(record, index);
+  }
+  return end;
+}
+
+TestRunner::StepEnd TestRunner::controlByteStep(int index, TestRecord& record) {
+  const uint8_t value = m_module.readControlByte();
+  if (value == kNothingAnswers) {
+    m_reason = nothingAnswers(m_module.baseAddress());
+    return StepEnd::BenchFailed;
+  }
+  addMeasurement(measurementsOfStep(m_measurements, index).front(), value, 1, std::nullopt, record);
+  return StepEnd::Done;
+}
+
+TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, TestRecord& record) {
+  m_module.setUpCounters();
+  Readings readings;
+  if (const StepEnd end = takeReadings(step.readings, readings); end != StepEnd::Done) {
+    return end;
+  }
+  // A reading without a frequency fails the measurement, whatever the
+  // others' mean: the converter did not answer every time.
+  const std::optional<double> average = mean(readings.hertz);
+  const std::optional<double> deviation = standardDeviation(readings.hertz);
+  const int count = static_cast<int>(readings.hertz.size());
+  for (const PlanMeasurement& planned : measurementsOfStep(m_measurements, index)) {
+    const bool isMean = planned.quantity == Quantity::MeanHertz;
+    addMeasurement(planned, isMean ? average : deviation, count, deviation, record);
+    if (readings.anyWithout) {
+      record.measurements.back().outcome = Outcome::Fail;
+    }
+  }
+  return StepEnd::Done;
+}
+
+TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestRecord& record) {
+  m_module.setUpCounters();
+  SweepRecord sweep;
+  sweep.name = step.name;
+  sweep.stepIndex = index;
+  std::vector<LinePoint> line;
+  for (const uint16_t code : step.codes) {
+    writeDac(code);
+    if (const StepEnd end = settle(step.settleMilliseconds); end != StepEnd::Done) {
+      return end;
+    }
+    Readings readings;
+    if (const StepEnd end = takeReadings(step.readings, readings); end != StepEnd::Done) {
+      return end;
+    }
+    SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz)};
+    if (point.hertz) {
+      line.push_back({point.millivolts, *point.hertz});
+    }
+    sweep.points.push_back(point);
+  }
+  const std::optional<LineFit> fit = fitLine(line);
+  const bool allPoints = line.size() == sweep.points.size();
+  if (fit) {
+    sweep.gainHertzPerMillivolt = fit->slope;
+    sweep.offsetHertz = fit->intercept;
+  }
+  for (const PlanMeasurement& planned : measurementsOfStep(m_measurements, index)) {
+    std::optional<double> value;
+    switch (planned.quantity) {
+      case Quantity::GainHertzPerMillivolt:
+        value = sweep.gainHertzPerMillivolt;
+        break;
+      case Quantity::OffsetHertz:
+        value = sweep.offsetHertz;
+        break;
+      case Quantity::MaxResidualHertz:
+        // A point without a frequency leaves the linearity unknown.
+        if (fit && allPoints) {
+          value = fit->maxResidual;
+        }
+        break;
+      case Quantity::Monotonic:
+        value = everyPointAbove(sweep.points) ? 1 : 0;
+        break;
+      default:
+        break;
+    }
+    addMeasurement(planned, value, static_cast<int>(line.size()), std::nullopt, record);
+  }
+  record.sweeps.push_back(std::move(sweep));
+  return StepEnd::Done;
+}
+
+TestRunner::StepEnd TestRunner::takeReadings(int count, Readings& readings) {
+  for (int taken = 0; taken < count; ++taken) {
+    if (m_stop) {
+      return StepEnd::Stopped;
+    }
+    const std::optional<Measurement> measurement = m_module.measure();
+    if (!measurement) {
+      return StepEnd::Stopped;
+    }
+    // A timed-out or over-range reading has no frequency, whatever counts
+    // it read. A module that has gone from the bus is the bench's failure,
+    // not the unit's.
+    if (measurement->timing && !measurement->timedOut && !measurement->overRange) {
+      readings.hertz.push_back(measurement->timing->frequencyHertz);
+    } else {
+      readings.anyWithout = true;
+      if (measurement->timedOut && !moduleAnswers()) {
+        return StepEnd::BenchFailed;
+      }
+    }
+    ++m_readingsTaken;
+    if (m_progress.readingTaken) {
+      m_progress.readingTaken(m_readingsTaken, m_readingsPlanned);
+    }
+  }
+  return StepEnd::Done;
+}
+
+TestRunner::StepEnd TestRunner::settle(int milliseconds) {
+  const int64_t start = m_clock.steady();
+  for (int64_t left = milliseconds; left > 0; left = milliseconds - (m_clock.steady() - start)) {
+    if (m_stop) {
+      return StepEnd::Stopped;
+    }
+    m_clock.sleep(std::min(left, kWaitSlice));
+  }
+  return StepEnd::Done;
+}
+
+void TestRunner::writeDac(uint16_t code) {
+  m_module.writeDac(code);
+  m_dacCode = code;
+}
+
+void TestRunner::writeMode(uint8_t modeByte) {
+  m_module.writeMode(modeByte);
+  m_modeByte = modeByte;
+}
+
+bool TestRunner::moduleAnswers() {
+  if (m_module.readControlByte() != kNothingAnswers) {
+    return true;
+  }
+  m_reason = nothingAnswers(m_module.baseAddress());
+  return false;
+}
+
+void TestRunner::addMeasurement(const PlanMeasurement& planned, std::optional<double> value,
+                                int readings, std::optional<double> deviation,
+                                TestRecord& record) const {
+  MeasurementRecord measurement;
+  measurement.name = planned.name;
+  measurement.stepIndex = planned.stepIndex;
+  measurement.dacCode = m_dacCode;
+  measurement.modeByte = m_modeByte;
+  measurement.value = value;
+  measurement.unit = planned.unit;
+  measurement.low = planned.limits.low;
+  measurement.high = planned.limits.high;
+  measurement.expected = planned.expected;
+  measurement.readings = readings;
+  measurement.standardDeviation = deviation;
+  measurement.outcome = value && planned.passes(*value) ? Outcome::Pass : Outcome::Fail;
+  record.measurements.push_back(measurement);
+}

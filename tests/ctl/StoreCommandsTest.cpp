@@ -1,0 +1,260 @@
+// dulo517ctl-sim's commands on the results store, run as a script runs them,
+// on a store the test fills: the listing and its filters, a run shown whole,
+// the export, the certificate, the approval of a plan, and the stores and
+// arguments it must refuse.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "CoreApplication.h"
+#include "ProcessRun.h"
+#include "ResultsStore.h"
+#include "SampleRecord.h"
+
+namespace {
+
+constexpr int64_t kDay = int64_t{24} * 3600 * 1000;
+// Noon, local time, so that a day's filter around it does not depend on the
+// time zone.
+const int64_t kStart = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+
+class StoreCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_path = m_folder.filePath(QStringLiteral("results.sqlite"));
+    DatabaseAddress address;
+    address.sqlitePath = m_path;
+    QString error;
+    auto store = ResultsStore::open(address, &error);
+    ASSERT_NE(store, nullptr) << error.toStdString();
+    // S1 passed, failed on the next day, passed; S2 passed on the third.
+    const struct {
+      const char* serial;
+      int64_t day;
+      double shift;
+    } runs[] = {{"S1", 0, 0}, {"S1", 1, 500}, {"S2", 2, 0}};
+    for (const auto& run : runs) {
+      const TestRecord record = sample::record(QLatin1String(run.serial), sample::newRunId(),
+                                               kStart + run.day * kDay, run.shift);
+      ASSERT_TRUE(store->saveRun(record));
+      m_runIds.push_back(record.runId);
+    }
+  }
+
+  ProcessRun ctl(const QStringList& arguments) const {
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("DULO517_DATABASE"), QStringLiteral("sqlite:") + m_path);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.filePath(QStringLiteral("data")));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_folder.path());
+    process.start(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), arguments);
+    return finishProcess(process);
+  }
+
+  static QStringList lines(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+
+  QTemporaryDir m_folder;
+  QString m_path;
+  std::vector<QString> m_runIds;
+};
+
+QString day(int64_t offset) {
+  return QDateTime::fromMSecsSinceEpoch(kStart + offset * kDay).date().toString(Qt::ISODate);
+}
+
+TEST_F(StoreCommandsTest, TheListingTakesItsFilters) {
+  struct Case {
+    QStringList arguments;
+    int status;
+    // The serials listed, newest first.
+    QString serials;
+  };
+  const Case cases[] = {
+      {{}, 0, "S2 S1 S1"},
+      {{"--serial", "S1"}, 0, "S1 S1"},
+      {{"--serial", "S1  "}, 0, "S1 S1"},
+      {{"--outcome", "FAIL"}, 0, "S1"},
+      {{"--outcome", "pass", "--plan", "DULO-517 final test"}, 0, "S2 S1"},
+      {{"--since", day(1)}, 0, "S2 S1"},
+      {{"--until", day(1)}, 0, "S1 S1"},
+      {{"--since", day(1), "--until", day(1)}, 0, "S1"},
+      {{"--since", day(1) + "T13:00"}, 0, "S2"},
+      {{"--serial", "S3"}, 1, ""},
+      {{"--plan", "another plan"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+    const ProcessRun run = ctl(QStringList{"results", "--format", "csv"} + c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    QStringList serials;
+    for (const QString& line : lines(run.out).mid(1)) {
+      serials << line.section(QLatin1Char(','), 1, 1);
+    }
+    EXPECT_EQ(serials.join(QLatin1Char(' ')), c.serials);
+    EXPECT_EQ(run.err.isEmpty(), c.status == 0) << run.err.toStdString();
+  }
+}
+
+TEST_F(StoreCommandsTest, EachListingFormatHasOneLineARun) {
+  const ProcessRun text = ctl({"results"});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_EQ(lines(text.out).size(), 4);
+  EXPECT_TRUE(lines(text.out).at(1).contains(m_runIds[2]));
+  const ProcessRun json = ctl({"results", "--format", "json"});
+  ASSERT_EQ(json.status, 0);
+  const QStringList objects = lines(json.out);
+  ASSERT_EQ(objects.size(), 3);
+  const QJsonObject failed = QJsonDocument::fromJson(objects.at(1).toUtf8()).object();
+  EXPECT_EQ(failed.value(QStringLiteral("run_id")).toString(), m_runIds[1]);
+  EXPECT_EQ(failed.value(QStringLiteral("outcome")).toString(), QStringLiteral("FAIL"));
+  EXPECT_EQ(failed.value(QStringLiteral("engineering")).toBool(), true);
+}
+
+TEST_F(StoreCommandsTest, ARunIsShownWholeByAStartOfItsId) {
+  const ProcessRun json = ctl({"results", "show", m_runIds[1].left(8), "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err.toStdString();
+  const QJsonObject record = QJsonDocument::fromJson(json.out.toUtf8()).object();
+  EXPECT_EQ(record.value(QStringLiteral("run_id")).toString(), m_runIds[1]);
+  EXPECT_EQ(record.value(QStringLiteral("status")).toString(), QStringLiteral("COMPLETED"));
+  EXPECT_EQ(record.value(QStringLiteral("verdict")).toString(), QStringLiteral("FAIL"));
+  EXPECT_EQ(record.value(QStringLiteral("runs_of_serial")).toInt(), 2);
+  EXPECT_EQ(record.value(QStringLiteral("measurements")).toArray().size(),
+            sample::kMeasurementCount);
+
+  const ProcessRun text = ctl({"results", "show", m_runIds[1]});
+  ASSERT_EQ(text.status, 0);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("S1 (2 runs of this serial)")));
+  EXPECT_TRUE(text.out.contains(
+      QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.500 Hz +1900 to 2100"))));
+
+  const ProcessRun unknown = ctl({"results", "show", "ffffffff"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(unknown.err.contains(QStringLiteral("no run ffffffff"))) << unknown.err.toStdString();
+}
+
+TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
+  const ProcessRun run = ctl({"results", "export", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  const QStringList rows = lines(run.out);
+  ASSERT_EQ(rows.size(), 1 + 3 * sample::kMeasurementCount);
+  const qsizetype columns = rows.first().split(QLatin1Char(',')).size();
+  for (const QString& row : rows) {
+    EXPECT_EQ(row.split(QLatin1Char(',')).size(), columns) << row.toStdString();
+  }
+  EXPECT_TRUE(rows.contains(QRegularExpression(
+      QStringLiteral("^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL$")
+          .arg(m_runIds[1]))));
+  EXPECT_EQ(ctl({"results", "export", "--serial", "S9"}).status, 1);
+  EXPECT_EQ(ctl({"results", "export", "--format", "json"}).status, 2);
+}
+
+TEST_F(StoreCommandsTest, ACertificateIsWrittenOnceAndNeverOverAFile) {
+  const QString pdf = m_folder.filePath(QStringLiteral("unit.pdf"));
+  const ProcessRun run = ctl({"report", m_runIds[0], "--output", pdf});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  file.close();
+  EXPECT_TRUE(written.startsWith("%PDF-"));
+
+  const ProcessRun again = ctl({"report", m_runIds[1], "--output", pdf});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_TRUE(again.err.contains(QStringLiteral("exists already")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), written);
+  // Nothing is left beside it.
+  EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".pdf").size(), 1);
+
+  EXPECT_EQ(ctl({"report", m_runIds[0], "--output", "unit.txt"}).status, 2);
+  EXPECT_EQ(ctl({"report", m_runIds[0]}).status, 2);
+  EXPECT_EQ(ctl({"report", m_runIds[0], "--output",
+                 m_folder.filePath(QStringLiteral("no-such-folder/unit.pdf"))})
+                .status,
+            2);
+}
+
+TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {
+  const QString plan = QStringLiteral(PRODUCTION_PLAN);
+  const ProcessRun first = ctl({"plan", "approve", plan, "--by", "Q. Engineer"});
+  ASSERT_EQ(first.status, 0) << first.err.toStdString();
+  EXPECT_TRUE(first.out.contains(QStringLiteral("approved by Q. Engineer")));
+  const ProcessRun second = ctl({"plan", "approve", plan, "--by", "Someone Else"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_TRUE(second.out.contains(QStringLiteral("approved already by Q. Engineer on ")));
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
+    database.setDatabaseName(m_path);
+    ASSERT_TRUE(database.open());
+    QSqlQuery query(database);
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT approved_by FROM approvals")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("Q. Engineer"));
+    EXPECT_FALSE(query.next());
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("check"));
+
+  EXPECT_EQ(ctl({"plan", "approve", plan}).status, 2);
+  EXPECT_EQ(ctl({"plan", "approve", plan, "--by", ""}).status, 2);
+  QFile broken(m_folder.filePath(QStringLiteral("broken.toml")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("name = \"x\"\nversion = 1\n");
+  broken.close();
+  const ProcessRun bad = ctl({"plan", "approve", broken.fileName(), "--by", "Q"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.err.contains(QStringLiteral("broken.toml:2:"))) << bad.err.toStdString();
+}
+
+TEST_F(StoreCommandsTest, AStoreItCannotUseIsOneLineAndStatusTwo) {
+  const ProcessRun address = ctl({"results", "--database", "results.sqlite"});
+  EXPECT_EQ(address.status, 2);
+  EXPECT_EQ(lines(address.err).size(), 1);
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "newer");
+    database.setDatabaseName(m_path);
+    ASSERT_TRUE(database.open());
+    QSqlQuery query(database);
+    ASSERT_TRUE(query.exec(QStringLiteral("UPDATE schema_version SET version = 99")));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+  const ProcessRun newer = ctl({"results"});
+  EXPECT_EQ(newer.status, 2);
+  EXPECT_EQ(lines(newer.err).size(), 1);
+  EXPECT_TRUE(newer.err.contains(QStringLiteral("schema version is 99, newer than this program's")))
+      << newer.err.toStdString();
+}
+
+TEST_F(StoreCommandsTest, InitMakesTheTablesOfANewStore) {
+  const QString path = m_folder.filePath(QStringLiteral("new.sqlite"));
+  const ProcessRun run = ctl({"results", "init", "--database", "sqlite:" + path});
+  ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_EQ(
+      run.out,
+      QStringLiteral("sqlite:%1: schema version %2\n").arg(path).arg(ResultsStore::kSchemaVersion));
+  EXPECT_EQ(ctl({"results", "--database", "sqlite:" + path}).status, 1);
+}
+
+TEST_F(StoreCommandsTest, TheSimulatedModuleHasAStoreOfItsOwn) {
+  QProcessEnvironment environment = withoutDisplay();
+  environment.remove(QStringLiteral("DULO517_DATABASE"));
+  const QString data = m_folder.filePath(QStringLiteral("data"));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+  const ProcessRun run =
+      runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), {"results"}, environment);
+  EXPECT_EQ(run.status, 1) << run.err.toStdString();
+  EXPECT_TRUE(QFile::exists(data + QStringLiteral("/dulo517/results-simulated.sqlite")));
+  EXPECT_FALSE(QFile::exists(data + QStringLiteral("/dulo517/results.sqlite")));
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// dulo517ctl-sim's plan check and test run as a station runs them, on the
+// simulated unit on its fixture: the exit status of each verdict, the lines
+// printed, and the record kept in the store, an interrupted run's too.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "ProcessRun.h"
+#include "ResultsStore.h"
+
+namespace {
+
+const QString kProduction = QStringLiteral(DULO517_PLANS_DIR "/production.toml");
+
+QProcessEnvironment environmentFor(const QString& folder) {
+  QProcessEnvironment environment = withoutDisplay();
+  environment.insert("XDG_DATA_HOME", folder);
+  environment.remove("DULO517_DATABASE");
+  return environment;
+}
+
+QString runIdIn(const QString& out) {
+  return QRegularExpression("^run ([0-9a-f-]{36})$", QRegularExpression::MultilineOption)
+      .match(out)
+      .captured(1);
+}
+
+}  // namespace
+
+class TestCommandEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir folder;
+
+  QString database() const { return "sqlite:" + folder.filePath("results.sqlite"); }
+
+  ProcessRun ctl(const QStringList& arguments) const {
+    return runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), arguments,
+                      environmentFor(folder.path()));
+  }
+
+  ProcessRun test(const QStringList& bench, const QString& serial) const {
+    return ctl(bench + QStringList{"test", kProduction, "--serial", serial, "--database",
+                                   database(), "--operator", "A. Tester", "--station", "bench-3"});
+  }
+
+  std::optional<TestRecord> stored(const QString& runId) const {
+    QString error;
+    const auto store = ResultsStore::open(*DatabaseAddress::parse(database(), &error), &error);
+    if (!store) {
+      qWarning() << error;
+      return std::nullopt;
+    }
+    return store->loadRun(runId);
+  }
+
+ private slots:
+  void planCheckPrintsEveryMeasurementAndTheFilesHash() {
+    const ProcessRun run = ctl({"plan", "check", kProduction});
+    QCOMPARE(run.status, 0);
+    QFile file(kProduction);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray hash =
+        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    QVERIFY2(run.out.endsWith("sha256: " + hash + "\n"), qPrintable(run.out));
+    for (const char* line : {"f_0mV                    step  5  Hz     1950 to 2050",
+                             "transfer.gain            step  6  Hz/mV  0.97 to 1.03",
+                             "dac_bits.max_residual    step  7  Hz     at most 0.5",
+                             "control_at_rest          step  2         one of 40"}) {
+      QVERIFY2(run.out.contains(line), line);
+    }
+  }
+
+  void aPlanWithAMistakeIsOneLineWithWhereItIsAndNothingRuns() {
+    const QString path = folder.filePath("bad.toml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("name = \"P\"\nversion = \"1\"\n[[step]]\nkind = \"dac\"\ncode = 5000\n");
+    file.close();
+    for (const QStringList& arguments :
+         {QStringList{"plan", "check", path},
+          QStringList{"test", path, "--serial", "X", "--database", database()}}) {
+      const ProcessRun run = ctl(arguments);
+      QCOMPARE(run.status, 2);
+      QCOMPARE(run.out, QString());
+      QCOMPARE(run.err, "dulo517ctl-sim: " + path + ":5:8: 'code' must be from 0 to 4095\n");
+    }
+    QVERIFY(!QFile::exists(folder.filePath("results.sqlite")));
+  }
+
+  void aGoodUnitPassesWithStatusZeroAndItsRecordIsKept() {
+    const ProcessRun run = test({"--unit", "D517-000001"}, "D517-000001\r\n");
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("ENGINEERING RUN - plan not approved"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("SIMULATED module: --unit D517-000001"), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QRegularExpression("\nf_0mV +[0-9.]+ Hz +1950 to 2050 +PASS\n")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("\nverdict: PASS\n"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("FAIL"), qPrintable(run.out));
+    QCOMPARE(run.err, QString());
+
+    const std::optional<TestRecord> record = stored(runIdIn(run.out));
+    QVERIFY(record);
+    QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Pass));
+    QCOMPARE(record->serial, QString("D517-000001"));
+    QCOMPARE(record->operatorName, QString("A. Tester"));
+    QCOMPARE(record->station, QString("bench-3"));
+    QVERIFY(!record->login.isEmpty());
+    QVERIFY(record->simulated);
+    QCOMPARE(record->simulatedUnit, QString("--unit D517-000001"));
+    QVERIFY(!record->plan.approved);
+    QCOMPARE(record->plan.name, QString("DULO-517 production test"));
+    QCOMPARE(record->steps.size(), size_t{9});
+    QCOMPARE(record->measurements.size(), size_t{12});
+    QCOMPARE(record->sweeps.size(), size_t{2});
+    QVERIFY(record->endedMs > record->startedMs);
+  }
+
+  void aBadUnitFailsWithStatusOneAtItsMeasurement() {
+    const ProcessRun run = test({"--unit", "D517-000002", "--fault", "dac-bit=3"}, "D517-000002");
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.contains(QRegularExpression("\ndac_bits.max_residual +[0-9.]+ Hz +at most "
+                                                 "0.5 +FAIL\n")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("\nverdict: FAIL\n"), qPrintable(run.out));
+    QCOMPARE(stored(runIdIn(run.out))->outcome, std::optional<Outcome>(Outcome::Fail));
+  }
+
+  void noModuleAtTheAddressIsAnErrorWithStatusTwo() {
+    const ProcessRun run = test({"--unit", "D517-000003", "--address", "17"}, "D517-000003");
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.out.contains("verdict: ERROR (nothing answers at address 17"),
+             qPrintable(run.out));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("dulo517ctl-sim: nothing answers"), qPrintable(run.err));
+    const std::optional<TestRecord> record = stored(runIdIn(run.out));
+    QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Error));
+    QVERIFY(record->reason.contains("no module in the fixture"));
+  }
+
+  void aRefusedSerialRunsNothing() {
+    const ProcessRun run = test({}, "D517\x01");
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains("not printable"), qPrintable(run.err));
+  }
+
+  // Ctrl+C once the first measure step has printed: the run ends after the
+  // reading in progress, ABORTED, with 128 + the signal's number, and the
+  // store keeps the steps done.
+  void aStopSignalAbortsTheRunKeepingTheStepsDone_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int{SIGINT};
+    QTest::newRow("kill") << int{SIGTERM};
+  }
+
+  void aStopSignalAbortsTheRunKeepingTheStepsDone() {
+    QFETCH(int, signal);
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(folder.path()));
+    process.start(QStringLiteral(DULO517CTL_SIM_EXECUTABLE),
+                  {"--unit", "D517-000004", "test", kProduction, "--serial", "D517-000004",
+                   "--database", database()});
+    QVERIFY(process.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("f_0mV.sd"), 20000);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(20000));
+    out += process.readAllStandardOutput();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QVERIFY2(out.contains("\nverdict: ABORTED (stopped by the operator)\n"), out.constData());
+
+    const std::optional<TestRecord> record = stored(runIdIn(QString::fromUtf8(out)));
+    QVERIFY(record);
+    QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Aborted));
+    QVERIFY(record->steps.size() >= 5 && record->steps.size() < 9);
+    for (size_t i = 0; i < 5; ++i) {
+      QCOMPARE(record->steps[i].outcome, Outcome::Pass);
+    }
+    QCOMPARE(record->measurements[1].name, QString("f_0mV"));
+    QCOMPARE(record->measurements[1].outcome, Outcome::Pass);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCommandEndToEndTest)
+#include "TestCommandEndToEndTest.moc"

@@ -1,0 +1,315 @@
+// Plan files read and checked: good plans resolve to the steps and limits
+// they say, each kind of mistake is one line naming where it is, and the
+// serial number a scanner gives is trimmed or refused.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include "FileBytes.h"
+#include "PlanFile.h"
+#include "SerialNumber.h"
+
+namespace {
+
+const char* const kHeader = "name = \"P\"\nversion = \"1\"\n";
+
+PlanRead parse(const std::string& text) {
+  return parsePlan(QByteArray::fromStdString(text), QStringLiteral("plan.toml"));
+}
+
+TestPlan planOf(const std::string& text) {
+  const PlanRead read = parse(text);
+  EXPECT_TRUE(read.file) << read.error.toStdString();
+  return read.file ? read.file->plan : TestPlan{};
+}
+
+struct GoodStep {
+  const char* name;
+  std::string step;
+  PlanStep expected;
+};
+
+PlanStep step(StepKind kind) {
+  PlanStep s;
+  s.kind = kind;
+  s.line = 3;
+  return s;
+}
+
+std::vector<GoodStep> goodSteps() {
+  std::vector<GoodStep> cases;
+  cases.push_back({"reset", "[[step]]\nkind = \"reset\"\n", step(StepKind::Reset)});
+  PlanStep control = step(StepKind::ControlByte);
+  control.name = "c";
+  control.expected = {40, 41};
+  cases.push_back(
+      {"control", "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40, 41]\n", control});
+  PlanStep modeNames = step(StepKind::Mode);
+  modeNames.modeByte = 0b1010;
+  cases.push_back(
+      {"mode by names", "[[step]]\nkind = \"mode\"\nbits = [\"d1\", \"D3\"]\n", modeNames});
+  PlanStep modeNumber = step(StepKind::Mode);
+  modeNumber.modeByte = 15;
+  cases.push_back({"mode by number", "[[step]]\nkind = \"mode\"\nbits = 15\n", modeNumber});
+  PlanStep dacMv = step(StepKind::Dac);
+  dacMv.dacCode = 2548;
+  dacMv.settleMilliseconds = 20;
+  cases.push_back({"dac in mV", "[[step]]\nkind = \"dac\"\nmv = 500\nsettle_ms = 20\n", dacMv});
+  PlanStep dacLowest = step(StepKind::Dac);
+  dacLowest.dacCode = 0;
+  cases.push_back({"dac lowest mV", "[[step]]\nkind = \"dac\"\nmv = -2048\n", dacLowest});
+  PlanStep dacCode = step(StepKind::Dac);
+  dacCode.dacCode = 4095;
+  cases.push_back({"dac by code", "[[step]]\nkind = \"dac\"\ncode = 4095\n", dacCode});
+  PlanStep measure = step(StepKind::Measure);
+  measure.name = "f";
+  measure.readings = 5;
+  measure.hertz = {1900, 2100.5};
+  measure.maxStandardDeviationHertz = 2;
+  cases.push_back({"measure",
+                   "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 5\nlow_hz = 1900\n"
+                   "high_hz = 2100.5\nmax_sd_hz = 2\n",
+                   measure});
+  PlanStep open = step(StepKind::Measure);
+  open.name = "f";
+  open.hertz = {std::nullopt, 10};
+  cases.push_back(
+      {"measure, one limit", "[[step]]\nkind = \"measure\"\nname = \"f\"\nhigh_hz = 10\n", open});
+  PlanStep sweep = step(StepKind::Sweep);
+  sweep.name = "s";
+  sweep.codes = {48, 1048, 2048, 3048, 4048};
+  sweep.readings = 3;
+  sweep.settleMilliseconds = 20;
+  sweep.gainHertzPerMillivolt = {0.95, 1.05};
+  sweep.offsetHertz = {1900, 2100};
+  sweep.maxResidualHertz = 5;
+  sweep.monotonic = true;
+  cases.push_back({"sweep in mV",
+                   "[[step]]\nkind = \"sweep\"\nname = \"s\"\n"
+                   "mv = { from = -2000, to = 2000, step = 1000 }\nreadings = 3\nsettle_ms = 20\n"
+                   "gain_hz_per_mv = [0.95, 1.05]\noffset_hz = [1900, 2100.0]\n"
+                   "max_residual_hz = 5.0\nmonotonic = true\n",
+                   sweep});
+  PlanStep down = step(StepKind::Sweep);
+  down.name = "s";
+  down.codes = {2148, 2048, 1948};
+  cases.push_back(
+      {"sweep downwards",
+       "[[step]]\nkind = \"sweep\"\nname = \"s\"\nmv = { from = 100, to = -100, step = -100 }\n",
+       down});
+  PlanStep codes = step(StepKind::Sweep);
+  codes.name = "s";
+  codes.codes = {7, 4095, 0};
+  cases.push_back({"sweep by codes",
+                   "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [7, 4095, 0]\n", codes});
+  return cases;
+}
+
+void expectSameStep(const PlanStep& got, const PlanStep& want) {
+  EXPECT_EQ(got.kind, want.kind);
+  EXPECT_EQ(got.line, want.line);
+  EXPECT_EQ(got.name.toStdString(), want.name.toStdString());
+  EXPECT_EQ(got.expected, want.expected);
+  EXPECT_EQ(got.modeByte, want.modeByte);
+  EXPECT_EQ(got.dacCode, want.dacCode);
+  EXPECT_EQ(got.codes, want.codes);
+  EXPECT_EQ(got.settleMilliseconds, want.settleMilliseconds);
+  EXPECT_EQ(got.readings, want.readings);
+  EXPECT_EQ(got.hertz.low, want.hertz.low);
+  EXPECT_EQ(got.hertz.high, want.hertz.high);
+  EXPECT_EQ(got.maxStandardDeviationHertz, want.maxStandardDeviationHertz);
+  EXPECT_EQ(got.gainHertzPerMillivolt.low, want.gainHertzPerMillivolt.low);
+  EXPECT_EQ(got.gainHertzPerMillivolt.high, want.gainHertzPerMillivolt.high);
+  EXPECT_EQ(got.offsetHertz.low, want.offsetHertz.low);
+  EXPECT_EQ(got.offsetHertz.high, want.offsetHertz.high);
+  EXPECT_EQ(got.maxResidualHertz, want.maxResidualHertz);
+  EXPECT_EQ(got.monotonic, want.monotonic);
+}
+
+TEST(PlanFileTest, GoodStepsResolveToWhatTheySay) {
+  for (const GoodStep& good : goodSteps()) {
+    SCOPED_TRACE(good.name);
+    const TestPlan plan = planOf(kHeader + good.step);
+    ASSERT_EQ(plan.steps.size(), 1u);
+    expectSameStep(plan.steps.front(), good.expected);
+  }
+}
+
+TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
+  const std::string text =
+      "# a comment\nname = \"DULO-517 final test\"  # required\nversion = \"2\"\n"
+      "part_number = \"DULO-517\"\nserial_pattern = \"^D517-[0-9]{6}$\"\n"
+      "[[step]]\nkind = \"reset\"\n";
+  const PlanRead read = parse(text);
+  ASSERT_TRUE(read.file) << read.error.toStdString();
+  EXPECT_EQ(read.file->plan.name, QStringLiteral("DULO-517 final test"));
+  EXPECT_EQ(read.file->plan.version, QStringLiteral("2"));
+  EXPECT_EQ(read.file->plan.partNumber, QStringLiteral("DULO-517"));
+  EXPECT_EQ(read.file->plan.serialPattern, QStringLiteral("^D517-[0-9]{6}$"));
+  EXPECT_EQ(read.file->text, QString::fromStdString(text));
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
+  EXPECT_EQ(read.file->sha256, QString::fromLatin1(digest.toHex()));
+  EXPECT_EQ(read.file->sha256.size(), 64);
+}
+
+// Each measurement with its unit and limits, the derived ones named after
+// their step.
+TEST(PlanFileTest, MeasurementsAreListedWithUnitsAndLimits) {
+  const TestPlan plan = planOf(std::string(kHeader) +
+                               "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40]\n"
+                               "[[step]]\nkind = \"measure\"\nname = \"f\"\nmax_sd_hz = 1\n"
+                               "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2]\n"
+                               "max_residual_hz = 3\nmonotonic = true\n");
+  const std::vector<PlanMeasurement> list = planMeasurements(plan);
+  const std::vector<std::tuple<std::string, int, std::string>> expected = {
+      {"c", 0, ""},           {"f", 1, "Hz"},        {"f.sd", 1, "Hz"},
+      {"s.gain", 2, "Hz/mV"}, {"s.offset", 2, "Hz"}, {"s.max_residual", 2, "Hz"},
+      {"s.monotonic", 2, ""}};
+  ASSERT_EQ(list.size(), expected.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].name.toStdString(), std::get<0>(expected[i]));
+    EXPECT_EQ(list[i].stepIndex, std::get<1>(expected[i]));
+    EXPECT_EQ(list[i].unit.toStdString(), std::get<2>(expected[i]));
+  }
+  EXPECT_EQ(list[2].limits.high, 1.0);
+  EXPECT_TRUE(list[0].passes(40));
+  EXPECT_FALSE(list[0].passes(41));
+  // Limits are inclusive.
+  EXPECT_TRUE(list[5].passes(3.0));
+  EXPECT_FALSE(list[5].passes(3.0001));
+}
+
+struct BadPlan {
+  const char* kind;
+  std::string text;
+  int line;
+  int column;
+  const char* says;
+};
+
+// The header is two lines; the first step's table begins on line 3.
+const std::vector<BadPlan> kBadPlans = {
+    {"TOML syntax", "name = \"P\"\nversion = \n", 2, 11, ""},
+    {"unknown top key", "name = \"P\"\nversion = \"1\"\ncolour = 1\n[[step]]\nkind = \"reset\"\n",
+     3, 1, "unknown key 'colour'"},
+    {"unknown step key", "[[step]]\nkind = \"reset\"\nmv = 5\n", 5, 1, "unknown key 'mv'"},
+    {"key of another kind", "[[step]]\nkind = \"measure\"\nname = \"f\"\nsettle_ms = 5\n", 6, 1,
+     "unknown key 'settle_ms'"},
+    {"unknown kind", "[[step]]\nkind = \"wait\"\n", 4, 8, "unknown kind 'wait'"},
+    {"unknown bit", "[[step]]\nkind = \"mode\"\nbits = [\"d1\", \"d7\"]\n", 5, 15,
+     "unknown bit 'd7'"},
+    {"wrong type", "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = \"5\"\n", 6, 12,
+     "'readings' must be a whole number"},
+    {"float for an integer", "[[step]]\nkind = \"dac\"\ncode = 2.5\n", 5, 8,
+     "'code' must be a whole number"},
+    {"limit not a number", "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = true\n", 6, 10,
+     "'low_hz' must be a number"},
+    {"duplicate name",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\n[[step]]\nkind = \"measure\"\nname = \"f\"\n", 8,
+     8, "the name 'f' is used twice"},
+    {"name taken by a derived value",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2]\n"
+     "[[step]]\nkind = \"measure\"\nname = \"s.gain\"\n",
+     9, 8, ""},
+    {"limits out of order", "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = 5\nhigh_hz = 4\n",
+     7, 11, "'high_hz' is below 'low_hz'"},
+    {"limit pair out of order",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2]\noffset_hz = [2100, 1900]\n", 7, 13,
+     "low limit is above the high one"},
+    {"limit pair of three",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1]\ngain_hz_per_mv = [1, 2, 3]\n", 7, 18,
+     "must be [low, high]"},
+    {"code out of range", "[[step]]\nkind = \"dac\"\ncode = 4096\n", 5, 8,
+     "'code' must be from 0 to 4095"},
+    {"mV out of range", "[[step]]\nkind = \"dac\"\nmv = 2048\n", 5, 6,
+     "'mv' must be from -2048 to 2047"},
+    {"sweep code out of range", "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, -1]\n", 6,
+     13, "'codes' must be from 0 to 4095"},
+    {"sweep step astray",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\nmv = { from = 0, to = 100, step = -10 }\n", 6, 35,
+     "whole steps"},
+    {"mv and code", "[[step]]\nkind = \"dac\"\nmv = 1\ncode = 1\n", 6, 8, "not both"},
+    {"missing kind", "[[step]]\nname = \"x\"\n", 3, 1, "step 1 needs 'kind'"},
+    {"missing name", "[[step]]\nkind = \"measure\"\n", 3, 1, "step 1 needs 'name'"},
+    {"missing version", "name = \"P\"\n[[step]]\nkind = \"reset\"\n", 1, 1,
+     "a plan needs 'version'"},
+    {"no steps", "name = \"P\"\nversion = \"1\"\n", 1, 1, "a plan needs 'step'"},
+    {"bad serial pattern", "name = \"P\"\nversion = \"1\"\nserial_pattern = \"[0-9\"\n", 3, 18,
+     "no regular expression"},
+    {"negative spread", "[[step]]\nkind = \"measure\"\nname = \"f\"\nmax_sd_hz = -1\n", 6, 13,
+     "must not be negative"},
+    {"readings zero", "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 0\n", 6, 12,
+     "'readings' must be from 1 to 1000"},
+};
+
+TEST(PlanFileTest, EachMistakeIsOneLineWithItsLineAndColumn) {
+  for (const BadPlan& bad : kBadPlans) {
+    SCOPED_TRACE(bad.kind);
+    const bool hasHeader = bad.text.rfind("name", 0) != 0;
+    const PlanRead read = parse(hasHeader ? kHeader + bad.text : bad.text);
+    ASSERT_FALSE(read.file);
+    const std::string error = read.error.toStdString();
+    const std::string where =
+        "plan.toml:" + std::to_string(bad.line) + ":" + std::to_string(bad.column) + ": ";
+    EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+    EXPECT_NE(error.find(bad.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+TEST(PlanFileTest, AFileIsReadWholeOrRefusedWithItsName) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("p.toml"));
+  writeAll(path, QByteArray(kHeader) + "[[step]]\nkind = \"reset\"\n");
+  EXPECT_TRUE(readPlanFile(path).file);
+  const PlanRead missing = readPlanFile(folder.filePath(QStringLiteral("none.toml")));
+  EXPECT_FALSE(missing.file);
+  EXPECT_TRUE(missing.error.startsWith(folder.filePath(QStringLiteral("none.toml")) +
+                                       QStringLiteral(": cannot read")))
+      << missing.error.toStdString();
+  writeAll(path, QByteArray(kLargestPlanFile + 1, '#'));
+  EXPECT_TRUE(readPlanFile(path).error.contains(QStringLiteral("larger than")));
+}
+
+struct SerialCase {
+  const char* typed;
+  const char* pattern;
+  std::optional<std::string> serial;
+};
+
+TEST(SerialNumberTest, ScannerEndingsAreTrimmedAndAnythingElseRefused) {
+  const std::string longest(64, 'A');
+  const std::vector<SerialCase> cases = {
+      {"D517-000123", "", "D517-000123"},
+      {"D517-000123\r\n", "", "D517-000123"},
+      {"D517-000123 \t\n", "", "D517-000123"},
+      {"Lot 7 / unit 3", "", "Lot 7 / unit 3"},
+      {"Prüfling-1", "", "Prüfling-1"},
+      {"", "", std::nullopt},
+      {" \r\n", "", std::nullopt},
+      {" D517", "", std::nullopt},
+      {"D517\x01-1", "", std::nullopt},
+      {"D517\n-1", "", std::nullopt},
+      {"D517-000123", "^D517-[0-9]{6}$", "D517-000123"},
+      {"D517-00012", "^D517-[0-9]{6}$", std::nullopt},
+      // The whole serial must match, anchored or not.
+      {"xD517-000123", "D517-[0-9]{6}", std::nullopt},
+  };
+  for (const SerialCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const SerialCheck check = checkSerial(QString::fromUtf8(c.typed), QString::fromUtf8(c.pattern));
+    if (c.serial) {
+      ASSERT_TRUE(check.serial) << check.error.toStdString();
+      EXPECT_EQ(check.serial->toStdString(), *c.serial);
+    } else {
+      EXPECT_FALSE(check.serial);
+      EXPECT_FALSE(check.error.isEmpty());
+    }
+  }
+  EXPECT_TRUE(checkSerial(QString::fromStdString(longest), QString()).serial);
+  EXPECT_FALSE(checkSerial(QString::fromStdString(longest + "A"), QString()).serial);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The results store, on SQLite, or on PostgreSQL under with-postgresql.sh:
+// what goes in comes back whole, the listing's filters, approvals, and
+// stores the program must not use.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "CoreApplication.h"
+#include "RecordJson.h"
+#include "ResultsStore.h"
+#include "SampleRecord.h"
+#include "TestDatabase.h"
+
+namespace {
+
+class ResultsStoreTest : public testing::Test {
+ protected:
+  const DatabaseAddress& address() const { return m_database.address(); }
+
+  std::unique_ptr<ResultsStore> openStore() const {
+    QString error;
+    auto store = ResultsStore::open(address(), &error);
+    EXPECT_NE(store, nullptr) << error.toStdString();
+    return store;
+  }
+
+  TestDatabase m_database;
+};
+
+std::string json(const TestRecord& record) {
+  return QJsonDocument(recordToJson(record)).toJson().toStdString();
+}
+
+constexpr int64_t kDay = int64_t{24} * 3600 * 1000;
+constexpr int64_t kStart = int64_t{1'800'000'000'000};
+
+TEST_F(ResultsStoreTest, AWholeRecordComesBackAsItWent) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const TestRecord record =
+      sample::record(QStringLiteral("D517-000001"), sample::newRunId(), kStart);
+  ASSERT_TRUE(store->saveRun(record)) << store->lastError().toStdString();
+  const auto loaded = store->loadRun(record.runId);
+  ASSERT_TRUE(loaded) << store->lastError().toStdString();
+  EXPECT_EQ(json(*loaded), json(record));
+  EXPECT_EQ(loaded->planText, record.planText);
+}
+
+TEST_F(ResultsStoreTest, ARunSavedStepByStepIsIncompleteUntilFinished) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const TestRecord record =
+      sample::record(QStringLiteral("D517-000002"), sample::newRunId(), kStart);
+  ASSERT_TRUE(store->beginRun(record)) << store->lastError().toStdString();
+  ASSERT_TRUE(store->saveStep(record, 0));
+  ASSERT_TRUE(store->saveStep(record, 4));
+
+  const auto partial = store->loadRun(record.runId);
+  ASSERT_TRUE(partial);
+  EXPECT_FALSE(partial->outcome);
+  ASSERT_EQ(partial->steps.size(), 2u);
+  EXPECT_EQ(partial->steps[1].index, 4);
+  ASSERT_EQ(partial->measurements.size(), 1u);
+  EXPECT_EQ(partial->measurements[0].name, QStringLiteral("f_500mV"));
+
+  // The steps saved already are not saved twice.
+  ASSERT_TRUE(store->finishRun(record)) << store->lastError().toStdString();
+  const auto finished = store->loadRun(record.runId);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(json(*finished), json(record));
+}
+
+TEST_F(ResultsStoreTest, AFinishedRunIsNeverChanged) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  TestRecord record = sample::record(QStringLiteral("D517-000003"), sample::newRunId(), kStart);
+  ASSERT_TRUE(store->saveRun(record));
+  EXPECT_FALSE(store->saveRun(record));
+  record.outcome = Outcome::Error;
+  record.reason = QStringLiteral("rewritten");
+  EXPECT_FALSE(store->finishRun(record));
+  EXPECT_EQ(store->loadRun(record.runId)->outcome, Outcome::Pass);
+}
+
+TEST_F(ResultsStoreTest, ARunIsFoundByAUniquePrefixOfItsId) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const QString first = QStringLiteral("0a1b2c3d-0000-4000-8000-000000000001");
+  const QString second = QStringLiteral("0a1b2c3d-0000-4000-8000-100000000002");
+  ASSERT_TRUE(store->saveRun(sample::record(QStringLiteral("A"), first, kStart)));
+  ASSERT_TRUE(store->saveRun(sample::record(QStringLiteral("B"), second, kStart)));
+
+  EXPECT_EQ(store->loadRun(QStringLiteral("0A1B2C3D-0000-4000-8000-100000000002"))->serial,
+            QStringLiteral("B"));
+  EXPECT_EQ(store->loadRun(second.left(25))->serial, QStringLiteral("B"));
+  EXPECT_FALSE(store->loadRun(QStringLiteral("0a1b2c3d")));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("more than one run")));
+  EXPECT_FALSE(store->loadRun(QStringLiteral("ffff")));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("no run ffff")));
+  // Text that could match anything is no id.
+  EXPECT_FALSE(store->loadRun(QStringLiteral("0a1%")));
+  EXPECT_FALSE(store->loadRun(QStringLiteral("0a1")));
+}
+
+TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  struct Run {
+    const char* serial;
+    int64_t day;
+    double shift;
+  };
+  const Run runs[] = {{"S1", 0, 0}, {"S2", 1, 500}, {"S1", 2, 0}, {"S3", 3, 0}};
+  for (const Run& run : runs) {
+    ASSERT_TRUE(store->saveRun(sample::record(QLatin1String(run.serial), sample::newRunId(),
+                                              kStart + run.day * kDay, run.shift)));
+  }
+  const auto serials = [&](const RunFilter& filter) {
+    const std::optional<std::vector<RunSummary>> listed = store->listRuns(filter);
+    if (!listed) {
+      return store->lastError().toStdString();
+    }
+    QStringList found;
+    for (const RunSummary& run : *listed) {
+      found << run.serial;
+    }
+    return found.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(serials({}), "S3 S1 S2 S1");
+  EXPECT_EQ(serials({QStringLiteral("S1"), {}, {}, {}, {}}), "S1 S1");
+  EXPECT_EQ(serials({{}, kStart + kDay, kStart + 3 * kDay, {}, {}}), "S1 S2");
+  EXPECT_EQ(serials({{}, {}, {}, Outcome::Fail, {}}), "S2");
+  EXPECT_EQ(serials({{}, {}, {}, Outcome::Pass, QStringLiteral("DULO-517 final test")}),
+            "S3 S1 S1");
+  EXPECT_EQ(serials({{}, {}, {}, {}, QStringLiteral("another plan")}), "");
+  EXPECT_EQ(store->runCount(QStringLiteral("S1")), 2);
+  EXPECT_EQ(store->runCount(QStringLiteral("S4")), 0);
+
+  std::vector<std::string> rows;
+  ASSERT_TRUE(store->forEachMeasurement(
+      {QStringLiteral("S2"), {}, {}, {}, {}}, [&](const MeasurementRow& row) {
+        rows.push_back(row.measurement.name.toStdString() + " " +
+                       outcomeName(row.measurement.outcome).toStdString());
+        return true;
+      }));
+  const std::vector<std::string> expected = {
+      "control_at_rest PASS",   "f_500mV FAIL",         "f_0mV FAIL",
+      "transfer.gain PASS",     "transfer.offset FAIL", "transfer.max_residual PASS",
+      "transfer.monotonic PASS"};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  PlanIdentity plan = sample::plan();
+  EXPECT_FALSE(store->isApproved(plan));
+  ASSERT_TRUE(
+      store->approve(plan, sample::kPlanText, QStringLiteral("Q. Engineer"), QStringLiteral("qe")))
+      << store->lastError().toStdString();
+  EXPECT_TRUE(store->isApproved(plan));
+  const auto approval = store->approvalOf(plan);
+  ASSERT_TRUE(approval);
+  EXPECT_EQ(approval->by, QStringLiteral("Q. Engineer"));
+  EXPECT_EQ(approval->login, QStringLiteral("qe"));
+  EXPECT_NEAR(static_cast<double>(approval->approvedMs),
+              static_cast<double>(QDateTime::currentMSecsSinceEpoch()), 60'000);
+  EXPECT_FALSE(store->approve(plan, sample::kPlanText, QStringLiteral("Someone Else"),
+                              QStringLiteral("se")));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("approved already by Q. Engineer")));
+
+  PlanIdentity edited = plan;
+  edited.sha256[0] = QLatin1Char('0');
+  EXPECT_FALSE(store->isApproved(edited));
+  PlanIdentity renamed = plan;
+  renamed.version = QStringLiteral("2");
+  EXPECT_FALSE(store->isApproved(renamed));
+}
+
+TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
+  openStore();
+  EXPECT_NE(openStore(), nullptr);
+  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 2")));
+  QString error;
+  EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("schema version is 2, newer than this program's 1")))
+      << error.toStdString();
+  EXPECT_TRUE(error.startsWith(address().display()));
+}
+
+TEST_F(ResultsStoreTest, ADatabaseOfAnotherProgramIsNotUsed) {
+  ASSERT_TRUE(m_database.exec(QStringLiteral("CREATE TABLE customers (name TEXT)")));
+  QString error;
+  EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("other tables"))) << error.toStdString();
+}
+
+TEST_F(ResultsStoreTest, AFileThatIsNoDatabaseIsNotTouched) {
+  if (m_database.isPostgresql()) {
+    GTEST_SKIP() << "a file of SQLite's only";
+  }
+  QFile file(address().sqlitePath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QByteArray text(4096, 'x');
+  file.write(text);
+  file.close();
+  QString error;
+  EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
+  EXPECT_FALSE(error.isEmpty());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), text);
+}
+
+TEST(DatabaseAddressTest, AnAddressIsChosenByOptionThenEnvironmentThenDefault) {
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  qunsetenv("DULO517_DATABASE");
+  QString error;
+  EXPECT_EQ(DatabaseAddress::resolve({}, false, &error)->sqlitePath,
+            home.filePath(QStringLiteral("dulo517/results.sqlite")));
+  EXPECT_EQ(DatabaseAddress::resolve({}, true, &error)->sqlitePath,
+            home.filePath(QStringLiteral("dulo517/results-simulated.sqlite")));
+  qputenv("DULO517_DATABASE", "sqlite:/srv/bench/results.sqlite");
+  EXPECT_EQ(DatabaseAddress::resolve({}, true, &error)->display(),
+            QStringLiteral("sqlite:/srv/bench/results.sqlite"));
+  EXPECT_EQ(
+      DatabaseAddress::resolve(QStringLiteral("sqlite:/tmp/a.sqlite"), true, &error)->sqlitePath,
+      QStringLiteral("/tmp/a.sqlite"));
+  qputenv("DULO517_DATABASE", "results.sqlite");
+  EXPECT_FALSE(DatabaseAddress::resolve({}, false, &error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("DULO517_DATABASE: 'results.sqlite' is not")));
+  qunsetenv("DULO517_DATABASE");
+  for (const char* text : {"", "sqlite:", "/tmp/results.sqlite", "postgres:x"}) {
+    EXPECT_FALSE(DatabaseAddress::parse(QLatin1String(text), &error)) << text;
+  }
+}
+
+TEST(DatabaseAddressTest, APostgresqlAddressIsTakenApartAndShownAsGiven) {
+  struct Case {
+    const char* text;
+    const char* host;
+    int port;
+    const char* user;
+    const char* database;
+  };
+  const Case cases[] = {
+      {"postgresql://bench@db.example.org:5433/results", "db.example.org", 5433, "bench",
+       "results"},
+      {"postgresql://db.example.org/results", "db.example.org", 0, "", "results"},
+      {"postgresql://bench@/results?host=/run/postgresql", "/run/postgresql", 0, "bench",
+       "results"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QString error;
+    const auto address = DatabaseAddress::parse(QLatin1String(c.text), &error);
+    ASSERT_TRUE(address) << error.toStdString();
+    EXPECT_EQ(address->kind, DatabaseKind::Postgresql);
+    EXPECT_EQ(address->host, QLatin1String(c.host));
+    EXPECT_EQ(address->port, c.port);
+    EXPECT_EQ(address->user, QLatin1String(c.user));
+    EXPECT_EQ(address->databaseName, QLatin1String(c.database));
+    EXPECT_EQ(address->display(), QLatin1String(c.text));
+  }
+}
+
+TEST(DatabaseAddressTest, APasswordIsRefusedAndNeverShown) {
+  QString error;
+  EXPECT_FALSE(DatabaseAddress::parse(
+      QStringLiteral("postgresql://bench:s3cret@db.example.org/results"), &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("~/.pgpass"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("db.example.org"))) << error.toStdString();
+  EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
+  for (const char* text :
+       {"postgresql://db.example.org/", "postgresql://db.example.org",
+        "postgresql://db.example.org/a/b", "postgresql://db.example.org/results?sslmode=disable",
+        "postgresql://bench:s3cret@db.example.org:port/results"}) {
+    EXPECT_FALSE(DatabaseAddress::parse(QLatin1String(text), &error)) << text;
+    EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << error.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The runner on the simulated module on virtual time: a good unit passes
+// both shipped plans, each fault of a bad unit fails the production plan at
+// the measurement that looks at it, a missing module is the bench's ERROR,
+// and a stop ends the run ABORTED with the steps done kept.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+#include "PlanFile.h"
+#include "TestRunner.h"
+#include "VirtualBench.h"
+
+namespace {
+
+const QString kPlans = QStringLiteral(DULO517_PLANS_DIR);
+
+TestPlan shippedPlan(const char* name) {
+  const PlanRead read = readPlanFile(kPlans + QLatin1Char('/') + QLatin1String(name));
+  EXPECT_TRUE(read.file) << read.error.toStdString();
+  return read.file ? read.file->plan : TestPlan{};
+}
+
+struct RunResult {
+  TestRecord record;
+  std::map<std::string, MeasurementRecord> measurements;
+
+  const MeasurementRecord& operator[](const std::string& name) const {
+    static const MeasurementRecord none{};
+    const auto found = measurements.find(name);
+    EXPECT_NE(found, measurements.end()) << name;
+    return found == measurements.end() ? none : found->second;
+  }
+};
+
+class TestRunnerTest : public testing::Test {
+ protected:
+  void SetUp() override { virtualbench::reset(); }
+
+  // The bench's module on its fixture.
+  static void onFixture(const FixtureSetup& setup) {
+    virtualbench::bench().module().setFixture(setup);
+  }
+
+  RunResult run(const TestPlan& plan, uint8_t address = Dulo517Registers::kDefaultBaseAddress,
+                RunProgress progress = {}) {
+    Dulo517Module module(address, virtualbench::clock(), virtualbench::pacing(), &stopNow);
+    TestRunner runner(module, virtualbench::runnerClock(), stop, std::move(progress));
+    RunResult result;
+    runner.run(plan, result.record);
+    for (const MeasurementRecord& measurement : result.record.measurements) {
+      result.measurements[measurement.name.toStdString()] = measurement;
+    }
+    return result;
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> stopNow{false};
+};
+
+FixtureSetup unit(const char* serial) {
+  FixtureSetup setup;
+  setup.unitSerial = serial;
+  return setup;
+}
+
+TEST_F(TestRunnerTest, AGoodUnitPassesBothShippedPlansWithEveryStepAndMeasurement) {
+  for (const char* name : {"production.toml", "characterisation.toml"}) {
+    SCOPED_TRACE(name);
+    virtualbench::reset();
+    onFixture(unit("D517-000001"));
+    const TestPlan plan = shippedPlan(name);
+    const RunResult result = run(plan);
+    EXPECT_EQ(result.record.outcome, Outcome::Pass) << result.record.reason.toStdString();
+    EXPECT_TRUE(result.record.reason.isEmpty());
+    ASSERT_EQ(result.record.steps.size(), plan.steps.size());
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+      EXPECT_EQ(result.record.steps[i].index, static_cast<int>(i));
+      EXPECT_EQ(result.record.steps[i].kind, stepKindName(plan.steps[i].kind));
+      EXPECT_EQ(result.record.steps[i].outcome, Outcome::Pass);
+    }
+    const std::vector<PlanMeasurement> planned = planMeasurements(plan);
+    ASSERT_EQ(result.record.measurements.size(), planned.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+      const MeasurementRecord& got = result.record.measurements[i];
+      EXPECT_EQ(got.name, planned[i].name);
+      EXPECT_EQ(got.outcome, Outcome::Pass) << got.name.toStdString();
+      EXPECT_TRUE(got.value) << got.name.toStdString();
+    }
+  }
+}
+
+// The sweep's straight line is the unit's own transfer, spread and all.
+TEST_F(TestRunnerTest, ASweepFindsTheUnitsOwnGainAndOffset) {
+  onFixture(unit("D517-000042"));
+  const UnitFixture& fixture = *virtualbench::bench().module().fixture();
+  const RunResult result = run(shippedPlan("production.toml"));
+  EXPECT_NEAR(*result["transfer.gain"].value, fixture.hertzPerMillivolt(), 0.0005);
+  EXPECT_NEAR(*result["transfer.offset"].value, fixture.hertzAtZero(), 0.5);
+  EXPECT_NEAR(*result["f_0mV"].value, fixture.hertzAtZero(), 0.5);
+  const SweepRecord& sweep = result.record.sweeps.front();
+  EXPECT_EQ(sweep.name, QStringLiteral("transfer"));
+  ASSERT_EQ(sweep.points.size(), 7u);
+  EXPECT_EQ(sweep.points.front().dacCode, 548);
+  EXPECT_EQ(sweep.points.front().millivolts, -1500);
+  EXPECT_NEAR(*sweep.points.back().hertz,
+              fixture.hertzAtZero() + 1500 * fixture.hertzPerMillivolt(), 0.5);
+  // Measured with the outputs the plan set: mode d1 d3, the sweep's codes.
+  EXPECT_EQ(result["f_0mV"].modeByte, 0b1010);
+  EXPECT_EQ(result["f_0mV"].dacCode, 2048);
+  EXPECT_EQ(result["f_0mV"].readings, 5);
+}
+
+struct FaultCase {
+  const char* name;
+  FixtureSetup setup;
+  // Fails: the measurement that looks at this fault.
+  const char* caughtBy;
+  // Still pass: what the fault does not touch.
+  std::vector<const char*> unaffected;
+};
+
+FixtureSetup withFault(void (*set)(FixtureSetup&)) {
+  FixtureSetup setup = unit("D517-000007");
+  set(setup);
+  return setup;
+}
+
+std::vector<FaultCase> faultCases() {
+  std::vector<FaultCase> cases;
+  for (int bit = 0; bit <= 9; ++bit) {
+    FixtureSetup setup = unit("D517-000007");
+    setup.stuckDacBit = bit;
+    cases.push_back({"DAC bit walk",
+                     setup,
+                     "dac_bits.max_residual",
+                     {"control_at_rest", "f_0mV", "control_after"}});
+  }
+  FixtureSetup bit10 = unit("D517-000007");
+  bit10.stuckDacBit = 10;
+  cases.push_back({"DAC bit 10", bit10, "transfer.max_residual", {"control_at_rest", "f_0mV"}});
+  FixtureSetup bit11 = unit("D517-000007");
+  bit11.stuckDacBit = 11;
+  cases.push_back({"DAC bit 11", bit11, "f_0mV", {"control_at_rest", "control_after"}});
+  // A dead converter leaves the gate armed: the control byte reads 41 after.
+  cases.push_back({"no converter",
+                   withFault([](FixtureSetup& s) { s.noConverter = true; }),
+                   "f_0mV",
+                   {"control_at_rest"}});
+  cases.push_back({"control byte",
+                   withFault([](FixtureSetup& s) { s.controlByte = 42; }),
+                   "control_at_rest",
+                   {}});
+  cases.push_back({"high gain",
+                   withFault([](FixtureSetup& s) { s.gainFactor = 1.1; }),
+                   "transfer.gain",
+                   {"control_at_rest", "f_0mV", "transfer.offset", "dac_bits.max_residual"}});
+  cases.push_back({"low gain",
+                   withFault([](FixtureSetup& s) { s.gainFactor = 0.9; }),
+                   "transfer.gain",
+                   {"control_at_rest", "f_0mV", "transfer.offset", "dac_bits.max_residual"}});
+  return cases;
+}
+
+TEST_F(TestRunnerTest, EachFaultFailsTheProductionPlanWhereItShows) {
+  const TestPlan plan = shippedPlan("production.toml");
+  for (const FaultCase& fault : faultCases()) {
+    SCOPED_TRACE(std::string(fault.name) + " " +
+                 std::to_string(fault.setup.stuckDacBit.value_or(-1)));
+    virtualbench::reset();
+    onFixture(fault.setup);
+    const RunResult result = run(plan);
+    // The unit's fault, not the bench's: the run is whole.
+    EXPECT_EQ(result.record.outcome, Outcome::Fail);
+    EXPECT_EQ(result.record.steps.size(), plan.steps.size());
+    EXPECT_EQ(result[fault.caughtBy].outcome, Outcome::Fail) << fault.caughtBy;
+    for (const char* name : fault.unaffected) {
+      EXPECT_EQ(result[name].outcome, Outcome::Pass) << name;
+    }
+  }
+}
+
+TEST_F(TestRunnerTest, NoModuleAtTheAddressIsTheBenchsErrorAndNothingRuns) {
+  onFixture(unit("D517-000001"));
+  const RunResult result = run(shippedPlan("production.toml"), 17);
+  EXPECT_EQ(result.record.outcome, Outcome::Error);
+  EXPECT_TRUE(result.record.reason.contains(QStringLiteral("nothing answers at address 17")))
+      << result.record.reason.toStdString();
+  EXPECT_TRUE(result.record.steps.empty());
+  EXPECT_TRUE(result.record.measurements.empty());
+}
+
+// The module taken off the bus mid-sweep: the poll times out, and the
+// control byte then says nothing is there.
+TEST_F(TestRunnerTest, AModuleGoneMidRunEndsItInErrorWithTheStepsBeforeKept) {
+  onFixture(unit("D517-000001"));
+  RunProgress progress;
+  progress.stepStarted = [](int, const PlanStep& step) {
+    if (step.kind == StepKind::Sweep) {
+      virtualbench::bench().module().setBaseAddress(17);
+    }
+  };
+  const RunResult result =
+      run(shippedPlan("production.toml"), Dulo517Registers::kDefaultBaseAddress, progress);
+  EXPECT_EQ(result.record.outcome, Outcome::Error);
+  ASSERT_EQ(result.record.steps.size(), 6u);
+  EXPECT_EQ(result.record.steps[4].outcome, Outcome::Pass);
+  EXPECT_EQ(result.record.steps[5].outcome, Outcome::Error);
+  EXPECT_EQ(result["f_0mV"].outcome, Outcome::Pass);
+  EXPECT_TRUE(result.record.sweeps.empty());
+}
+
+TEST_F(TestRunnerTest, AStopEndsTheRunAbortedAfterTheReadingWithTheStepsDoneKept) {
+  onFixture(unit("D517-000001"));
+  int readings = 0;
+  std::vector<int> finished;
+  RunProgress progress;
+  // Within the transfer sweep, whose first reading is the run's sixth.
+  progress.readingTaken = [&](int taken, int planned) {
+    readings = taken;
+    EXPECT_EQ(planned, 5 + 7 * 2 + 11 * 2);
+    if (taken == 8) {
+      stop = true;
+    }
+  };
+  progress.stepFinished = [&](const TestRecord&, int index) { finished.push_back(index); };
+  const RunResult result =
+      run(shippedPlan("production.toml"), Dulo517Registers::kDefaultBaseAddress, progress);
+  EXPECT_EQ(readings, 8);
+  EXPECT_EQ(result.record.outcome, Outcome::Aborted);
+  EXPECT_FALSE(result.record.reason.isEmpty());
+  ASSERT_EQ(result.record.steps.size(), 6u);
+  EXPECT_EQ(finished, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(result.record.steps[static_cast<size_t>(i)].outcome, Outcome::Pass);
+  }
+  EXPECT_EQ(result.record.steps[5].outcome, Outcome::Aborted);
+  EXPECT_EQ(result.record.measurements.size(), 3u);
+  // Outputs back to rest, not left at the sweep's last code.
+  EXPECT_EQ(virtualbench::bench().module().dacCode(), 2048);
+  EXPECT_EQ(virtualbench::bench().module().modeByte(), 0);
+}
+
+// Times on the runner's clock: each step starts where the last ended, and
+// takes at least its waits.
+TEST_F(TestRunnerTest, StepTimesFollowTheClockAndHoldTheirWaits) {
+  onFixture(unit("D517-000001"));
+  const TestPlan plan = shippedPlan("production.toml");
+  const RunResult result = run(plan);
+  const std::vector<StepRecord>& steps = result.record.steps;
+  EXPECT_EQ(steps.front().startedMs, result.record.startedMs);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].startedMs, steps[i - 1].startedMs + steps[i - 1].durationMs);
+  }
+  EXPECT_EQ(result.record.endedMs, steps.back().startedMs + steps.back().durationMs);
+  EXPECT_GE(steps[3].durationMs, 20);  // dac, settle 20 ms
+  EXPECT_GE(steps[4].durationMs, 5 * 55);
+  EXPECT_GE(steps[5].durationMs, 7 * (10 + 2 * 55));
+}
+
+// A reading that times out has no frequency: a measure step with one such
+// reading fails even when the others' mean is inside the limits.
+TEST_F(TestRunnerTest, AReadingWithoutAFrequencyFailsItsMeasurement) {
+  onFixture(unit("D517-000001"));
+  TestPlan plan;
+  plan.steps.resize(2);
+  plan.steps[0].kind = StepKind::Reset;
+  PlanStep& measure = plan.steps[1];
+  measure.kind = StepKind::Measure;
+  measure.name = QStringLiteral("f");
+  measure.readings = 3;
+  measure.hertz = {1000, 3000};
+  RunProgress progress;
+  progress.readingTaken = [](int taken, int) {
+    if (taken == 2) {
+      FixtureSetup dead;
+      dead.noConverter = true;
+      virtualbench::bench().module().setFixture(dead);
+    }
+  };
+  const RunResult result = run(plan, Dulo517Registers::kDefaultBaseAddress, progress);
+  EXPECT_EQ(result.record.outcome, Outcome::Fail);
+  EXPECT_EQ(result["f"].readings, 2);
+  ASSERT_TRUE(result["f"].value);
+  EXPECT_TRUE(measure.hertz.contains(*result["f"].value));
+  EXPECT_EQ(result["f"].outcome, Outcome::Fail);
+}
+
+}  // namespace

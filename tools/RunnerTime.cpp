@@ -1,0 +1,111 @@
+// A test plan's time per unit on the simulated module in real time, against
+// its floor: what the module cannot do faster, the sum of each reading's
+// 55 ms gate and its wait for the closing converter edge (half a period on
+// average), and of the plan's settle waits. The rest is the runner's and the
+// module layer's own cost (register cycles, sleeps that overshoot, the
+// poll's spacing). Each unit is a different serial on the fixture; the
+// store is not involved.
+// Usage: runner-time PLAN [units]
+#include <time.h>
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "PlanFile.h"
+#include "SimulatedBench.h"
+#include "TestRunner.h"
+
+namespace {
+
+constexpr double kGateMilliseconds = 55;
+
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double readingFloor(double hertz) { return kGateMilliseconds + 500 / hertz; }
+
+// From the frequencies the run found: a measure step's mean, a sweep's
+// points.
+double floorMilliseconds(const TestPlan& plan, const TestRecord& record) {
+  double floor = 0;
+  for (size_t index = 0; index < plan.steps.size(); ++index) {
+    const PlanStep& step = plan.steps[index];
+    floor += step.settleMilliseconds * (step.kind == StepKind::Sweep ? step.codes.size() : 1);
+    if (step.kind == StepKind::Measure) {
+      for (const MeasurementRecord& m : record.measurements) {
+        if (m.stepIndex == static_cast<int>(index) && m.name == step.name && m.value) {
+          floor += step.readings * readingFloor(*m.value);
+        }
+      }
+    }
+  }
+  for (const SweepRecord& sweep : record.sweeps) {
+    const int readings = plan.steps[static_cast<size_t>(sweep.stepIndex)].readings;
+    for (const SweepPoint& point : sweep.points) {
+      floor += readings * readingFloor(point.hertz.value_or(1000));
+    }
+  }
+  return floor;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int units = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (argc < 2 || units < 1) {
+    std::fprintf(stderr, "usage: runner-time PLAN [units, 1 or more]\n");
+    return 2;
+  }
+  const PlanRead read = readPlanFile(QString::fromLocal8Bit(argv[1]));
+  if (!read.file) {
+    std::fprintf(stderr, "runner-time: %s\n", qPrintable(read.error));
+    return 2;
+  }
+  const TestPlan& plan = read.file->plan;
+  SimulatedBench& bench = simulatedBench();
+  const std::atomic<bool> stop{false};
+  std::vector<double> totals;
+  std::vector<double> floors;
+  std::vector<double> cpu;
+  std::printf("%-13s %8s %10s %10s %10s %8s %8s\n", "unit", "verdict", "total ms", "floor ms",
+              "over ms", "over %", "cpu ms");
+  for (int unit = 1; unit <= units; ++unit) {
+    FixtureSetup setup;
+    setup.unitSerial = "D517-" + std::to_string(900000 + unit);
+    bench.module().setFixture(setup);
+    Dulo517Module module(bench.module().baseAddress(), steadyMilliseconds, sleepingPacing());
+    TestRunner runner(module, hostRunnerClock(), stop);
+    TestRecord record;
+    const double cpuBefore = cpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    runner.run(plan, record);
+    const std::chrono::duration<double, std::milli> total =
+        std::chrono::steady_clock::now() - start;
+    totals.push_back(total.count());
+    floors.push_back(floorMilliseconds(plan, record));
+    cpu.push_back(cpuMilliseconds() - cpuBefore);
+    std::printf("%-13s %8s %10.1f %10.1f %10.1f %8.2f %8.2f\n", setup.unitSerial.c_str(),
+                qPrintable(outcomeName(record.outcome.value())), totals.back(), floors.back(),
+                totals.back() - floors.back(), 100 * (totals.back() / floors.back() - 1),
+                cpu.back());
+  }
+  const double total = median(totals);
+  const double floor = median(floors);
+  std::printf(
+      "median of %d units: %.1f ms a unit, floor %.1f ms, over by %.1f ms (%.2f %%), "
+      "cpu %.2f ms\n",
+      units, total, floor, total - floor, 100 * (total / floor - 1), median(cpu));
+  return 0;
+}
