@@ -225,11 +225,7 @@ QString tooLarge() {
       .arg(kMostUserFileBytes >> 20);
 }
 
-}  // namespace
-
-QString heldLockReason() { return QStringLiteral("Another program holds a lock on it."); }
-
-FileRead readUserFile(const QString& path) {
+FileRead readThroughLinks(const QString& path, bool undoCutShortWrite) {
   const FoundFile found = findUserFile(path);
   if (!found.refusal.isEmpty()) {
     return unreadable(found.refusal);
@@ -237,7 +233,7 @@ FileRead readUserFile(const QString& path) {
   if (!found.status) {
     return {};
   }
-  QString notice = putBackInterruptedWrite(found.path);
+  QString notice = undoCutShortWrite ? putBackInterruptedWrite(found.path) : QString();
   const OpenedFile file = openRegularFile(found.path, O_RDONLY);
   if (!file.handle.isOpen()) {
     return unreadable(file.refusal);
@@ -258,6 +254,14 @@ FileRead readUserFile(const QString& path) {
   }
   return {FileRead::State::Read, *bytes, {}, notice, !locked};
 }
+
+}  // namespace
+
+QString heldLockReason() { return QStringLiteral("Another program holds a lock on it."); }
+
+FileRead readUserFile(const QString& path) { return readThroughLinks(path, true); }
+
+FileRead readFileAsIs(const QString& path) { return readThroughLinks(path, false); }
 
 FileWrite replaceFile(const QString& path, const QByteArray& bytes) {
   const FoundFile found = findUserFile(path);

@@ -24,6 +24,10 @@ struct FileRead {
 // kMostUserFileBytes is not read; no lock is waited for longer than a second.
 FileRead readUserFile(const QString& path);
 
+// The same for a file the tester only reads, such as the site-wide defaults:
+// nothing is undone, so that it is never written, whoever runs the program.
+FileRead readFileAsIs(const QString& path);
+
 // Why a file read without its lock (FileRead::unlocked) is not written.
 QString heldLockReason();
 

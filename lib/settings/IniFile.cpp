@@ -215,6 +215,16 @@ QString contentRefusal(const QByteArray& bytes) {
   return {};
 }
 
+FileRead withContentChecked(FileRead file) {
+  const QString refusal = contentRefusal(file.bytes);
+  if (!refusal.isEmpty()) {
+    file.state = FileRead::State::Unreadable;
+    file.bytes.clear();
+    file.reason = refusal;
+  }
+  return file;
+}
+
 }  // namespace
 
 IniWriteError::IniWriteError(const QString& path, const QString& reason)
@@ -224,16 +234,9 @@ IniWriteError::IniWriteError(const QString& path, const QString& reason)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-FileRead IniFile::read() const {
-  FileRead file = readUserFile(m_path);
-  const QString refusal = contentRefusal(file.bytes);
-  if (!refusal.isEmpty()) {
-    file.state = FileRead::State::Unreadable;
-    file.bytes.clear();
-    file.reason = refusal;
-  }
-  return file;
-}
+FileRead IniFile::read() const { return withContentChecked(readUserFile(m_path)); }
+
+FileRead IniFile::readAsIs() const { return withContentChecked(readFileAsIs(m_path)); }
 
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {

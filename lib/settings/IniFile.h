@@ -29,6 +29,10 @@ class IniFile {
   // is unreadable: read as one long line, it would be added to.
   FileRead read() const;
 
+  // The same for a file the tester never writes (readFileAsIs in
+  // FileReplace.h).
+  FileRead readAsIs() const;
+
   // The key's value in the content of a settings file, with surrounding
   // blanks removed, or defaultValue.
   static QString valueIn(const QByteArray& bytes, const QString& section, const QString& key,

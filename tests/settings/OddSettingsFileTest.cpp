@@ -1,6 +1,7 @@
 // Settings files that are no plain file of the user's: links, named pipes,
 // devices, sockets, a byte order mark. Each is read at start and written at
-// close as the window does, with the outcome decided for it.
+// close as the window does, with the outcome decided for it; and each, as the
+// site-wide defaults, is only read.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,8 @@
 #include "ChildProcess.h"
 #include "FileBytes.h"
 #include "IniFile.h"
+#include "InstalledProgram.h"
+#include "SettingsLocation.h"
 #include "TesterSettings.h"
 
 namespace {
@@ -212,6 +215,37 @@ TEST_P(OddSettingsFileTest, IsReadAndWrittenOnlyWhereItMayBe) {
   if (odd.where != Where::Nowhere) {
     const QString lookAt = odd.where == Where::Target ? place().target() : place().settings();
     EXPECT_EQ(contentOf(lookAt), odd.after);
+  }
+}
+
+// The same files as an installed program's site-wide defaults: read as they
+// are, never changed, and copied to start the user's file only when they are
+// settings text, the others refused as the user's own file would be.
+TEST_P(OddSettingsFileTest, AsTheSiteDefaultsIsOnlyEverRead) {
+  const OddFile& odd = GetParam();
+  if (odd.needsRoot && geteuid() != 0) {
+    GTEST_SKIP() << "only root can plant a link of another user";
+  }
+  odd.plant(place());
+  const QString programFolder = m_dir.filePath("bin");
+  makeLookInstalled(programFolder);
+  const QString configFolder = m_dir.filePath("home/dulo517");
+  const mode_t typeBefore = fileType(place().settings());
+  const QString lookAt = odd.where == Where::Target ? place().target() : place().settings();
+  const std::optional<QByteArray> before =
+      odd.where == Where::Nowhere ? std::nullopt : contentOf(lookAt);
+
+  const QString path = settingsFilePath(programFolder, configFolder, place().folder);
+
+  EXPECT_EQ(path, QDir(configFolder).filePath("dulo517.ini"));
+  EXPECT_EQ(readTesterSettings(path).settings.address, odd.addressRead);
+  // The defaults' address: nothing was taken from it.
+  if (odd.addressRead == "240") {
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+  EXPECT_EQ(fileType(place().settings()), typeBefore);
+  if (odd.where != Where::Nowhere) {
+    EXPECT_EQ(contentOf(lookAt), before);
   }
 }
 
