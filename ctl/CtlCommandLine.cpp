@@ -6,9 +6,9 @@
 
 #include "CommandLine.h"
 #include "NumberText.h"
+#include "PlotPicture.h"
 #include "RegisterMap.h"
 #include "StoreCommandLine.h"
-#include "TrendPlot.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ struct CommandInfo {
   CtlCommand command;
   // The positional argument it takes, if any.
   const char* argument;
+  // UTF-8: a no-break space keeps a value with its unit.
   const char* summary;
 };
 
@@ -24,19 +25,26 @@ const CommandInfo kCommands[] = {
     {"find", CtlCommand::Find, nullptr,
      "Searches the bus for the module: prints each address whose register 0 reads 40 to 43, "
      "one per line. Exit status 1 when none answers."},
-    {"status", CtlCommand::Status, nullptr, "Reads the module's control byte once and prints it."},
+    {"status", CtlCommand::Status, nullptr,
+     "Reads the module's control byte once and prints it; says what it means on standard "
+     "error. Exit status 1 when it is no control byte (40 to 43)."},
     {"mode", CtlCommand::Mode, "BITS",
      "Writes the working mode: 0 to 15, or the names of the bits to set, such as d0,d2 (d0 "
-     "WE-RE, d1 AE, d2 4.7M/1M, d3 100 nF)."},
+     "WE-RE, d1 AE, d2 4.7M/1M, d3 100\u00a0nF)."},
     {"dac", CtlCommand::Dac, "CODE",
      "Sets the DAC to a code from 0 to 4095, or with --mv to an output from -2048 to 2047 mV."},
     {"reset", CtlCommand::Reset, nullptr,
      "Puts the outputs back to rest: working mode 0, then the DAC at 2048 (0 mV)."},
     {"measure", CtlCommand::Measure, nullptr,
      "Sets the counters up and measures the converter's frequency as the window's tick does, "
-     "with statistics at the end. Ctrl+C ends it after the reading in progress."},
+     "with statistics at the end. Ctrl+C ends it after the reading in progress. Exit status 1 "
+     "when a reading failed the limits or too many timed out."},
     {"plot", CtlCommand::Plot, "LOG",
-     "Draws a CSV log that measure wrote as a trend chart, PNG or SVG."},
+     "Draws a log that measure wrote (CSV or JSON Lines; - for standard input) as a trend "
+     "chart, or with --histogram as the distribution of the frequency, PNG or SVG."},
+    {"stats", CtlCommand::Stats, "LOG",
+     "Prints the statistics of a log that measure wrote (CSV or JSON Lines; - for standard "
+     "input), as measure printed them at the end of its run."},
     {"plan", CtlCommand::PlanCheck, "check PLAN",
      "Reads a test plan and prints it resolved, each step and each measurement with its limits "
      "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake. 'plan "
@@ -53,7 +61,7 @@ const CommandInfo kCommands[] = {
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
-constexpr int kLargestPlotSide = 10000;
+constexpr int64_t kMostReadings = 1'000'000'000;
 
 // Collects what the user got wrong; the first mistake is the one reported.
 class Mistake {
@@ -123,15 +131,38 @@ const CommandInfo* commandNamed(const QString& name) {
   return nullptr;
 }
 
+// The words of a text in lines of at most `width` characters, each line
+// after the first indented by `indent` spaces.
+QString wrapped(const QString& text, int indent, int width) {
+  QString lines;
+  int lineLength = indent;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (lineLength > indent && lineLength + 1 + word.size() > width) {
+      lines += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+      lineLength = indent;
+    } else if (lineLength > indent) {
+      lines += QLatin1Char(' ');
+      ++lineLength;
+    }
+    lines += word;
+    lineLength += static_cast<int>(word.size());
+  }
+  return lines;
+}
+
 // Each command with its argument in a column of its own, as the options
-// are listed.
+// are listed, in lines that fit a terminal of 80 columns.
 QString commandList() {
+  constexpr int kIndent = 2;
   constexpr int kColumn = 18;
+  constexpr int kWidth = 79;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
     const QString usage = QLatin1String(info.name) +
                           (info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument);
-    list += QStringLiteral("\n  %1%2").arg(usage, -kColumn).arg(QLatin1String(info.summary));
+    list += QStringLiteral("\n  %1%2")
+                .arg(usage, -kColumn)
+                .arg(wrapped(QString::fromUtf8(info.summary), kIndent + kColumn, kWidth));
   }
   return list + QStringLiteral("\n\n'COMMAND --help' shows a command's own options.");
 }
@@ -166,18 +197,38 @@ void readOption(const QCommandLineParser& parser, const QString& name, Read read
   }
 }
 
+std::optional<int64_t> gateIn(const QString& text) {
+  return wholeNumberIn(text, kShortestGateMilliseconds, kLongestGateMilliseconds);
+}
+
+void readGate(const QCommandLineParser& parser, MeasureRequest& measure, Mistake& mistake) {
+  if (parser.value(QStringLiteral("gate")) == QStringLiteral("auto")) {
+    measure.autoGate = true;
+    return;
+  }
+  readOption(parser, QStringLiteral("gate"), gateIn,
+             QStringLiteral("a time from 1 to 655 ms, or auto"), measure.gateMilliseconds, mistake);
+}
+
 void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measure,
                         Mistake& mistake) {
   readOption(
       parser, QStringLiteral("count"),
-      [](const QString& text) { return wholeNumberIn(text, 0, 1'000'000'000); },
+      [](const QString& text) { return wholeNumberIn(text, 0, kMostReadings); },
       QStringLiteral("a number of readings, 0 for no end"), measure.count, mistake);
   readOption(
       parser, QStringLiteral("interval"),
       [](const QString& text) { return wholeNumberIn(text, 0, kLargestInterval); },
       QStringLiteral("a time in milliseconds up to a day"), measure.intervalMilliseconds, mistake);
   readOption(parser, QStringLiteral("format"), readingFormatNamed,
-             QStringLiteral("text, csv or json"), measure.format, mistake);
+             QStringLiteral("text, csv or jsonl"), measure.format, mistake);
+  readGate(parser, measure, mistake);
+  std::optional<int64_t> maxTimeouts;
+  readOption(
+      parser, QStringLiteral("max-timeouts"),
+      [](const QString& text) { return wholeNumberIn(text, 0, kMostReadings); },
+      QStringLiteral("a number of readings"), maxTimeouts, mistake);
+  measure.maxTimeouts = maxTimeouts;
   const QString hertz = QStringLiteral("a frequency in Hz, such as 1999.5");
   readOption(parser, QStringLiteral("min-hz"), parsePlainDecimal, hertz,
              measure.limits.minimumHertz, mistake);
@@ -202,17 +253,48 @@ void addMeasureOptions(QCommandLineParser& parser) {
       {QStringLiteral("interval"),
        QStringLiteral("Milliseconds from the start of one reading to the next (default 200)."),
        QStringLiteral("MS")},
-      {QStringLiteral("format"), QStringLiteral("text, csv or json (default text)."),
+      {QStringLiteral("gate"),
+       QStringLiteral("How long each reading holds the gate open, 1 to 655 ms (default 55, as "
+                      "the window): one reference count (10 us) of the gate is the resolution. "
+                      "auto: the longest gate the counters allow at the frequency a first 55 ms "
+                      "reading gives. A gate too long for that frequency is shortened, with a "
+                      "message."),
+       QStringLiteral("MS|auto")},
+      {QStringLiteral("format"),
+       QStringLiteral("text, csv or jsonl (JSON Lines, one object a line; json is the same) "
+                      "(default text)."),
        QStringLiteral("FORMAT")},
       {QStringLiteral("output"),
-       QStringLiteral("Writes the readings to FILE instead of standard output; the statistics "
-                      "go to standard output in text, to standard error in csv and json."),
+       QStringLiteral("Writes the readings to FILE (a regular file, /dev/null, or - for "
+                      "standard output) instead of standard output; an existing FILE is "
+                      "replaced once the module has answered. The statistics go to standard "
+                      "output in text, to standard error in csv (key,value) and jsonl (one "
+                      "object)."),
        QStringLiteral("FILE")},
-      {QStringLiteral("min-hz"), QStringLiteral("Lowest frequency that passes, in Hz."),
+      {QStringLiteral("min-hz"),
+       QStringLiteral("Lowest frequency that passes, in Hz; a reading of exactly HZ passes."),
        QStringLiteral("HZ")},
-      {QStringLiteral("max-hz"), QStringLiteral("Highest frequency that passes, in Hz."),
+      {QStringLiteral("max-hz"),
+       QStringLiteral("Highest frequency that passes, in Hz; a reading of exactly HZ passes."),
        QStringLiteral("HZ")},
+      {QStringLiteral("max-timeouts"),
+       QStringLiteral("Readings that may time out before the run fails (default 0 with "
+                      "limits; without, the run fails only when no reading gives a "
+                      "frequency)."),
+       QStringLiteral("N")},
   });
+}
+
+void addStatsOptions(QCommandLineParser& parser) {
+  parser.addOption({QStringLiteral("format"),
+                    QStringLiteral("text, csv (key,value) or json (one object), as measure "
+                                   "prints them in each format (default text)."),
+                    QStringLiteral("FORMAT")});
+}
+
+void readStatsOptions(const QCommandLineParser& parser, StatsRequest& stats, Mistake& mistake) {
+  readOption(parser, QStringLiteral("format"), readingFormatNamed,
+             QStringLiteral("text, csv or json"), stats.format, mistake);
 }
 
 void addTestOptions(QCommandLineParser& parser) {
@@ -245,17 +327,23 @@ void readTestOptions(const QCommandLineParser& parser, TestRequest& test, Mistak
 
 void addPlotOptions(QCommandLineParser& parser) {
   parser.addOptions({
-      {QStringLiteral("output"), QStringLiteral("The picture to write: FILE.png or FILE.svg."),
+      {QStringLiteral("output"),
+       QStringLiteral("The picture to write: FILE.png or FILE.svg, replaced whole or not at "
+                      "all; - writes a PNG to standard output."),
        QStringLiteral("FILE")},
-      {QStringLiteral("width"), QStringLiteral("Width in pixels, 480 or more (default 1000)."),
+      {QStringLiteral("width"), QStringLiteral("Width in pixels, 480 to 10000 (default 1000)."),
        QStringLiteral("PIXELS")},
-      {QStringLiteral("height"), QStringLiteral("Height in pixels, 300 or more (default 600)."),
+      {QStringLiteral("height"), QStringLiteral("Height in pixels, 300 to 10000 (default 600)."),
        QStringLiteral("PIXELS")},
+      {QStringLiteral("histogram"),
+       QStringLiteral("Draws how often each frequency came, with the limits, instead of the "
+                      "trend.")},
   });
 }
 
 void readPlotOptions(const QCommandLineParser& parser, PlotRequest& plot, Mistake& mistake) {
   plot.outputPath = parser.value(QStringLiteral("output"));
+  plot.histogram = parser.isSet(QStringLiteral("histogram"));
   if (plot.outputPath.isEmpty()) {
     mistake = QStringLiteral("plot needs --output FILE.png or --output FILE.svg");
   }
@@ -304,6 +392,9 @@ void readArguments(const CommandInfo& info, const QStringList& arguments, CtlReq
     case CtlCommand::Plot:
       request.plot.logPath = argument;
       break;
+    case CtlCommand::Stats:
+      request.stats.logPath = argument;
+      break;
     case CtlCommand::PlanCheck:
       if (argument != QLatin1String("check")) {
         mistake = badValue(QStringLiteral("plan"), argument,
@@ -330,6 +421,45 @@ void readMillivolts(const QString& text, CtlRequest& request, Mistake& mistake) 
   }
 }
 
+// A negative number where dac wants its code is that code, to be refused as
+// one, not an option named by its digits.
+QStringList commandArgumentsOf(const CommandInfo& info, QStringList arguments) {
+  if (info.command != CtlCommand::Dac) {
+    return arguments;
+  }
+  for (qsizetype index = 0; index < arguments.size(); ++index) {
+    const QString& argument = arguments[index];
+    const bool valueOfMv = index > 0 && arguments[index - 1] == QStringLiteral("--mv");
+    if (argument.size() > 1 && argument[0] == QLatin1Char('-') && isAsciiDigit(argument[1]) &&
+        !valueOfMv) {
+      arguments.insert(index, QStringLiteral("--"));
+      break;
+    }
+  }
+  return arguments;
+}
+
+// An option of the program's own given after the command, which the
+// command's parser does not know: said so, with where it goes.
+std::optional<QString> misplacedOption(const QCommandLineParser& command,
+                                       const QCommandLineOption& address,
+                                       const CtlProgram& program) {
+  for (const QString& name : command.unknownOptionNames()) {
+    QCommandLineParser programOptions;
+    programOptions.addOption(address);
+    program.addOptions(programOptions);
+    // An option that wants a value is known all the same.
+    programOptions.parse({QString(), QStringLiteral("--") + name});
+    if (programOptions.unknownOptionNames().isEmpty()) {
+      return QStringLiteral(
+                 "--%1 is an option of the program, not of the command: give it "
+                 "before the command")
+          .arg(name);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& program) {
@@ -351,12 +481,14 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   parser.addOption(standard.version);
   const QCommandLineOption address(
       QStringLiteral("address"),
-      QStringLiteral("The module's base address, 0 to 255, in any form the window's address "
-                     "field takes (240, $F0, 0xF0). Without it, the address the window uses."),
+      QStringLiteral("The address to talk to the module at, 0 to 255, in any form the window's "
+                     "address field takes (240, $F0, 0xF0). Without it, the address the window "
+                     "uses."),
       QStringLiteral("N"));
   parser.addOption(address);
   program.addOptions(parser);
-  parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do; see below."),
+  parser.addPositionalArgument(QStringLiteral("COMMAND"),
+                               QStringLiteral("What to do: one of the commands above."),
                                QStringLiteral("COMMAND [options]"));
   if (!parser.parse(arguments)) {
     return fail(parser.errorText());
@@ -406,7 +538,7 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   }
 
   QCommandLineParser command;
-  command.setApplicationDescription(QLatin1String(info->summary));
+  command.setApplicationDescription(wrapped(QString::fromUtf8(info->summary), 0, 79));
   command.addOption(standard.help);
   const QCommandLineOption millivolts(QStringLiteral("mv"),
                                       QStringLiteral("The DAC's output in mV instead of a code."),
@@ -415,6 +547,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     addMeasureOptions(command);
   } else if (info->command == CtlCommand::Plot) {
     addPlotOptions(command);
+  } else if (info->command == CtlCommand::Stats) {
+    addStatsOptions(command);
   } else if (info->command == CtlCommand::Test) {
     addTestOptions(command);
   } else if (info->command == CtlCommand::Dac) {
@@ -424,8 +558,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     command.addPositionalArgument(QLatin1String(info->argument), QString());
   }
   const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->name);
-  if (!command.parse(QStringList{usageName} + rest.mid(1))) {
-    return fail(command.errorText());
+  if (!command.parse(QStringList{usageName} + commandArgumentsOf(*info, rest.mid(1)))) {
+    return fail(misplacedOption(command, address, program).value_or(command.errorText()));
   }
   if (command.isSet(standard.help)) {
     return done(helpOf(command, usageName));
@@ -450,6 +584,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     readMeasureOptions(command, request.measure, mistake);
   } else if (info->command == CtlCommand::Plot) {
     readPlotOptions(command, request.plot, mistake);
+  } else if (info->command == CtlCommand::Stats) {
+    readStatsOptions(command, request.stats, mistake);
   } else if (info->command == CtlCommand::Test) {
     readTestOptions(command, request.test, mistake);
   }

@@ -3,11 +3,11 @@
 // failed, 2 an error, reported in one line on standard error.
 #pragma once
 
-#include <QFileDevice>
 #include <QString>
 
 #include "CtlRequest.h"
 #include "Dulo517Module.h"
+#include "OutputFile.h"
 #include "StopSignals.h"
 
 int runFind();
@@ -15,13 +15,15 @@ int runStatus(Dulo517Module& module);
 int runMode(Dulo517Module& module, uint8_t modeByte);
 int runDac(Dulo517Module& module, uint16_t code);
 int runReset(Dulo517Module& module);
-// The readings go to `output`; the statistics follow them on standard
-// output in text, and go to standard error in the other formats, so that a
-// data file holds data only.
-int runMeasure(Dulo517Module& module, const MeasureRequest& request, QFileDevice& output,
+// The readings go to `output`, which is emptied only once the module has
+// answered; the statistics follow them on standard output in text, and go
+// to standard error in the other formats, so that a data file holds data
+// only.
+int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStream& output,
                const StopFlags& stop);
 // Needs a QGuiApplication.
 int runPlot(const PlotRequest& request);
+int runStats(const StatsRequest& request);
 // Reads the plan and prints it resolved with its SHA-256; 2 when it is
 // wrong.
 int runPlanCheck(const QString& path);

@@ -2,8 +2,12 @@
 // opened, one command carried out, the port closed.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "CommandLine.h"
 #include "CtlCommandLine.h"
@@ -16,18 +20,13 @@
 namespace {
 
 // The address the window uses: its settings file's, read the window's way.
+// What went wrong with the file is said, and the command goes on.
 uint8_t windowAddress() {
-  return moduleAddressFromText(readTesterSettings(settingsFilePath()).address).value_or(0);
-}
-
-// Opened before the bus is touched, so that a file that cannot be written
-// costs nothing. An existing file is replaced, as a shell's > does.
-bool openOutput(const MeasureRequest& request, QFile& output) {
-  if (request.outputPath.isEmpty()) {
-    return output.open(stdout, QIODevice::WriteOnly);
+  const TesterSettingsRead stored = readTesterSettings(settingsFilePath());
+  if (!stored.message.isEmpty()) {
+    reportError(stored.message);
   }
-  output.setFileName(request.outputPath);
-  return output.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  return moduleAddressFromText(stored.settings.address).value_or(0);
 }
 
 // The settings file is looked for only when no address was given.
@@ -35,7 +34,7 @@ uint8_t addressOf(const CtlRequest& request) {
   return request.address ? *request.address : windowAddress();
 }
 
-int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
+int runOnModule(const CtlRequest& request, Dulo517Module& module, OutputStream& output,
                 const StopFlags& stop) {
   switch (request.command) {
     case CtlCommand::Find:
@@ -51,6 +50,7 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
     case CtlCommand::Measure:
       return runMeasure(module, request.measure, output, stop);
     case CtlCommand::Plot:
+    case CtlCommand::Stats:
     case CtlCommand::PlanCheck:
     case CtlCommand::Test:
     case CtlCommand::Store:
@@ -61,10 +61,11 @@ int runOnModule(const CtlRequest& request, Dulo517Module& module, QFile& output,
 
 int runWithPort(int argc, char* argv[], const CtlRequest& request) {
   QCoreApplication application(argc, argv);
-  QFile output;
-  if (request.command == CtlCommand::Measure && !openOutput(request.measure, output)) {
-    return reportError(QStringLiteral("cannot write %1: %2; choose another --output")
-                           .arg(request.measure.outputPath, output.errorString()));
+  // Opened before the bus is touched, so that a file that cannot be written
+  // costs nothing; emptied only once the module has answered.
+  OutputStream output;
+  if (request.command == CtlCommand::Measure && !output.open(request.measure.outputPath)) {
+    return reportError(output.error() + QStringLiteral("; choose another --output"));
   }
   const uint8_t address = addressOf(request);
   const StopFlags& stop = catchStopSignals();
@@ -76,32 +77,13 @@ int runWithPort(int argc, char* argv[], const CtlRequest& request) {
   Dulo517Module module(address, steadyMilliseconds, sleepingPacing(), &stop.now);
   const int status = runOnModule(request, module, output, stop);
   port.CloseDriver();
-  return status;
+  return statusAfterSignals(stop, status);
 }
 
-}  // namespace
-
-int reportError(const QString& message) {
-  return reportProgramError(QCoreApplication::applicationName(), message);
-}
-
-int runCtl(int argc, char* argv[], const CtlProgram& program) {
-  const CtlParse parse = parseCtlCommandLine(argumentList(argc, argv), program);
-  if (!parse.request) {
-    return parse.status;
-  }
-  if (parse.request->command == CtlCommand::PlanCheck) {
+int runWithoutPort(int argc, char* argv[], const CtlRequest& request) {
+  if (request.command == CtlCommand::Stats) {
     const QCoreApplication application(argc, argv);
-    return runPlanCheck(parse.request->planPath);
-  }
-  if (parse.request->command == CtlCommand::Test) {
-    // The port opens only once the plan, the serial and the store are good.
-    const QCoreApplication application(argc, argv);
-    return runTest(*parse.request, addressOf(*parse.request), catchStopSignals());
-  }
-  const CtlRequest& request = *parse.request;
-  if (request.command != CtlCommand::Plot && request.command != CtlCommand::Store) {
-    return runWithPort(argc, argv, request);
+    return runStats(request.stats);
   }
   // A picture or a certificate in a file needs no display. Without a
   // session's runtime folder, one of the program's own keeps Qt from warning
@@ -111,7 +93,57 @@ int runCtl(int argc, char* argv[], const CtlProgram& program) {
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeFolder.isValid()) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder.path()));
   }
-  QGuiApplication application(argc, argv);
+  const QGuiApplication application(argc, argv);
   return request.command == CtlCommand::Plot ? runPlot(request.plot)
                                              : runStoreCommand(request.store);
+}
+
+int runRequest(int argc, char* argv[], const CtlRequest& request) {
+  switch (request.command) {
+    case CtlCommand::Plot:
+    case CtlCommand::Stats:
+    case CtlCommand::Store:
+      return runWithoutPort(argc, argv, request);
+    case CtlCommand::PlanCheck: {
+      const QCoreApplication application(argc, argv);
+      return runPlanCheck(request.planPath);
+    }
+    case CtlCommand::Test: {
+      // The port opens only once the plan, the serial and the store are good.
+      const QCoreApplication application(argc, argv);
+      return runTest(request, addressOf(request), catchStopSignals());
+    }
+    default:
+      return runWithPort(argc, argv, request);
+  }
+}
+
+// Whatever the command, output that could not be written (a full disk, a
+// closed pipe) is an error a script must see.
+// A command a signal ended keeps its 128 + n.
+int checkedStandardOutput(const QString& programName, int status) {
+  if ((std::fflush(stdout) == 0 && std::ferror(stdout) == 0) || status > kCommandLineErrorStatus) {
+    return status;
+  }
+  const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+  reportProgramError(programName,
+                     QStringLiteral("standard output cannot be written: %1").arg(reason));
+  return kCommandLineErrorStatus;
+}
+
+}  // namespace
+
+int reportError(const QString& message) {
+  return reportProgramError(QCoreApplication::applicationName(), message);
+}
+
+int runCtl(int argc, char* argv[], const CtlProgram& program) {
+  const QStringList arguments = argumentList(argc, argv);
+  const QString programName =
+      QFileInfo(arguments.value(0, QStringLiteral("dulo517ctl"))).fileName();
+  const CtlParse parse = parseCtlCommandLine(arguments, program);
+  if (!parse.request) {
+    return checkedStandardOutput(programName, parse.status);
+  }
+  return checkedStandardOutput(programName, runRequest(argc, argv, *parse.request));
 }

@@ -7,12 +7,25 @@
 #include <cstdint>
 #include <optional>
 
+#include "Dulo517Module.h"
 #include "Reading.h"
 #include "ReadingFormats.h"
 #include "StoreRequest.h"
 
 // Store: a command on the results store, which StoreRequest tells apart.
-enum class CtlCommand { Find, Status, Mode, Dac, Reset, Measure, Plot, PlanCheck, Test, Store };
+enum class CtlCommand {
+  Find,
+  Status,
+  Mode,
+  Dac,
+  Reset,
+  Measure,
+  Plot,
+  Stats,
+  PlanCheck,
+  Test,
+  Store
+};
 
 struct MeasureRequest {
   // 0: until interrupted.
@@ -20,15 +33,33 @@ struct MeasureRequest {
   // Start to start, as the window's tick.
   int64_t intervalMilliseconds = 200;
   ReadingFormat format = ReadingFormat::Text;
-  // Empty: standard output.
+  // Empty or "-": standard output.
   QString outputPath;
   Limits limits;
+  // How long each reading holds the gate open; with autoGate, the longest
+  // the counters allow at the frequency a first 55 ms reading gives.
+  int64_t gateMilliseconds = kDefaultGateMilliseconds;
+  bool autoGate = false;
+  // Readings that may time out before the run fails; without it, none when
+  // there are limits, and any number short of all without.
+  std::optional<int64_t> maxTimeouts;
 };
 
 struct PlotRequest {
+  // "-": standard input.
   QString logPath;
+  // "-": standard output.
   QString outputPath;
   QSize size{1000, 600};
+  // The distribution of the frequency instead of its trend.
+  bool histogram = false;
+};
+
+struct StatsRequest {
+  // "-": standard input.
+  QString logPath;
+  // As measure writes them in each format.
+  ReadingFormat format = ReadingFormat::Text;
 };
 
 struct TestRequest {
@@ -51,6 +82,7 @@ struct CtlRequest {
   uint16_t dacCode = 0;
   MeasureRequest measure;
   PlotRequest plot;
+  StatsRequest stats;
   // plan check's file.
   QString planPath;
   TestRequest test;

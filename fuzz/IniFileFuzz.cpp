@@ -2,7 +2,8 @@
 // after the other as closing the window does. Every line but the two key
 // lines (and a [Setup] header when there was none) must come through byte
 // for byte, a byte order mark at the start stays there, and reading back
-// must give the values written.
+// must give the values written. A file refused as no settings text stays
+// as it was.
 //
 // Input: two bytes give the lengths of the two values (0 to 31), the values
 // follow, and the rest is the file.
@@ -188,8 +189,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IniFile settings(settingsPath());
   settings.readString(kSection, kAddressKey, QStringLiteral("240"));
   settings.readString(kSection, kDacKey, QStringLiteral("2048"));
-  settings.writeString(kSection, kAddressKey, address);
-  settings.writeString(kSection, kDacKey, dac);
+  try {
+    settings.writeString(kSection, kAddressKey, address);
+    settings.writeString(kSection, kDacKey, dac);
+  } catch (const IniWriteError&) {
+    // Content that is no settings text (UTF-16, lone-CR line ends) is
+    // refused, and stays byte for byte.
+    const QByteArray kept = readFile(settingsPath());
+    if (kept != before) {
+      fail("a refused file changed", before, kept);
+    }
+    return 0;
+  }
 
   const QByteArray after = readFile(settingsPath());
   const Written written{{"Address=" + oneLine(address), "DAC data=" + oneLine(dac)}};

@@ -148,8 +148,11 @@ bool readFixtureOptions(const QCommandLineParser& parser, BenchOptions& options)
 }  // namespace
 
 void addBenchOptions(QCommandLineParser& parser) {
-  parser.addOption({kBase, QStringLiteral("The module's base address, 0 to 255 (default 240)."),
-                    QStringLiteral("N")});
+  parser.addOption(
+      {kBase,
+       QStringLiteral(
+           "Where the simulated module answers: its base address, 0 to 255 (default 240)."),
+       QStringLiteral("N")});
   parser.addOption({kConverter,
                     QStringLiteral("The converter's frequency in Hz, 0 (stopped) or 0.01 to "
                                    "1000000, as a plain decimal (default 2000)."),

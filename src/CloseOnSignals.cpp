@@ -40,7 +40,11 @@ void closeOnStopSignals(QWidget& window) {
     char byte = 0;
     while (::read(signalPipe[0], &byte, 1) > 0) {
     }
-    window.close();
+    // A close the user turned down (the settings not saved, the box
+    // answered OK) is no first signal: the next one, a log-out, tries again.
+    if (!window.close()) {
+      closing = false;
+    }
   });
   struct sigaction action {};
   action.sa_handler = onStopSignal;

@@ -5,6 +5,7 @@
 class QWidget;
 
 // From now on the first SIGTERM, SIGHUP or SIGINT closes the window, with
-// its close sequence and any error box that brings; a second one ends the
-// program at once. Call once, with the main window.
+// its close sequence and any error box that brings; a second one while that
+// box is up ends the program at once. After a close the user turned down,
+// the next signal closes the window again. Call once, with the main window.
 void closeOnStopSignals(QWidget& window);

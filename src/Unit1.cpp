@@ -107,9 +107,9 @@ Dulo517Module TForm1::module() const { return Dulo517Module(ModuleAddress, Clock
 void TForm1::FormCreate() {
   // Found once: where the file is read is where it is written at close.
   SettingsPath = settingsFilePath();
-  const TesterSettings settings = readTesterSettings(SettingsPath);
-  ui->Edit1->setText(settings.address);
-  ui->Edit2->setText(settings.dac);
+  const TesterSettingsRead stored = readTesterSettings(SettingsPath);
+  ui->Edit1->setText(stored.settings.address);
+  ui->Edit2->setText(stored.settings.dac);
   // Show the address in use: 44 after a stored 300, 0 after one that did not parse.
   ui->Edit1->setText(integerText(ModuleAddress));
   Button1Click();
@@ -117,7 +117,9 @@ void TForm1::FormCreate() {
   PortAccess->OpenDriver();
   // Only opening changes what the driver says about its port.
   PortLine = QString::fromUtf8(TVicPort::StatusText());
-  Status->showMessage(PortLine);
+  // No box before the window is up: what went wrong with the settings file
+  // stands in the status line, until the next message.
+  Status->showMessage(stored.message.isEmpty() ? PortLine : stored.message);
   clearValueLabels();
 }
 
@@ -148,6 +150,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // not kept in the program.
     QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromUtf8(error.what()),
                     QMessageBox::Ok, this);
+    // The path may hold anything a folder's name can: never rendered as markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* closeWithoutSaving =
         box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
     closeWithoutSaving->setObjectName(QStringLiteral("CloseWithoutSaving"));

@@ -171,11 +171,14 @@ std::string busyMessage(const parport& port) {
          kPortVariable;
 }
 
-// The device node other programs open this port by; none for a port that
-// libieee1284 reaches through raw I/O.
-std::string deviceNode(const parport& port) {
-  const std::string_view node = text(port.filename);
-  return node == kRawIoDevice ? std::string() : std::string(node);
+// The name every program derives from the port, however it reaches it:
+// its kernel name, or its address for a port the kernel does not list.
+std::string lockName(const parport& port) {
+  std::string name = kernelName(port);
+  if (!name.empty()) {
+    return name;
+  }
+  return port.base_addr == 0 ? std::string(text(port.name)) : "port-" + hexAddress(port.base_addr);
 }
 
 std::string noReverseMessage(const parport& port) {
@@ -220,7 +223,7 @@ bool Ieee1284Port::open() {
   std::string failure;
   if (port == nullptr) {
     failure = choiceFailure(wanted, ports);
-  } else if (!m_lock.take(deviceNode(*port))) {
+  } else if (!m_lock.take(lockName(*port))) {
     failure = busyMessage(*port);
   } else {
     failure = openAndClaim(port, &capabilities);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include "DisplayCheck.h"
+#include "MessageText.h"
 
 namespace {
 
@@ -38,21 +39,6 @@ void addHidden(QCommandLineParser& parser, QCommandLineOption option) {
 }
 
 const QString kPortOption = QStringLiteral("port");
-
-// A message is one line, whatever it quotes from the command line, and the
-// terminal sees what it quotes, not control sequences.
-QString withControlsEscaped(const QString& text) {
-  QString escaped;
-  for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-      escaped += QStringLiteral("\\x") +
-                 QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
 
 }  // namespace
 
@@ -125,7 +111,7 @@ int CommandLine::fail(const QString& message) const {
 }
 
 int reportCommandLineError(const QString& programName, const QString& message) {
-  QString line = withControlsEscaped(message.trimmed());
+  QString line = escapedForMessage(message.trimmed());
   if (line.endsWith(QLatin1Char('.'))) {
     line.chop(1);
   }
@@ -134,7 +120,8 @@ int reportCommandLineError(const QString& programName, const QString& message) {
 }
 
 int reportProgramError(const QString& programName, const QString& message) {
-  printText(stderr, programName + QStringLiteral(": ") + message + QLatin1Char('\n'));
+  printText(stderr,
+            programName + QStringLiteral(": ") + escapedForMessage(message) + QLatin1Char('\n'));
   return kCommandLineErrorStatus;
 }
 

@@ -50,7 +50,8 @@ class CommandLine {
 int reportCommandLineError(const QString& programName, const QString& message);
 
 // "<program>: <message>" on stderr, for an error that is no mistake on the
-// command line; returns 2.
+// command line; returns 2. Both lines escape what the message quotes
+// (MessageText.h).
 int reportProgramError(const QString& programName, const QString& message);
 
 // The program's arguments as text, argv[0] first.

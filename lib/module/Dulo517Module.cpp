@@ -1,6 +1,7 @@
 #include "Dulo517Module.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "NumberText.h"
@@ -10,13 +11,6 @@
 using namespace dulo517;
 
 namespace {
-
-// The gate stays open at least this long; the module closes it on the
-// converter's next edge after the offset-2 read.
-constexpr int64_t kGateMilliseconds = 55;
-// How long the module may take to close the gate before the counters are
-// read anyway.
-constexpr int64_t kCloseBoundMilliseconds = 1000;
 
 // The reference counter counts 100 times a millisecond and runs round after
 // 65536 counts. The gate opens after the offset-1 read and has closed when
@@ -33,6 +27,15 @@ bool mayHaveRunRound(uint16_t referenceCount, int64_t gateBoundMilliseconds) {
   return (gateBoundMilliseconds + kClockSlackMilliseconds) * kReferenceCountsPerMillisecond >=
          referenceCount + kReferenceCounterSpan;
 }
+
+// The counts a gate chosen for a frequency is meant to reach at most: 5%
+// below the counters' span, room for the frequency to drift up and for a
+// wait that a busy machine stretched by a few milliseconds.
+constexpr double kChosenGateCounts = 0.95 * kReferenceCounterSpan;
+// A whole number, not 1 / kReferenceCountSeconds, which a double holds only
+// nearly.
+constexpr double kReferenceCountsPerSecond = 100'000;
+constexpr double kMillisecondsPerSecond = 1000;
 
 // The address search probes every address but 255.
 constexpr int kLastProbedAddress = 254;
@@ -79,10 +82,11 @@ void Dulo517Module::setUpCounters() {
   readRegister(kStartMeasurementOffset);
 }
 
-std::optional<Measurement> Dulo517Module::measure() {
+std::optional<Measurement> Dulo517Module::measure(int64_t gateMilliseconds) {
   readRegister(kStartMeasurementOffset);
   const int64_t opened = m_clock();
-  const std::optional<int64_t> waited = waitSince(opened, kGateMilliseconds);
+  const std::optional<int64_t> waited = waitSince(
+      opened, std::clamp(gateMilliseconds, kShortestGateMilliseconds, kLongestGateMilliseconds));
   if (!waited) {
     return std::nullopt;
   }
@@ -99,9 +103,8 @@ std::optional<Measurement> Dulo517Module::measure() {
   result.waitMilliseconds = *waited;
   result.pollMilliseconds = poll->end - poll->start;
   result.overRange = poll->closed && mayHaveRunRound(result.referenceCount, poll->end - opened);
-  if (result.referenceCount != 0 && result.converterCount != 0 && !result.overRange) {
-    const double period = result.referenceCount * kReferenceCountSeconds / result.converterCount;
-    result.timing = ConverterTiming{period, 1 / period};
+  if (!result.overRange) {
+    result.timing = timingOfCounts(result.referenceCount, result.converterCount);
   }
   return result;
 }
@@ -155,6 +158,66 @@ std::optional<Dulo517Module::Poll> Dulo517Module::pollUntilIdle() {
       return std::nullopt;
     }
   }
+}
+
+std::optional<ConverterTiming> Measurement::trustedTiming() const {
+  if (timedOut || overRange) {
+    return std::nullopt;
+  }
+  return timing;
+}
+
+// Each a single division of whole numbers, which doubles hold exactly here:
+// the result is the correctly rounded ratio, exact when the ratio is.
+std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t converterCount) {
+  if (referenceCount == 0 || converterCount == 0) {
+    return std::nullopt;
+  }
+  const double reference = referenceCount;
+  const double converter = converterCount;
+  ConverterTiming timing;
+  timing.frequencyHertz = converter * kReferenceCountsPerSecond / reference;
+  timing.periodSeconds = reference / (converter * kReferenceCountsPerSecond);
+  timing.resolutionHertz = converter * kReferenceCountsPerSecond / (reference * reference);
+  return timing;
+}
+
+double slowestMeasurableHertz(int64_t gateMilliseconds) {
+  const double twoPeriods = static_cast<double>(gateMilliseconds + kCloseBoundMilliseconds);
+  const double referenceSpan = (kReferenceCounterSpan - 1) * kReferenceCountSeconds;
+  return 1 / std::min(twoPeriods / 2 / kMillisecondsPerSecond, referenceSpan);
+}
+
+// The gate stays open for its wait and then up to one converter period more,
+// while each counter counts at its own rate.
+std::optional<int64_t> longestGateFor(const Measurement& reading) {
+  const std::optional<ConverterTiming> timing = reading.trustedTiming();
+  if (!timing) {
+    return std::nullopt;
+  }
+  const double hertz = timing->frequencyHertz;
+  const double fastest = std::max(hertz, kReferenceCountsPerSecond);
+  const double openSeconds = kChosenGateCounts / fastest;
+  const double gate = std::floor((openSeconds - 1 / hertz) * kMillisecondsPerSecond);
+  return static_cast<int64_t>(std::clamp(gate, static_cast<double>(kShortestGateMilliseconds),
+                                         static_cast<double>(kLongestGateMilliseconds)));
+}
+
+bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
+                              std::optional<double> knownHertz) {
+  const std::optional<ConverterTiming> timing = reading.trustedTiming();
+  if (!timing) {
+    return false;
+  }
+  const double openSeconds = reading.referenceCount * kReferenceCountSeconds;
+  const double span = kReferenceCounterSpan;
+  if (knownHertz) {
+    return openSeconds * *knownHertz >= span;
+  }
+  const double expectedSeconds =
+      static_cast<double>(gateMilliseconds + kClockSlackMilliseconds + 1) / kMillisecondsPerSecond +
+      timing->periodSeconds;
+  return openSeconds * kHighestConverterHertz >= span && openSeconds > expectedSeconds;
 }
 
 std::optional<uint8_t> moduleAddressFromText(QStringView text) {

@@ -14,9 +14,25 @@
 #include "MeasurementPacing.h"
 #include "MillisecondClock.h"
 
+// The gate a measurement holds open unless told otherwise: the window's.
+inline constexpr int64_t kDefaultGateMilliseconds = 55;
+// The reference counter holds 65,535 counts of 10 us: a gate longer than this
+// would run it round even before the converter's closing edge.
+inline constexpr int64_t kShortestGateMilliseconds = 1;
+inline constexpr int64_t kLongestGateMilliseconds = 655;
+// How long the poll waits, after the gate's own wait, for the module to
+// close the gate.
+inline constexpr int64_t kCloseBoundMilliseconds = 1000;
+// The converter's range: above it a 55 ms gate runs the converter counter
+// round.
+inline constexpr double kHighestConverterHertz = 1'000'000;
+
 struct ConverterTiming {
   double periodSeconds = 0;
   double frequencyHertz = 0;
+  // What one reference count more or less would change the frequency by:
+  // the finest step this reading can tell.
+  double resolutionHertz = 0;
 
   double periodMilliseconds() const { return periodSeconds * 1000; }
   double frequencyKilohertz() const { return frequencyHertz / 1000; }
@@ -27,6 +43,8 @@ struct Measurement {
   uint16_t referenceCount = 0;
   uint16_t converterCount = 0;
   // Only when both counts are non-zero and the reading is not over range.
+  // A reading that timed out has one from the counts read after the bound,
+  // which the window shows; see trustedTiming().
   std::optional<ConverterTiming> timing;
   // The module did not close the gate within the poll's bound; the counts
   // were read all the same.
@@ -39,6 +57,11 @@ struct Measurement {
   // poll's first read to its last, in whole milliseconds.
   int64_t waitMilliseconds = 0;
   int64_t pollMilliseconds = 0;
+
+  // The timing a verdict may stand on: none when the gate did not close at a
+  // converter edge (timed out) or the counts ran over range, whatever the
+  // counts give.
+  std::optional<ConverterTiming> trustedTiming() const;
 };
 
 class Dulo517Module {
@@ -64,11 +87,14 @@ class Dulo517Module {
   // expects before its first measurement.
   void setUpCounters();
 
-  // Opens the measuring gate for at least 55 ms, waits up to 1000 ms for the
-  // module to close it, and reads both counters whatever happened. Keeps the
-  // caller's thread for the whole time. Nothing when a stop was asked for
-  // before the counters were read.
-  std::optional<Measurement> measure();
+  // Opens the measuring gate for at least gateMilliseconds (1 to 655), waits
+  // up to kCloseBoundMilliseconds more for the module to close it, and reads
+  // both counters whatever happened. The bound counts from the gate's end, so
+  // the whole wait grows with the gate: the gate plus the bound must hold two
+  // converter periods (see slowestMeasurableHertz). Keeps the caller's thread
+  // for the whole time. Nothing when a stop was asked for before the
+  // counters were read.
+  std::optional<Measurement> measure(int64_t gateMilliseconds = kDefaultGateMilliseconds);
 
   // The address search (see findModuleAddresses). It leaves the counters
   // unsettled, so while measurements run they are set up again after it.
@@ -91,6 +117,33 @@ class Dulo517Module {
   MeasurementPacing m_pacing;
   const std::atomic<bool>* m_stop;
 };
+
+// The timing that whole counts stand for, worked out from their ratio so that
+// a whole number of hertz comes out exact (110 periods in 5500 counts are
+// 2000 Hz, not 1999.9999999999998). Nothing when either count is zero.
+std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t converterCount);
+
+// The lowest frequency a gate reads: the gate opens on a converter edge and
+// closes on the first edge after its wait, so two periods must fit the gate
+// plus the poll's bound, and one period the reference counter's 655.35 ms.
+// About 1.9 Hz at 55 ms, 1.53 Hz from a gate of 311 ms.
+double slowestMeasurableHertz(int64_t gateMilliseconds);
+
+// The longest gate from 1 to 655 ms whose counts, at the frequency a reading
+// gave, stay a margin below the counters' 65,536 (the gate may stay open one
+// period past its wait); nothing when the reading has no frequency.
+std::optional<int64_t> longestGateFor(const Measurement& reading);
+
+// Whether the converter counter may have run round in a reading (past 65,535
+// periods), which its counts alone cannot tell. With the converter's known
+// frequency (a run's last trusted reading), when the gate was open long
+// enough for that many periods at it. Without one, when the gate stayed open
+// well past its wait and one period, as a busy machine's late wake-up
+// leaves it, long enough for a converter near the top of its range to run
+// the counter round. A reading that timed out or ran over range already has
+// no timing to doubt.
+bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
+                              std::optional<double> knownHertz);
 
 // The base address an address field's text stands for: the low 8 bits of a
 // number in any form the field takes (300 is 44, -1 is 255); nothing for a

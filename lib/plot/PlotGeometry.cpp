@@ -3,9 +3,9 @@
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
-#include "FrequencyStatistics.h"
+#include "ReadingFields.h"
+#include "StatisticsFormats.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ constexpr double kPadding = 0.05;
 constexpr double kTickTolerance = 1e-9;
 // A run with a single reading, or of equal frequencies, has no span of its
 // own; these give it one. The frequency span is a hundred of the 0.0001 Hz
-// steps the readings are written in: narrow enough to zoom in on a small
-// spread, wide enough that the labels need few decimals.
+// steps the readings used to be written in: narrow enough to zoom in on a
+// small spread, wide enough that the labels need few decimals.
 constexpr double kMinimumSeconds = 1;
 constexpr double kMinimumHertz = 0.01;
 // Between neighbouring labels on the time axis, and between the frequency
@@ -28,13 +28,14 @@ constexpr double kTimeLabelGapLines = 1.5;
 constexpr double kFrequencyTickLines = 2;
 // Room for half the last time label beyond the chart's right edge.
 constexpr double kRightMarginLines = 2.5;
+// The time axis is labelled in minutes past two minutes, in hours past two
+// hours.
+constexpr double kMinute = 60;
+constexpr double kHour = 3600;
+constexpr double kLongestInSeconds = 2 * kMinute;
+constexpr double kLongestInMinutes = 2 * kHour;
 
 const QString kFigureGap = QStringLiteral("    ");
-
-struct Span {
-  double low = 0;
-  double high = 0;
-};
 
 // A step of mantissa times 10 to the exponent, the mantissa 1, 2 or 5.
 struct NiceStep {
@@ -53,66 +54,55 @@ struct NiceStep {
   }
 };
 
-Span timeSpan(const MeasurementLog& log) {
-  const auto [first, last] =
-      std::minmax_element(log.readings.cbegin(), log.readings.cend(),
-                          [](const Reading& a, const Reading& b) { return a.seconds < b.seconds; });
-  if (first == log.readings.cend()) {
-    return {0, kMinimumSeconds};
+PlotSpan atLeast(std::optional<HertzRange> range, double minimumWidth, PlotSpan none) {
+  if (!range) {
+    return none;
   }
-  return {first->seconds, std::max(last->seconds, first->seconds + kMinimumSeconds)};
+  const double centre = range->low / 2 + range->high / 2;
+  const double width = std::max(range->high - range->low, minimumWidth);
+  return {centre - width / 2, centre + width / 2};
 }
 
-void include(std::optional<Span>& span, double hertz) {
-  span = span ? Span{std::min(span->low, hertz), std::max(span->high, hertz)} : Span{hertz, hertz};
+PlotSpan timeSpan(const PlotData& data) {
+  const std::optional<HertzRange> span = data.timeSpan();
+  if (!span) {
+    return {0, kMinimumSeconds};
+  }
+  return {span->low, std::max(span->high, span->low + kMinimumSeconds)};
 }
 
 // The frequencies and the limits, so that the band shows; with neither, an
 // arbitrary span to draw empty axes on.
-Span frequencySpan(const MeasurementLog& log) {
-  std::optional<Span> span;
-  for (const Reading& reading : log.readings) {
-    if (reading.frequencyHertz) {
-      include(span, *reading.frequencyHertz);
+PlotSpan frequencySpan(const PlotData& data) {
+  std::optional<HertzRange> span = data.frequencySpan();
+  for (const std::optional<double>& limit :
+       {data.limits().minimumHertz, data.limits().maximumHertz}) {
+    if (limit && span) {
+      span->include(*limit);
+    } else if (limit) {
+      span = HertzRange{*limit, *limit};
     }
   }
-  for (const std::optional<double>& limit : {log.limits.minimumHertz, log.limits.maximumHertz}) {
-    if (limit) {
-      include(span, *limit);
-    }
-  }
-  if (!span) {
-    return {0, 1};
-  }
-  const double centre = (span->low + span->high) / 2;
-  const double width = std::max(span->high - span->low, kMinimumHertz);
-  return {centre - width / 2, centre + width / 2};
+  return atLeast(span, kMinimumHertz, {0, 1});
 }
 
-Span padded(Span span) {
-  const double padding = (span.high - span.low) * kPadding;
-  return {span.low - padding, span.high + padding};
-}
-
-PlotAxis axisWithStep(Span span, NiceStep step) {
-  return {span.low, span.high, step.value(), std::max(0, -step.exponent)};
-}
-
-// The finest step whose ticks are at least the spacing the labels need apart,
-// or the coarsest that still leaves two ticks when none is.
-PlotAxis chooseAxis(Span span, double pixels,
-                    const std::function<double(const PlotAxis&)>& labelSpacing) {
-  NiceStep step{1, static_cast<int>(std::floor(std::log10(span.high - span.low))) - 2};
-  PlotAxis axis = axisWithStep(span, step);
-  while (pixels * axis.step / (axis.high - axis.low) < labelSpacing(axis)) {
-    const PlotAxis coarser = axisWithStep(span, step.next());
-    if (coarser.tickCount() < 2) {
-      break;
-    }
-    step = step.next();
-    axis = coarser;
+double timeUnit(PlotSpan span) {
+  const double length = span.high - span.low;
+  if (length <= kLongestInSeconds) {
+    return 1;
   }
-  return axis;
+  return length <= kLongestInMinutes ? kMinute : kHour;
+}
+
+QString unitName(double unit) {
+  if (unit == kHour) {
+    return QStringLiteral("h");
+  }
+  return unit == kMinute ? QStringLiteral("min") : QStringLiteral("s");
+}
+
+PlotAxis axisWithStep(PlotSpan span, NiceStep step, double unit) {
+  return {span.low, span.high, step.value() * unit, std::max(0, -step.exponent), unit};
 }
 
 double widestTickLabel(const PlotAxis& axis, const QFontMetricsF& metrics) {
@@ -123,20 +113,30 @@ double widestTickLabel(const PlotAxis& axis, const QFontMetricsF& metrics) {
   return widest;
 }
 
-// A figure too wide for a line alone gets one of its own, and is elided
-// when drawn.
-QStringList titleLines(const MeasurementLog& log, double width, const QFontMetricsF& metrics) {
-  QStringList lines;
-  for (const QString& figure :
-       statisticsText(statisticsOf(log.readings)).split('\n', Qt::SkipEmptyParts)) {
-    if (!lines.isEmpty() &&
-        metrics.horizontalAdvance(lines.back() + kFigureGap + figure) <= width) {
-      lines.back() += kFigureGap + figure;
-    } else {
-      lines.append(figure);
-    }
+QString limitsFigure(const Limits& limits) {
+  const QString none = QStringLiteral("-");
+  return QStringLiteral("limits: %1 to %2 Hz")
+      .arg(limits.minimumHertz ? exactText(*limits.minimumHertz) : none,
+           limits.maximumHertz ? exactText(*limits.maximumHertz) : none);
+}
+
+// The log's name and when it began, then the figures.
+QStringList titleFigures(const PlotData& data) {
+  QString heading = data.name();
+  if (data.firstTime().isValid()) {
+    heading += QStringLiteral("  ") +
+               data.firstTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+               QStringLiteral(" UTC");
   }
-  return lines;
+  QStringList figures = {heading};
+  figures += statisticsText(data.statistics()).split('\n', Qt::SkipEmptyParts);
+  if (data.limits().any()) {
+    figures << limitsFigure(data.limits());
+  }
+  if (data.runs() > 1) {
+    figures << QStringLiteral("runs: %1").arg(data.runs());
+  }
+  return figures;
 }
 
 }  // namespace
@@ -152,13 +152,58 @@ double PlotAxis::tick(int index) const {
   return (std::ceil(low / step - kTickTolerance) + index) * step;
 }
 
-QString PlotAxis::tickLabel(int index) const { return QString::number(tick(index), 'f', decimals); }
+QString PlotAxis::tickLabel(int index) const {
+  return QString::number(tick(index) / unit, 'f', decimals);
+}
 
 QPointF PlotGeometry::pointAt(double seconds, double hertz) const {
   const double x = area.left() + (seconds - time.low) / (time.high - time.low) * area.width();
   const double y =
       area.bottom() - (hertz - frequency.low) / (frequency.high - frequency.low) * area.height();
   return {x, y};
+}
+
+PlotSpan paddedSpan(PlotSpan span) {
+  const double padding = (span.high - span.low) * kPadding;
+  const PlotSpan padded{span.low - padding, span.high + padding};
+  if (!std::isfinite(padded.low) || !std::isfinite(padded.high) || !(padded.high > padded.low)) {
+    return {0, 1};
+  }
+  return padded;
+}
+
+PlotAxis chooseAxis(PlotSpan span, double pixels, double unit,
+                    const std::function<double(const PlotAxis&)>& labelSpacing) {
+  NiceStep step{1, static_cast<int>(std::floor(std::log10((span.high - span.low) / unit))) - 2};
+  PlotAxis axis = axisWithStep(span, step, unit);
+  while (pixels * axis.step / (axis.high - axis.low) < labelSpacing(axis)) {
+    const PlotAxis coarser = axisWithStep(span, step.next(), unit);
+    if (coarser.tickCount() < 2) {
+      break;
+    }
+    step = step.next();
+    axis = coarser;
+  }
+  return axis;
+}
+
+QStringList fittedLines(const QStringList& figures, double width, const QFontMetricsF& metrics) {
+  QStringList lines;
+  for (const QString& figure : figures) {
+    if (!lines.isEmpty() &&
+        metrics.horizontalAdvance(lines.back() + kFigureGap + figure) <= width) {
+      lines.back() += kFigureGap + figure;
+    } else {
+      lines.append(figure);
+    }
+  }
+  return lines;
+}
+
+QStringList plotTitleLines(const PlotData& data, double width) {
+  const QStringList figures = titleFigures(data);
+  return QStringList{figures.front()} +
+         fittedLines(figures.mid(1), width, QFontMetricsF(plotTitleFont()));
 }
 
 QFont plotTitleFont() {
@@ -177,7 +222,7 @@ QFont plotLabelFont() {
 // From the top down to the chart's height, which sets the frequency axis;
 // its labels' width sets the left margin, and so the chart's width, which
 // sets the time axis.
-PlotGeometry plotGeometry(const MeasurementLog& log, QSize size) {
+PlotGeometry plotGeometry(const PlotData& data, QSize size) {
   const QFontMetricsF titleMetrics(plotTitleFont());
   const QFontMetricsF labelMetrics(plotLabelFont());
   const double line = labelMetrics.height();
@@ -185,20 +230,23 @@ PlotGeometry plotGeometry(const MeasurementLog& log, QSize size) {
   const double width = size.width() - 2 * kOuterMargin;
 
   PlotGeometry geometry;
-  geometry.titleLines = titleLines(log, width, titleMetrics);
+  geometry.titleLines = plotTitleLines(data, width);
   geometry.title = QRectF(kOuterMargin, kOuterMargin, width,
                           static_cast<double>(geometry.titleLines.size()) * titleMetrics.height());
   geometry.legend = QRectF(kOuterMargin, geometry.title.bottom() + line / 2, width, line);
   const double top = geometry.legend.bottom() + line;
   const double bottom = size.height() - kOuterMargin - 2 * line - kTickLabelGap - kTickLength;
 
-  geometry.frequency = chooseAxis(padded(frequencySpan(log)), bottom - top,
+  geometry.frequency = chooseAxis(paddedSpan(frequencySpan(data)), bottom - top, 1,
                                   [&](const PlotAxis&) { return kFrequencyTickLines * line; });
   const double left = kOuterMargin + line + kTickLabelGap +
                       widestTickLabel(geometry.frequency, labelMetrics) + kTickLabelGap +
                       kTickLength;
   const double right = size.width() - kOuterMargin - kRightMarginLines * line;
-  geometry.time = chooseAxis(padded(timeSpan(log)), right - left, [&](const PlotAxis& axis) {
+  const PlotSpan time = paddedSpan(timeSpan(data));
+  const double unit = timeUnit(time);
+  geometry.timeUnit = unitName(unit);
+  geometry.time = chooseAxis(time, right - left, unit, [&](const PlotAxis& axis) {
     return widestTickLabel(axis, labelMetrics) + kTimeLabelGapLines * line;
   });
   geometry.area = QRectF(QPointF(left, top), QPointF(right, bottom));

@@ -1,15 +1,8 @@
 #include "TrendPlot.h"
 
-#include <QFileInfo>
 #include <QFontMetricsF>
-#include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPolygonF>
-#include <QSaveFile>
-#include <QSvgGenerator>
-
-#include "FrequencyStatistics.h"
 
 namespace {
 
@@ -24,10 +17,11 @@ constexpr QRgb kBandEdgeColor = qRgb(0x2e, 0x8a, 0x44);
 constexpr int kJoiningLineAlpha = 0x80;
 constexpr double kDotRadius = 2.5;
 constexpr double kMarkHalfWidth = 4.5;
+constexpr double kFailedMarkHalfWidth = 4;
 constexpr double kLegendSampleWidth = 22;
 constexpr double kLegendEntryGap = 18;
 
-enum class Sample { Frequency, Mean, Limits, NoFrequency };
+enum class Sample { Frequency, Failed, Mean, Limits, NoFrequency };
 
 struct LegendEntry {
   Sample sample;
@@ -48,6 +42,16 @@ void paintDot(QPainter& painter, QPointF centre) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(kTrendPointColor));
   painter.drawEllipse(centre, kDotRadius, kDotRadius);
+}
+
+// A diamond, centred on the point, which it covers.
+void paintFailedMark(QPainter& painter, QPointF centre) {
+  const QPolygonF diamond = {
+      centre + QPointF(0, -kFailedMarkHalfWidth), centre + QPointF(kFailedMarkHalfWidth, 0),
+      centre + QPointF(0, kFailedMarkHalfWidth), centre + QPointF(-kFailedMarkHalfWidth, 0)};
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(kFailedPointColor));
+  painter.drawPolygon(diamond);
 }
 
 // A triangle pointing up, centred on the point, which it covers.
@@ -84,6 +88,9 @@ void paintSample(QPainter& painter, Sample sample, const QRectF& box) {
       paintHorizontal(painter, box, box.center().y());
       paintDot(painter, box.center());
       break;
+    case Sample::Failed:
+      paintFailedMark(painter, box.center());
+      break;
     case Sample::Mean:
       painter.setPen(meanPen());
       paintHorizontal(painter, box, box.center().y());
@@ -104,6 +111,7 @@ void paintLegend(QPainter& painter, const QRectF& rect, bool limits) {
   std::vector<LegendEntry> entries = {{Sample::Frequency, QStringLiteral("frequency")},
                                       {Sample::Mean, QStringLiteral("mean")}};
   if (limits) {
+    entries.push_back({Sample::Failed, QStringLiteral("failed")});
     entries.push_back({Sample::Limits, QStringLiteral("limits")});
   }
   entries.push_back({Sample::NoFrequency, QStringLiteral("no frequency")});
@@ -162,7 +170,7 @@ void paintTimeAxis(QPainter& painter, const PlotGeometry& geometry, double line)
                      Qt::AlignHCenter | Qt::AlignTop, geometry.time.tickLabel(index));
   }
   painter.drawText(QRectF(area.left(), labelTop + line, area.width(), line), Qt::AlignCenter,
-                   QStringLiteral("Time [s]"));
+                   QStringLiteral("Time [%1]").arg(geometry.timeUnit));
 }
 
 void paintFrequencyAxis(QPainter& painter, const PlotGeometry& geometry, double line) {
@@ -204,107 +212,76 @@ void paintNoFrequencyNote(QPainter& painter, const QRectF& area) {
   painter.drawText(area, Qt::AlignCenter, QStringLiteral("no reading has a frequency"));
 }
 
-// A reading without a frequency breaks the line, as it breaks the chain the
-// Allan deviation is taken over.
-void paintFrequencies(QPainter& painter, const PlotGeometry& geometry,
-                      const std::vector<Reading>& readings) {
+// A reading without a frequency, or a new run, breaks the line, as it
+// breaks the chain the Allan deviation is taken over. A column of several
+// readings is a stroke from the lowest to the highest, so that a spike shows
+// however many readings share its pixels.
+void paintFrequencies(QPainter& painter, const PlotGeometry& geometry, const PlotData& data) {
   painter.setPen(joiningLinePen());
-  for (size_t index = 1; index < readings.size(); ++index) {
-    const Reading& previous = readings[index - 1];
-    const Reading& reading = readings[index];
-    if (previous.frequencyHertz && reading.frequencyHertz) {
-      painter.drawLine(geometry.pointAt(previous.seconds, *previous.frequencyHertz),
-                       geometry.pointAt(reading.seconds, *reading.frequencyHertz));
+  std::optional<PlotPoint> previous;
+  for (const auto& [index, column] : data.columns()) {
+    if (column.first && previous && !column.breakBefore) {
+      painter.drawLine(geometry.pointAt(previous->seconds, previous->hertz),
+                       geometry.pointAt(column.first->seconds, column.first->hertz));
+    }
+    if (column.last) {
+      previous = column.last;
     }
   }
-  for (const Reading& reading : readings) {
-    if (reading.frequencyHertz) {
-      paintDot(painter, geometry.pointAt(reading.seconds, *reading.frequencyHertz));
+  for (const auto& [index, column] : data.columns()) {
+    const double centre = (static_cast<double>(index) + 0.5) * data.columnSeconds();
+    if (column.frequencies == 1 && column.passed) {
+      paintDot(painter, geometry.pointAt(column.first->seconds, column.first->hertz));
+    } else if (column.passed) {
+      painter.setPen(QPen(QColor(kTrendPointColor), 2 * kDotRadius, Qt::SolidLine, Qt::RoundCap));
+      painter.drawLine(geometry.pointAt(centre, column.passed->low),
+                       geometry.pointAt(centre, column.passed->high));
+    }
+  }
+  for (const auto& [index, column] : data.columns()) {
+    const double centre = (static_cast<double>(index) + 0.5) * data.columnSeconds();
+    if (column.frequencies == 1 && column.failed) {
+      paintFailedMark(painter, geometry.pointAt(column.first->seconds, column.first->hertz));
+    } else if (column.failed) {
+      paintFailedMark(painter, geometry.pointAt(centre, column.failed->low));
+      paintFailedMark(painter, geometry.pointAt(centre, column.failed->high));
     }
   }
 }
 
-void paintNoFrequencyMarks(QPainter& painter, const PlotGeometry& geometry,
-                           const std::vector<Reading>& readings) {
-  for (const Reading& reading : readings) {
-    if (!reading.frequencyHertz) {
-      paintMark(painter, geometry.pointAt(reading.seconds, geometry.frequency.low));
+void paintNoFrequencyMarks(QPainter& painter, const PlotGeometry& geometry, const PlotData& data) {
+  for (const auto& [index, column] : data.columns()) {
+    if (column.noFrequency > 0) {
+      paintMark(painter, geometry.pointAt(column.noFrequencySeconds, geometry.frequency.low));
     }
   }
 }
 
 // The grid, the band and the frame are drawn without antialiasing, which
 // would blur their one-pixel lines; the readings with it.
-void paintTrendPlot(QPainter& painter, const MeasurementLog& log, QSize size) {
-  const PlotGeometry geometry = plotGeometry(log, size);
-  const FrequencyStatistics statistics = statisticsOf(log.readings);
+void paintTrendPlot(QPainter& painter, const PlotData& data, QSize size) {
+  const PlotGeometry geometry = plotGeometry(data, size);
+  const FrequencyStatistics& statistics = data.statistics();
   painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   paintGrid(painter, geometry);
-  paintLimitBand(painter, geometry, log.limits);
+  paintLimitBand(painter, geometry, data.limits());
   paintAxes(painter, geometry);
   paintTitle(painter, geometry);
 
   painter.setRenderHint(QPainter::Antialiasing);
-  paintLegend(painter, geometry.legend, log.limits.any());
+  paintLegend(painter, geometry.legend, data.limits().any());
   if (statistics.meanHertz()) {
     paintMean(painter, geometry, *statistics.meanHertz());
   } else {
     paintNoFrequencyNote(painter, geometry.area);
   }
-  paintFrequencies(painter, geometry, log.readings);
-  paintNoFrequencyMarks(painter, geometry, log.readings);
-}
-
-bool writePng(const MeasurementLog& log, QSize size, QIODevice& output) {
-  QImage image(size, QImage::Format_RGB32);
-  QPainter painter(&image);
-  paintTrendPlot(painter, log, size);
-  painter.end();
-  return QImageWriter(&output, "png").write(image);
-}
-
-bool writeSvg(const MeasurementLog& log, QSize size, QIODevice& output) {
-  QSvgGenerator generator;
-  generator.setOutputDevice(&output);
-  generator.setSize(size);
-  generator.setViewBox(QRect(QPoint(0, 0), size));
-  generator.setTitle(QStringLiteral("Frequency trend"));
-  QPainter painter;
-  if (!painter.begin(&generator)) {
-    return false;
-  }
-  paintTrendPlot(painter, log, size);
-  return painter.end();
-}
-
-bool isTooSmall(QSize size) {
-  return size.width() < kMinimumPlotSize.width() || size.height() < kMinimumPlotSize.height();
+  paintFrequencies(painter, geometry, data);
+  paintNoFrequencyMarks(painter, geometry, data);
 }
 
 }  // namespace
 
-// Written whole or not at all: a plot cut short by a full disk would
-// otherwise replace a good one of the same name.
-bool drawTrendPlot(const MeasurementLog& log, const QString& outputPath, QSize size,
-                   QString* error) {
-  const QString suffix = QFileInfo(outputPath).suffix().toLower();
-  if (suffix != QStringLiteral("png") && suffix != QStringLiteral("svg")) {
-    *error = QStringLiteral("%1: a plot is written as .png or .svg").arg(outputPath);
-    return false;
-  }
-  if (isTooSmall(size)) {
-    *error = QStringLiteral("%1: a plot needs at least %2 x %3 pixels")
-                 .arg(outputPath, QString::number(kMinimumPlotSize.width()),
-                      QString::number(kMinimumPlotSize.height()));
-    return false;
-  }
-  QSaveFile file(outputPath);
-  const bool written =
-      file.open(QIODevice::WriteOnly) &&
-      (suffix == QStringLiteral("png") ? writePng(log, size, file) : writeSvg(log, size, file)) &&
-      file.commit();
-  if (!written) {
-    *error = QStringLiteral("%1 cannot be written: %2").arg(outputPath, file.errorString());
-  }
-  return written;
+bool drawTrendPlot(const PlotData& data, const QString& outputPath, QSize size, QString* error) {
+  return writePicture(
+      outputPath, size, [&](QPainter& painter) { paintTrendPlot(painter, data, size); }, error);
 }

@@ -6,24 +6,24 @@
 #include <QSize>
 #include <QString>
 
-#include "MeasurementLog.h"
+#include "PlotData.h"
 #include "PlotGeometry.h"
+#include "PlotPicture.h"
 
-// The dots of the readings' frequencies, and the marks on the time axis of
-// readings without one.
+// The dots of the readings that passed (or were judged by no limits), the
+// marks of those that failed, and the marks on the time axis of readings
+// without a frequency.
 inline constexpr QRgb kTrendPointColor = qRgb(0x1f, 0x4e, 0xb4);
+inline constexpr QRgb kFailedPointColor = qRgb(0xc8, 0x10, 0x8c);
 inline constexpr QRgb kNoFrequencyMarkColor = qRgb(0xd0, 0x30, 0x20);
 
-// Below this, the labels do not fit.
-inline constexpr QSize kMinimumPlotSize{480, 300};
-
-// A trend chart of a log: frequency against time (seconds since the first reading), the mean
-// as a line, the limit band when the log has limits, readings without a frequency (timed out,
-// over range, zero count) marked on the time axis, axes with units ("Time [s]", "Frequency [Hz]")
-// and readable tick labels (1-2-5 steps, no overlapping labels), and a title with the statistics
-// (readings, mean, standard deviation, min, max, Allan deviation). PNG or SVG by the output
-// path's suffix (.png, .svg, case-insensitive). Laid out by plotGeometry(). Needs a
-// QGuiApplication (offscreen platform is fine). False, with *error one line, when the suffix is
-// neither, the size is below kMinimumPlotSize or the file cannot be written.
-bool drawTrendPlot(const MeasurementLog& log, const QString& outputPath, QSize size,
-                   QString* error);
+// A trend chart: frequency against time, each column of pixels showing the
+// lowest and highest frequency of its readings (a single reading where it
+// lies), readings that failed the limits in their own mark and colour, the
+// mean as a line, the limit band, readings without a frequency (timed out,
+// over range, zero count) marked on the time axis, runs joined in one log
+// as separate traces, axes with units (time in s, min or h as the span
+// needs) and a title with the log's name, its first time, the statistics
+// and the limits. Laid out by plotGeometry(). Written by writePicture().
+// Needs a QGuiApplication (the offscreen platform is fine).
+bool drawTrendPlot(const PlotData& data, const QString& outputPath, QSize size, QString* error);

@@ -20,18 +20,20 @@ CsvWriter::CsvWriter(QIODevice& output, const Limits& limits)
 void CsvWriter::begin() { m_output.write((readingFieldNames().join(',') + '\n').toUtf8()); }
 
 // Every row repeats the limits, so that a row read on its own still knows
-// the band it was judged by.
+// the band it was judged by. The numbers are written in full, so that the
+// statistics of the log are the run's.
 void CsvWriter::write(const Reading& reading) {
   const QStringList fields = {timeText(reading.time),
                               secondsText(reading.seconds),
                               QString::number(reading.referenceCount),
                               QString::number(reading.converterCount),
-                              optionalText(reading.frequencyHertz, hertzText),
-                              optionalText(reading.periodMilliseconds, millisecondsText),
+                              optionalText(reading.frequencyHertz, exactText),
+                              optionalText(reading.periodMilliseconds, exactText),
                               flagText(reading.timedOut),
                               flagText(reading.overRange),
-                              optionalText(m_limits.minimumHertz, hertzText),
-                              optionalText(m_limits.maximumHertz, hertzText),
-                              passText(reading.pass)};
+                              optionalText(m_limits.minimumHertz, exactText),
+                              optionalText(m_limits.maximumHertz, exactText),
+                              passText(reading.pass),
+                              optionalText(reading.resolutionHertz, exactText)};
   m_output.write((fields.join(',') + '\n').toUtf8());
 }

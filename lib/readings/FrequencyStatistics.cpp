@@ -3,21 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ReadingFields.h"
-
 void FrequencyStatistics::add(const Reading& reading) {
   ++m_readings;
   if (reading.timedOut) {
     ++m_timedOut;
   }
-  if (!reading.frequencyHertz) {
-    m_previousHertz.reset();
-    return;
+  if (reading.overRange) {
+    ++m_overRange;
   }
-  addFrequency(*reading.frequencyHertz);
+  if (reading.pass == false) {
+    ++m_failed;
+  }
+  const std::optional<double> hertz = reading.trustedHertz();
+  const bool timeWentBack = m_readings > 1 && reading.seconds < m_lastSeconds;
+  if (!hertz || timeWentBack) {
+    m_previousHertz.reset();
+  }
+  if (hertz) {
+    addFrequency(*hertz, reading.seconds - m_lastSeconds);
+  }
+  m_lastSeconds = reading.seconds;
 }
 
-void FrequencyStatistics::addFrequency(double hertz) {
+void FrequencyStatistics::addFrequency(double hertz, double sinceLastReading) {
   ++m_frequencies;
   const double deviation = hertz - m_meanHertz;
   m_meanHertz += deviation / static_cast<double>(m_frequencies);
@@ -29,6 +37,7 @@ void FrequencyStatistics::addFrequency(double hertz) {
   if (m_previousHertz) {
     const double difference = hertz - *m_previousHertz;
     m_squaredNeighbourDifferences += difference * difference;
+    m_neighbourSeconds += sinceLastReading;
     ++m_neighbourPairs;
   }
   m_previousHertz = hertz;
@@ -37,6 +46,10 @@ void FrequencyStatistics::addFrequency(double hertz) {
 int64_t FrequencyStatistics::readings() const { return m_readings; }
 
 int64_t FrequencyStatistics::timedOut() const { return m_timedOut; }
+
+int64_t FrequencyStatistics::overRange() const { return m_overRange; }
+
+int64_t FrequencyStatistics::failed() const { return m_failed; }
 
 int64_t FrequencyStatistics::frequencies() const { return m_frequencies; }
 
@@ -75,34 +88,25 @@ std::optional<double> FrequencyStatistics::allanDeviationHertz() const {
   return std::sqrt(m_squaredNeighbourDifferences / static_cast<double>(m_neighbourPairs) / 2);
 }
 
+std::optional<double> FrequencyStatistics::allanTauSeconds() const {
+  if (m_neighbourPairs == 0) {
+    return std::nullopt;
+  }
+  return m_neighbourSeconds / static_cast<double>(m_neighbourPairs);
+}
+
+std::optional<double> FrequencyStatistics::allanDeviationFractional() const {
+  const std::optional<double> allan = allanDeviationHertz();
+  if (!allan || m_meanHertz == 0) {
+    return std::nullopt;
+  }
+  return *allan / m_meanHertz;
+}
+
 FrequencyStatistics statisticsOf(const std::vector<Reading>& readings) {
   FrequencyStatistics statistics;
   for (const Reading& reading : readings) {
     statistics.add(reading);
   }
   return statistics;
-}
-
-namespace {
-
-QString figureLine(const QString& name, const QString& figure) {
-  return name + QStringLiteral(": ") + figure + QLatin1Char('\n');
-}
-
-QString hertzFigure(std::optional<double> hertz) {
-  return hertz ? hertzText(*hertz) + QStringLiteral(" Hz") : QStringLiteral("-");
-}
-
-}  // namespace
-
-QString statisticsText(const FrequencyStatistics& statistics) {
-  return figureLine(QStringLiteral("readings"), QString::number(statistics.readings())) +
-         figureLine(QStringLiteral("timed out"), QString::number(statistics.timedOut())) +
-         figureLine(QStringLiteral("mean"), hertzFigure(statistics.meanHertz())) +
-         figureLine(QStringLiteral("standard deviation"),
-                    hertzFigure(statistics.standardDeviationHertz())) +
-         figureLine(QStringLiteral("minimum"), hertzFigure(statistics.minimumHertz())) +
-         figureLine(QStringLiteral("maximum"), hertzFigure(statistics.maximumHertz())) +
-         figureLine(QStringLiteral("Allan deviation"),
-                    hertzFigure(statistics.allanDeviationHertz()));
 }

@@ -2,7 +2,6 @@
 // come in: constant memory, whatever the number of readings.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,6 +14,9 @@ class FrequencyStatistics {
 
   int64_t readings() const;
   int64_t timedOut() const;
+  int64_t overRange() const;
+  // Readings judged against limits that did not pass them.
+  int64_t failed() const;
   // Readings that have a frequency; the figures below are over these.
   int64_t frequencies() const;
   std::optional<double> meanHertz() const;
@@ -23,14 +25,22 @@ class FrequencyStatistics {
   std::optional<double> minimumHertz() const;
   std::optional<double> maximumHertz() const;
   // sqrt(1/2 * mean of (f[i+1] - f[i])^2) over neighbouring readings that
-  // both have a frequency; none without such a pair.
+  // both have a frequency; none without such a pair. A reading without a
+  // frequency, or time going back (runs joined in one log), breaks the chain.
   std::optional<double> allanDeviationHertz() const;
+  // The tau it is taken at: the mean time between those neighbours.
+  std::optional<double> allanTauSeconds() const;
+  // The Allan deviation over the mean frequency.
+  std::optional<double> allanDeviationFractional() const;
 
  private:
-  void addFrequency(double hertz);
+  void addFrequency(double hertz, double sinceLastReading);
 
   int64_t m_readings = 0;
+  double m_lastSeconds = 0;
   int64_t m_timedOut = 0;
+  int64_t m_overRange = 0;
+  int64_t m_failed = 0;
   int64_t m_frequencies = 0;
   // Welford's running mean and sum of squared deviations from it, which stay
   // accurate where a sum of squares would cancel at a large mean.
@@ -43,11 +53,8 @@ class FrequencyStatistics {
   std::optional<double> m_previousHertz;
   int64_t m_neighbourPairs = 0;
   double m_squaredNeighbourDifferences = 0;
+  double m_neighbourSeconds = 0;
 };
 
 // The statistics of a whole run, such as a log read back.
 FrequencyStatistics statisticsOf(const std::vector<Reading>& readings);
-
-// Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
-// "-" for a figure there is none of), each ending in a newline.
-QString statisticsText(const FrequencyStatistics& statistics);

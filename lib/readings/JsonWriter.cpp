@@ -4,8 +4,9 @@
 
 namespace {
 
-// The numbers are written as text rather than through QJsonValue, which would
-// drop the fixed decimals that the other formats show.
+// The numbers are written as text rather than through QJsonValue, so that
+// the seconds keep the fixed decimals the other formats show, and every
+// other number its shortest exact text.
 QString numberValue(std::optional<double> value, QString (*text)(double)) {
   return value ? text(*value) : QStringLiteral("null");
 }
@@ -31,13 +32,14 @@ void JsonWriter::write(const Reading& reading) {
                               secondsText(reading.seconds),
                               QString::number(reading.referenceCount),
                               QString::number(reading.converterCount),
-                              numberValue(reading.frequencyHertz, hertzText),
-                              numberValue(reading.periodMilliseconds, millisecondsText),
+                              numberValue(reading.frequencyHertz, exactText),
+                              numberValue(reading.periodMilliseconds, exactText),
                               booleanValue(reading.timedOut),
                               booleanValue(reading.overRange),
-                              numberValue(m_limits.minimumHertz, hertzText),
-                              numberValue(m_limits.maximumHertz, hertzText),
-                              passValue(reading.pass)};
+                              numberValue(m_limits.minimumHertz, exactText),
+                              numberValue(m_limits.maximumHertz, exactText),
+                              passValue(reading.pass),
+                              numberValue(reading.resolutionHertz, exactText)};
   const QStringList names = readingFieldNames();
   QStringList members;
   for (qsizetype i = 0; i < names.size(); ++i) {

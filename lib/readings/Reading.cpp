@@ -1,13 +1,21 @@
 #include "Reading.h"
 
+std::optional<double> Reading::trustedHertz() const {
+  if (timedOut || overRange) {
+    return std::nullopt;
+  }
+  return frequencyHertz;
+}
+
 // Both edges belong to the band: a limit is the last frequency still accepted.
 bool Limits::passes(const Reading& reading) const {
   if (!any()) {
     return true;
   }
-  if (!reading.frequencyHertz) {
+  const std::optional<double> trusted = reading.trustedHertz();
+  if (!trusted) {
     return false;
   }
-  const double hertz = *reading.frequencyHertz;
+  const double hertz = *trusted;
   return (!minimumHertz || hertz >= *minimumHertz) && (!maximumHertz || hertz <= *maximumHertz);
 }

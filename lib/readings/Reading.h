@@ -17,6 +17,9 @@ struct Reading {
   // Only when both counts are non-zero and the reading is in range.
   std::optional<double> frequencyHertz;
   std::optional<double> periodMilliseconds;
+  // What one reference count stands for at this frequency: the finest step
+  // the reading can tell.
+  std::optional<double> resolutionHertz;
   // The gate did not close within the poll's bound.
   bool timedOut = false;
   // The converter was slower than the reference counter can span: the
@@ -24,6 +27,10 @@ struct Reading {
   bool overRange = false;
   // Only when the run has limits.
   std::optional<bool> pass;
+
+  // The frequency a reading stands for: none when it timed out or ran over
+  // range, whatever a log written by an older version holds.
+  std::optional<double> trustedHertz() const;
 };
 
 // The band a reading's frequency must fall in, either side open.
@@ -32,7 +39,8 @@ struct Limits {
   std::optional<double> maximumHertz;
 
   bool any() const { return minimumHertz || maximumHertz; }
-  // A reading passes when it has a frequency inside the band; one without a
-  // frequency fails. Without limits, every reading passes.
+  // Both limits belong to the band. A reading passes when it has a trusted
+  // frequency inside it; one without (timed out, over range, a zero count)
+  // fails. Without limits, every reading passes.
   bool passes(const Reading& reading) const;
 };

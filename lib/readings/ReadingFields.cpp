@@ -1,5 +1,16 @@
 #include "ReadingFields.h"
 
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kDefaultHertzDecimals = 4;
+constexpr int kMostHertzDecimals = 6;
+
+}  // namespace
+
 QStringList readingFieldNames() {
   return {QStringLiteral("time"),
           QStringLiteral("seconds"),
@@ -11,7 +22,8 @@ QStringList readingFieldNames() {
           QStringLiteral("over_range"),
           QStringLiteral("min_hz"),
           QStringLiteral("max_hz"),
-          QStringLiteral("pass")};
+          QStringLiteral("pass"),
+          QStringLiteral("resolution_hz")};
 }
 
 QString timeText(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
@@ -21,3 +33,16 @@ QString secondsText(double seconds) { return QString::number(seconds, 'f', 3); }
 QString hertzText(double hertz) { return QString::number(hertz, 'f', 4); }
 
 QString millisecondsText(double milliseconds) { return QString::number(milliseconds, 'f', 5); }
+
+QString exactText(double value) {
+  return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString hertzTextTo(double hertz, std::optional<double> resolutionHertz) {
+  if (!resolutionHertz || !(*resolutionHertz > 0)) {
+    return QString::number(hertz, 'f', kDefaultHertzDecimals);
+  }
+  const double decimals = std::ceil(-std::log10(*resolutionHertz));
+  return QString::number(hertz, 'f',
+                         static_cast<int>(std::clamp(decimals, 0.0, double{kMostHertzDecimals})));
+}

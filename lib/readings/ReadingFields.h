@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// In the order of the CSV columns.
+// In the order of the CSV columns. Logs written before the resolution column
+// have all but the last.
 QStringList readingFieldNames();
 
 // ISO 8601 in UTC with milliseconds: 2026-12-16T10:05:31.123Z.
@@ -16,5 +18,13 @@ QString timeText(const QDateTime& time);
 QString secondsText(double seconds);
 // 4 decimals: 2000.0000.
 QString hertzText(double hertz);
+// The shortest text that reads back as the same double, with no exponent:
+// 2000, 333.2222592469177.
+// What the logs hold, so that what is worked out from a log is what the run
+// worked out.
+QString exactText(double value);
+// As many decimals as a resolution supports: 2000.0 for 0.36 Hz, 2000.03 for
+// 0.033 Hz; 4 without one.
+QString hertzTextTo(double hertz, std::optional<double> resolutionHertz);
 // 5 decimals: 0.50000.
 QString millisecondsText(double milliseconds);

@@ -11,7 +11,7 @@ std::optional<ReadingFormat> readingFormatNamed(const QString& name) {
   if (name == QStringLiteral("csv")) {
     return ReadingFormat::Csv;
   }
-  if (name == QStringLiteral("json")) {
+  if (name == QStringLiteral("jsonl") || name == QStringLiteral("json")) {
     return ReadingFormat::Json;
   }
   return std::nullopt;

@@ -9,9 +9,10 @@
 #include "Reading.h"
 #include "ReadingWriter.h"
 
+// Json is JSON Lines: one object a line.
 enum class ReadingFormat { Text, Csv, Json };
 
-// "text", "csv" or "json"; nullopt for anything else.
+// "text", "csv" or "jsonl" (also "json"); nullopt for anything else.
 std::optional<ReadingFormat> readingFormatNamed(const QString& name);
 
 // The writer keeps a reference to the output, which must outlive it.

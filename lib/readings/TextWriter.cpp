@@ -16,6 +16,21 @@ QString optionalText(std::optional<double> value, QString (*text)(double)) {
   return value ? text(*value) : QStringLiteral("-");
 }
 
+// With the digits the reading's resolution supports.
+QString frequencyText(const Reading& reading) {
+  if (!reading.frequencyHertz) {
+    return QStringLiteral("-");
+  }
+  return hertzTextTo(*reading.frequencyHertz, reading.resolutionHertz);
+}
+
+QString resolutionText(const Reading& reading) {
+  if (!reading.resolutionHertz) {
+    return {};
+  }
+  return QStringLiteral("  res %1 Hz").arg(QString::number(*reading.resolutionHertz, 'g', 2));
+}
+
 QString markers(const Reading& reading) {
   QString text;
   if (reading.timedOut) {
@@ -41,10 +56,9 @@ void TextWriter::write(const Reading& reading) {
       QString::number(reading.referenceCount).rightJustified(kCountWidth) +
       QStringLiteral("  conv ") +
       QString::number(reading.converterCount).rightJustified(kCountWidth) + QStringLiteral("  ") +
-      optionalText(reading.frequencyHertz, hertzText).rightJustified(kHertzWidth) +
-      QStringLiteral(" Hz  ") +
+      frequencyText(reading).rightJustified(kHertzWidth) + QStringLiteral(" Hz  ") +
       optionalText(reading.periodMilliseconds, millisecondsText)
           .rightJustified(kMillisecondsWidth) +
-      QStringLiteral(" ms") + markers(reading);
+      QStringLiteral(" ms") + resolutionText(reading) + markers(reading);
   m_output.write((line + QLatin1Char('\n')).toUtf8());
 }

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "FileReplace.h"
-
 namespace {
 
 // One line of the file as byte offsets: the text is [begin, end), the line end
@@ -202,6 +200,31 @@ QByteArray withKeyLine(QByteArray bytes, QByteArrayView section, QByteArrayView 
   return bytes;
 }
 
+// Empty when the bytes are text a settings file may hold. Lines that end in
+// a lone CR, as old Mac editors end them, leave no LF at all; a lone CR at
+// the very end is the rest of a CRLF cut off, and one inside a line of a
+// file with LFs is text.
+QString contentRefusal(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0')) {
+    return QStringLiteral("It is not UTF-8 text (UTF-16, perhaps): save it as UTF-8.");
+  }
+  const qsizetype cr = bytes.indexOf('\r');
+  if (cr >= 0 && cr + 1 < bytes.size() && !bytes.contains('\n')) {
+    return QStringLiteral("Its lines end in a lone CR: save it with LF or CRLF line ends.");
+  }
+  return {};
+}
+
+FileRead withContentChecked(FileRead file) {
+  const QString refusal = contentRefusal(file.bytes);
+  if (!refusal.isEmpty()) {
+    file.state = FileRead::State::Unreadable;
+    file.bytes.clear();
+    file.reason = refusal;
+  }
+  return file;
+}
+
 }  // namespace
 
 IniWriteError::IniWriteError(const QString& path, const QString& reason)
@@ -211,10 +234,18 @@ IniWriteError::IniWriteError(const QString& path, const QString& reason)
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
+FileRead IniFile::read() const { return withContentChecked(readUserFile(m_path)); }
+
+FileRead IniFile::readAsIs() const { return withContentChecked(readFileAsIs(m_path)); }
+
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
   // A missing or unreadable file holds no key.
-  const QByteArray bytes = readUserFile(m_path).bytes;
+  return valueIn(read().bytes, section, key, defaultValue);
+}
+
+QString IniFile::valueIn(const QByteArray& bytes, const QString& section, const QString& key,
+                         const QString& defaultValue) {
   const auto location = findKey(bytes, splitLines(bytes), section.toUtf8(), key.toUtf8());
   if (!location || !location->keyLine) {
     return defaultValue;
@@ -228,10 +259,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
 void IniFile::writeStrings(const QString& section,
                            const std::vector<std::pair<QString, QString>>& keyValues) {
-  const FileRead existing = readUserFile(m_path);
+  const FileRead existing = read();
   // Writing without the old content would throw away every other setting.
   if (existing.state == FileRead::State::Unreadable) {
     throw IniWriteError(m_path, existing.reason);
+  }
+  if (existing.unlocked) {
+    throw IniWriteError(m_path, heldLockReason());
   }
   QByteArray bytes = existing.bytes;
 

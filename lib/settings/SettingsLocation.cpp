@@ -9,11 +9,13 @@
 #include <QStandardPaths>
 
 #include "FileReplace.h"
+#include "IniFile.h"
 
 namespace {
 
 const QString kFileName = QStringLiteral("dulo517.ini");
 const QString kConfigFolderName = QStringLiteral("dulo517");
+const QString kSiteFolder = QStringLiteral("/etc/dulo517");
 
 // access() rather than the mode bits: it knows root, read-only mounts and
 // immutable files.
@@ -35,25 +37,34 @@ bool isInstalled(const QString& programFolder) {
 
 }  // namespace
 
-QString settingsFilePath(const QString& programFolder, const QString& configFolder) {
+QString settingsFilePath(const QString& programFolder, const QString& configFolder,
+                         const QString& siteFolder) {
   QString beside = QDir(programFolder).filePath(kFileName);
+  const bool installed = isInstalled(programFolder);
   const bool mayWriteBeside =
       mayAddFilesTo(programFolder) || (QFileInfo(beside).isFile() && mayWrite(beside));
-  if (!isInstalled(programFolder) && mayWriteBeside) {
+  if (!installed && mayWriteBeside) {
     return beside;
   }
   QString inConfig = QDir(configFolder).filePath(kFileName);
   if (QFileInfo::exists(inConfig)) {
     return inConfig;
   }
+  QDir().mkpath(configFolder);
+  if (installed) {
+    // Read as it is, so that nothing is ever written there; text that is no
+    // settings file, or that another program is writing, is not copied.
+    const FileRead site = IniFile(QDir(siteFolder).filePath(kFileName)).readAsIs();
+    if (site.state == FileRead::State::Read && !site.unlocked) {
+      // Without the copy the user has the built-in defaults, and saving says why.
+      replaceFile(inConfig, site.bytes);
+    }
+    return inConfig;
+  }
   // Missing or unreadable, the file beside the executable holds nothing to
   // start from.
   const FileRead stored = readUserFile(beside);
-  if (stored.state != FileRead::State::Read) {
-    QDir().mkpath(configFolder);
-    return inConfig;
-  }
-  if (QDir().mkpath(configFolder) && replaceFile(inConfig, stored.bytes).written) {
+  if (stored.state != FileRead::State::Read || replaceFile(inConfig, stored.bytes).written) {
     return inConfig;
   }
   return beside;
@@ -67,5 +78,5 @@ QString settingsFilePath() {
   if (configHome.isEmpty()) {
     return QDir(programFolder).filePath(kFileName);
   }
-  return settingsFilePath(programFolder, QDir(configHome).filePath(kConfigFolderName));
+  return settingsFilePath(programFolder, QDir(configHome).filePath(kConfigFolderName), kSiteFolder);
 }

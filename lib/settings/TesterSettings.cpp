@@ -1,5 +1,7 @@
 #include "TesterSettings.h"
 
+#include <QFileInfo>
+
 #include "IniFile.h"
 
 namespace {
@@ -8,13 +10,24 @@ const QString kSetupSection = QStringLiteral("Setup");
 const QString kAddressKey = QStringLiteral("Address");
 const QString kDacKey = QStringLiteral("DAC data");
 
+QString messageAbout(const QString& path, const FileRead& file) {
+  const QString fullPath = QFileInfo(path).absoluteFilePath();
+  if (file.state == FileRead::State::Unreadable) {
+    return QStringLiteral("Settings not read from %1, the defaults are used. %2")
+        .arg(fullPath, file.reason)
+        .trimmed();
+  }
+  return file.notice.isEmpty() ? QString() : fullPath + QStringLiteral(": ") + file.notice;
+}
+
 }  // namespace
 
-TesterSettings readTesterSettings(const QString& path) {
-  const IniFile file(path);
+TesterSettingsRead readTesterSettings(const QString& path) {
+  const FileRead file = IniFile(path).read();
   const TesterSettings defaults;
-  return {file.readString(kSetupSection, kAddressKey, defaults.address),
-          file.readString(kSetupSection, kDacKey, defaults.dac)};
+  return {{IniFile::valueIn(file.bytes, kSetupSection, kAddressKey, defaults.address),
+           IniFile::valueIn(file.bytes, kSetupSection, kDacKey, defaults.dac)},
+          messageAbout(path, file)};
 }
 
 void writeTesterSettings(const QString& path, const TesterSettings& settings) {

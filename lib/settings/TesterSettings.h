@@ -9,10 +9,19 @@ struct TesterSettings {
   QString dac = QStringLiteral("2048");
 };
 
+struct TesterSettingsRead {
+  TesterSettings settings;
+  // What the user should be told about the file, in one line: why it was
+  // not read and the defaults are used, or what happened while it was read;
+  // empty when there is nothing to tell.
+  QString message;
+};
+
 // The stored texts; a missing or unreadable file, section or key gives the
 // default of that key.
-TesterSettings readTesterSettings(const QString& path);
+TesterSettingsRead readTesterSettings(const QString& path);
 
 // Both keys in one replacement of the file: never one without the other.
-// Throws IniWriteError, leaving the file as it was, when it cannot be written.
+// Throws IniWriteError, leaving the file as it was, when it cannot be written
+// (a file that was not read is not written either).
 void writeTesterSettings(const QString& path, const TesterSettings& settings);

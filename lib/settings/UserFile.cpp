@@ -2,17 +2,24 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
+
+constexpr std::chrono::milliseconds kLockWait{1000};
+constexpr std::chrono::milliseconds kLockRetry{10};
 
 // Empty for a regular file (or a link, which is looked at on its own).
 QString notAFile(mode_t mode) {
@@ -115,7 +122,7 @@ OpenedFile openRegularFile(const QString& path, int flags) {
   return file;
 }
 
-std::optional<QByteArray> readWhole(int descriptor) {
+std::optional<QByteArray> readWhole(int descriptor, qsizetype most) {
   QByteArray bytes;
   char buffer[65536];
   for (;;) {
@@ -123,7 +130,7 @@ std::optional<QByteArray> readWhole(int descriptor) {
     if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (got < 0) {
+    if (got < 0 || bytes.size() + got > most) {
       return std::nullopt;
     }
     if (got == 0) {
@@ -131,6 +138,32 @@ std::optional<QByteArray> readWhole(int descriptor) {
     }
     bytes.append(buffer, got);
   }
+}
+
+// flock has no timeout of its own: it is tried without waiting until the
+// time is up.
+bool lockWithin(int descriptor, int operation) {
+  const auto end = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    if (::flock(descriptor, operation | LOCK_NB) == 0) {
+      return true;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end) {
+      return false;
+    }
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
+bool isUsersOwn(const struct stat& status) {
+  return status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString systemReason(int error) {
+  if (error == 0) {
+    return {};
+  }
+  return QString::fromLocal8Bit(std::strerror(error)) + '.';
 }
 
 bool overwriteWhole(int descriptor, const QByteArray& bytes) {

@@ -55,8 +55,25 @@ struct OpenedFile {
 // regular file.
 OpenedFile openRegularFile(const QString& path, int flags);
 
-// The whole content of an open file, from its start.
-std::optional<QByteArray> readWhole(int descriptor);
+// The files the tester keeps are a few lines of settings; one larger than
+// this is no settings file, and reading it whole would only hold the program.
+constexpr qsizetype kMostUserFileBytes = qsizetype{1} << 20;
+
+// The whole content of an open file, from its start; none when it cannot be
+// read or holds more than most bytes.
+std::optional<QByteArray> readWhole(int descriptor, qsizetype most = kMostUserFileBytes);
+
+// Takes flock's lock (LOCK_SH or LOCK_EX) on an open file, waiting a second
+// at most: anyone who may read a file may hold a lock on it for as long as
+// they like, and no program of ours waits on them without end.
+bool lockWithin(int descriptor, int operation);
+
+// Whether a file or folder is the running user's and no one else may write
+// to it, as a file the program relies on must be.
+bool isUsersOwn(const struct stat& status);
+
+// Why the last system call failed, for the user; empty when it did not say.
+QString systemReason(int error);
 
 // Makes bytes the whole content of an open file and syncs it to disk.
 bool overwriteWhole(int descriptor, const QByteArray& bytes);

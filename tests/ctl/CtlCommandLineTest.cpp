@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MessageText.h"
+
 namespace {
 
 const CtlProgram kProgram{QStringLiteral("test"), [](QCommandLineParser&) {},
@@ -70,6 +72,72 @@ TEST(CtlCommandLine, ReadsMeasureAndPlotOptions) {
   EXPECT_EQ(plot.request->plot.logPath, "log.csv");
   EXPECT_EQ(plot.request->plot.outputPath, "trend.svg");
   EXPECT_EQ(plot.request->plot.size, QSize(640, 600));
+  EXPECT_FALSE(plot.request->plot.histogram);
+}
+
+TEST(CtlCommandLine, ReadsTheGateTimeoutsAndStats) {
+  const struct {
+    QStringList arguments;
+    int64_t gate;
+    bool autoGate;
+    std::optional<int64_t> maxTimeouts;
+    ReadingFormat format;
+  } cases[] = {
+      {{"measure"}, 55, false, std::nullopt, ReadingFormat::Text},
+      {{"measure", "--gate", "600", "--max-timeouts", "3"}, 600, false, 3, ReadingFormat::Text},
+      {{"measure", "--gate", "1", "--format", "jsonl"},
+       1,
+       false,
+       std::nullopt,
+       ReadingFormat::Json},
+      {{"measure", "--gate", "655", "--format", "json"},
+       655,
+       false,
+       std::nullopt,
+       ReadingFormat::Json},
+      {{"measure", "--gate", "auto", "--max-timeouts", "0"}, 55, true, 0, ReadingFormat::Text},
+  };
+  for (const auto& c : cases) {
+    const CtlParse result = parse(c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    ASSERT_TRUE(result.request) << name;
+    const MeasureRequest& m = result.request->measure;
+    EXPECT_EQ(m.gateMilliseconds, c.gate) << name;
+    EXPECT_EQ(m.autoGate, c.autoGate) << name;
+    EXPECT_EQ(m.maxTimeouts, c.maxTimeouts) << name;
+    EXPECT_EQ(m.format, c.format) << name;
+  }
+  const CtlParse stats = parse({"stats", "-", "--format", "json"});
+  ASSERT_TRUE(stats.request);
+  EXPECT_EQ(stats.request->command, CtlCommand::Stats);
+  EXPECT_EQ(stats.request->stats.logPath, "-");
+  EXPECT_EQ(stats.request->stats.format, ReadingFormat::Json);
+  const CtlParse histogram = parse({"plot", "-", "--output", "-", "--histogram"});
+  ASSERT_TRUE(histogram.request);
+  EXPECT_TRUE(histogram.request->plot.histogram);
+  EXPECT_EQ(histogram.request->plot.outputPath, "-");
+}
+
+// Controls, C1 controls and the characters that turn a line round are
+// shown as escapes; everything else as it is.
+TEST(MessageText, EscapesWhatATerminalWouldActOn) {
+  const struct {
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"log.csv", "log.csv"},
+      {"a\nb\tc", "a\\x0Ab\\x09c"},
+      {"\x1b[31mred", "\\x1B[31mred"},
+      {QString(QChar(0x7F)), "\\x7F"},
+      {QString(QChar(0x85)) + QChar(0x9B) + QChar(0x9F), "\\x85\\x9B\\x9F"},
+      {QString(QChar(0xA0)) + "é", QString(QChar(0xA0)) + "é"},
+      {"abc" + QString(QChar(0x202E)) + "gnp.exe", "abc\\u{202E}gnp.exe"},
+      {QString(QChar(0x202A)) + QChar(0x2066) + QChar(0x2069) + QChar(0x2029),
+       "\\u{202A}\\u{2066}\\u{2069}\\u{2029}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapedForMessage(c.text), c.shown) << c.text.toStdString();
+  }
 }
 
 TEST(CtlCommandLine, RefusesMistakesNamingThem) {
@@ -87,7 +155,7 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"mode", "d0,"}, "mode: 'd0,'"},
       {{"mode"}, "mode needs BITS"},
       {{"dac", "4096"}, "dac: '4096'"},
-      {{"dac", "-1"}, "'1'"},
+      {{"dac", "-1"}, "dac: '-1' is not a code"},
       {{"dac", "12a"}, "dac: '12a'"},
       {{"dac", "--mv", "2048"}, "--mv: '2048'"},
       {{"dac", "--mv", "0", "100"}, "'100'"},
@@ -99,6 +167,17 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"measure", "--max-hz", "1,5"}, "--max-hz: '1,5'"},
       {{"measure", "--min-hz", "5", "--max-hz", "1"}, "--min-hz is above --max-hz"},
       {{"measure", "--bogus"}, "bogus"},
+      // The program's own options go before the command.
+      {{"status", "--address", "240"}, "--address is an option of the program, not of the command"},
+      {{"measure", "--gate", "0"}, "--gate: '0' is not a time from 1 to 655 ms, or auto"},
+      {{"measure", "--gate", "656"}, "--gate: '656'"},
+      {{"measure", "--gate", "Auto"}, "--gate: 'Auto'"},
+      {{"measure", "--max-timeouts", "-1"}, "--max-timeouts: '-1'"},
+      {{"stats"}, "stats needs LOG"},
+      {{"stats", "log.csv", "--format", "xml"}, "--format: 'xml'"},
+      {{"plot", "log.csv", "--output", "x.png", "--width", "10001"}, "--width: '10001'"},
+      // What a message quotes is shown, never acted on by the terminal.
+      {{"measure", "--format", "\x1b[2J\u202Etxt"}, "--format: '\\x1B[2J\\u{202E}txt'"},
       {{"plot", "log.csv"}, "--output"},
       {{"plot", "--output", "x.png"}, "plot needs LOG"},
       {{"plot", "log.csv", "--output", "x.png", "--height", "50"}, "--height: '50'"},
@@ -125,6 +204,18 @@ TEST(CtlCommandLine, HelpAndVersionEndWithStatusZero) {
     EXPECT_FALSE(result.request);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(shown.empty());
+  }
+}
+
+// A terminal of 80 columns shows the help without lines running over.
+TEST(CtlCommandLine, HelpFitsEightyColumns) {
+  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"mode", "--help"}}) {
+    testing::internal::CaptureStdout();
+    parse(arguments);
+    const QString shown = QString::fromStdString(testing::internal::GetCapturedStdout());
+    for (const QString& line : shown.split('\n')) {
+      EXPECT_LE(line.size(), 80) << line.toStdString();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // dulo517ctl-sim run as a script runs it, on the simulated module: the
 // search, readings in CSV close to the truth, Ctrl+C in the middle of an
 // endless run, mistakes, and the trend plot of a log.
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+
 #include <csignal>
 
 #include "ProcessRun.h"
@@ -60,33 +62,202 @@ class CtlEndToEndTest : public QObject {
     const Run run = ctl(
         {"--converter", "1234.5", "measure", "--count", "3", "--format", "csv", "--output", log});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.err.contains("readings: 3\n"), qPrintable(run.err));
+    QVERIFY2(run.err.contains("readings,3\n"), qPrintable(run.err));
     const QStringList rows = dataRows(log);
     QCOMPARE(rows.size(), 3);
     for (const QString& row : rows) {
       const QStringList fields = row.split(',');
-      QCOMPARE(fields.size(), 11);
+      QCOMPARE(fields.size(), 12);
       const double reference = fields[2].toDouble();
       const double truth = fields[3].toDouble() / hertz * 100000;
       QVERIFY2(std::abs(reference - truth) <= 1, qPrintable(row));
     }
   }
 
+  // Ctrl+C, kill, a closed terminal and a closed pipe end a run alike: every
+  // line written, the statistics after them, and 128 + the signal's number
+  // for a script to tell from a run that finished.
+  void interruptedEndlessRunLeavesEveryLineAndTheStatistics_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGPIPE") << SIGPIPE;
+  }
+
   void interruptedEndlessRunLeavesEveryLineAndTheStatistics() {
-    const QString log = folder.filePath("endless.csv");
+    QFETCH(int, signal);
+    const QString log = folder.filePath(QStringLiteral("endless-%1.csv").arg(signal));
     QProcess process;
     start(process,
           {"measure", "--count", "0", "--interval", "50", "--format", "csv", "--output", log});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(dataRows(log).size() >= 3, 20000);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
     const Run run = finishProcess(process);
-    QCOMPARE(run.status, 0);
+    QCOMPARE(run.status, 128 + signal);
     const QStringList rows = dataRows(log);
     for (const QString& row : rows) {
-      QCOMPARE(row.split(',').size(), 11);
+      QCOMPARE(row.split(',').size(), 12);
     }
-    QVERIFY2(run.err.contains(QString("readings: %1\n").arg(rows.size())), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QString("readings,%1\n").arg(rows.size())), qPrintable(run.err));
+  }
+
+  // "-" is standard output, not a file of that name.
+  void dashIsStandardOutput() {
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    start(process,
+          {"measure", "--count", "2", "--interval", "0", "--format", "jsonl", "--output", "-"});
+    const Run run = finishProcess(process);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count('\n'), 2);
+    QVERIFY(run.out.startsWith("{\"time\":"));
+    QVERIFY(!QFile::exists(folder.filePath("-")));
+  }
+
+  // At 1 MHz the converter counter fills in 65.5 ms: a gate asked for past
+  // what the first reading's frequency allows is shortened, auto chooses
+  // the longest that keeps the margin, and both say so.
+  void gateTooLongForTheFrequencyIsShortened_data() {
+    QTest::addColumn<QString>("gate");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("600 ms") << "600"
+                            << "gate shortened from 600 to 62 ms";
+    QTest::newRow("auto") << "auto"
+                          << "gate 62 ms, the longest the counters allow";
+  }
+
+  void gateTooLongForTheFrequencyIsShortened() {
+    QFETCH(QString, gate);
+    QFETCH(QString, said);
+    const QString log = folder.filePath("megahertz.csv");
+    const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "3",
+                         "--interval", "0", "--format", "csv", "--output", log});
+    QVERIFY2(run.err.contains(said), qPrintable(run.err));
+    // A busy machine may hold a gate open past the margin: that reading is
+    // over range, with no frequency; every other is true to the count.
+    int trusted = 0;
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      if (fields[4].isEmpty()) {
+        QCOMPARE(fields[7], QString("1"));
+        continue;
+      }
+      ++trusted;
+      // 62 ms of 1 us periods, one count of 10 us either way.
+      QVERIFY2(std::abs(fields[3].toDouble() - fields[2].toDouble() * 10) <= 10, qPrintable(row));
+      QVERIFY2(fields[3].toInt() > 60000, qPrintable(row));
+    }
+    QCOMPARE(run.status, trusted > 0 ? 0 : 1);
+  }
+
+  // Readings that take longer than the interval follow one another at once,
+  // and the run says so once, rather than stretching the interval silently.
+  void intervalShorterThanAReadingIsNamed() {
+    const Run run = ctl({"measure", "--count", "3", "--interval", "10", "--format", "csv",
+                         "--output", "/dev/null"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err.count("takes longer than --interval 10 ms"), 1);
+  }
+
+  // The byte for scripts on standard output, what it means on standard
+  // error, and status 1 when nothing answers.
+  void statusSaysWhatTheByteMeans_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("byte");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("module") << QStringList{"status"} << "40" << 0 << "address 240: at rest";
+    QTest::newRow("nothing") << QStringList{"--address", "7", "status"} << "255" << 1
+                             << "nothing answers at address 7";
+    QTest::newRow("another device")
+        << QStringList{"--device", "100=7", "--address", "100", "status"} << "7" << 1
+        << "address 100 reads 7, which is no DULO-517's control byte";
+  }
+
+  void statusSaysWhatTheByteMeans() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, byte);
+    QFETCH(int, status);
+    QFETCH(QString, meaning);
+    const Run run = ctl(arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, byte + "\n");
+    QVERIFY2(run.err.contains(meaning), qPrintable(run.err));
+  }
+
+  // Output that cannot be written is an error, whatever the command.
+  void fullStandardOutputIsAnError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("find") << QStringList{"find"};
+    QTest::newRow("status") << QStringList{"status"};
+    QTest::newRow("mode") << QStringList{"mode", "0"};
+    QTest::newRow("dac") << QStringList{"dac", "2048"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("measure") << QStringList{"measure"};
+  }
+
+  void fullStandardOutputIsAnError() {
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    start(process, arguments);
+    const Run run = finishProcess(process);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("No space left on device"), qPrintable(run.err));
+  }
+
+  // A FIFO nobody reads is refused at once, as --output and as a log.
+  void fifoIsRefusedAtOnce() {
+    const QString fifo = folder.filePath("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QStringList& arguments :
+         {QStringList{"measure", "--output", fifo}, QStringList{"stats", fifo},
+          QStringList{"plot", fifo, "--output", folder.filePath("never.png")}}) {
+      const Run run = ctl(arguments);
+      QCOMPARE(run.status, 2);
+      QVERIFY2(run.err.contains(fifo), qPrintable(run.err));
+    }
+  }
+
+  // A name that carries terminal controls or turns the line round is shown
+  // escaped, in every message that quotes it.
+  void messagesEscapeTheNamesTheyQuote_data() {
+    QTest::addColumn<QStringList>("arguments");
+    const QString name = QStringLiteral("log\x1b[2J\u202Etxt.csv\u0085");
+    QTest::newRow("the log's name") << QStringList{"stats", folder.filePath(name)};
+    QTest::newRow("--output") << QStringList{"measure", "--output",
+                                             folder.filePath("missing/" + name)};
+  }
+
+  void messagesEscapeTheNamesTheyQuote() {
+    QFETCH(QStringList, arguments);
+    const Run run = ctl(arguments);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains("log\\x1B[2J\\u{202E}txt.csv\\x85"), qPrintable(run.err));
+    QVERIFY(!run.err.contains(QChar(0x1B)) && !run.err.contains(QChar(0x202E)));
+  }
+
+  // stats and plot read a log from standard input too.
+  void statsAndPlotReadStandardInput() {
+    const QString log = folder.filePath("piped.jsonl");
+    QCOMPARE(
+        ctl({"measure", "--count", "3", "--interval", "0", "--format", "jsonl", "--output", log})
+            .status,
+        0);
+    QProcess stats;
+    stats.setStandardInputFile(log);
+    start(stats, {"stats", "-", "--format", "json"});
+    const Run run = finishProcess(stats);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith("{\"readings\":3,"), qPrintable(run.out));
+    QProcess plot;
+    plot.setStandardInputFile(log);
+    start(plot, {"plot", "-", "--output", folder.filePath("piped.svg"), "--histogram"});
+    QCOMPARE(finishProcess(plot).status, 0);
+    QVERIFY(QFile(folder.filePath("piped.svg")).size() > 0);
   }
 
   void mistakesEndWithStatusTwoAndNameTheArgument_data() {

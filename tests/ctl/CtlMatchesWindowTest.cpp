@@ -120,8 +120,10 @@ class CtlMatchesWindowTest : public QObject {
   // Stop/Start checked, then one tick; the command's sleeping waits make
   // the same cycles as the window's busy ones.
   void measureDoesWhatStartAndATickDo() {
-    QTemporaryFile output;
-    QVERIFY(output.open());
+    QTemporaryFile log;
+    QVERIFY(log.open());
+    OutputStream output;
+    QVERIFY(output.open(log.fileName()));
     MeasureRequest request;
     request.count = 1;
     compare(

@@ -27,8 +27,8 @@ bin/dulo517ctl-sim
 $driver_dir/libportlib_hardware.so
 $driver_dir/libportlib_simulated.so
 lib/modules-load.d/dulo517.conf
-share/applications/dulo517.desktop
-share/applications/dulo517-sim.desktop
+share/applications/$appstream_id.desktop
+share/applications/$appstream_id.sim.desktop
 share/doc/dulo517/LICENSE
 share/dulo517/plans/production.toml
 share/dulo517/plans/characterisation.toml

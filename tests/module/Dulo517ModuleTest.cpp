@@ -170,6 +170,141 @@ TEST(MeasurementRange, CountsThatMayHaveRunRoundGiveNoTiming) {
   }
 }
 
+// The gate's wait follows the gate asked for, within 1 to 655 ms; the poll's
+// bound of 1000 ms counts from the wait's end whatever the gate.
+TEST(MeasurementGate, WaitsTheGateAskedForAndPollsAsLongAfterIt) {
+  const struct {
+    int64_t gate;
+    int64_t waited;
+  } cases[] = {{55, 55}, {600, 600}, {1, 1}, {0, 1}, {655, 655}, {10000, 655}};
+  for (const auto& c : cases) {
+    recording::reset();
+    int64_t now = 0;
+    Dulo517Module module(240, [&] { return now += 1; });
+    const Measurement measurement = module.measure(c.gate).value();
+    EXPECT_EQ(measurement.waitMilliseconds, c.waited) << c.gate;
+    EXPECT_EQ(measurement.pollMilliseconds, kCloseBoundMilliseconds) << c.gate;
+    EXPECT_TRUE(measurement.timedOut) << c.gate;
+  }
+}
+
+// A module that never closes the gate still has its counters read, and the
+// window shows what they give; counts that never ended at a closing edge
+// stand for no frequency a verdict may use.
+TEST(MeasurementGate, TimedOutReadingWithCountsHasNoTrustedTiming) {
+  recording::reset();
+  int64_t now = 0;
+  Dulo517Module module(240, [&] { return now += 10; });
+  std::deque<uint8_t> answers = {0, 0};
+  answers.insert(answers.end(), 100, 41);
+  // 500 reference counts and 10 converter pulses.
+  answers.insert(answers.end(), {0x0B, 0xFE, 0xF5, 0xFF});
+  recording::scriptReads(answers);
+  const Measurement measurement = module.measure().value();
+  EXPECT_TRUE(measurement.timedOut);
+  EXPECT_EQ(measurement.referenceCount, 500);
+  EXPECT_EQ(measurement.converterCount, 10);
+  EXPECT_EQ(measurement.timing->frequencyHertz, 2000);
+  EXPECT_FALSE(measurement.trustedTiming());
+  EXPECT_FALSE(longestGateFor(measurement));
+}
+
+// Whole counts whose ratio is a whole number of hertz give that number
+// exactly, so that a limit at it holds; the resolution is one reference
+// count's worth.
+TEST(CountTiming, WholeRatiosAreExact) {
+  const struct {
+    uint16_t reference;
+    uint16_t converter;
+    double hertz;
+    double periodMilliseconds;
+  } cases[] = {{5500, 110, 2000, 0.5},
+               {50000, 1, 2, 500},
+               {60000, 1200, 2000, 0.5},
+               {5500, 55000, 1e6, 0.001},
+               {20000, 2, 10, 100},
+               {40000, 20000, 50000, 0.02},
+               {65535, 1, 100000.0 / 65535, 655.35}};
+  for (const auto& c : cases) {
+    const ConverterTiming timing = timingOfCounts(c.reference, c.converter).value();
+    EXPECT_EQ(timing.frequencyHertz, c.hertz) << c.reference << "/" << c.converter;
+    EXPECT_DOUBLE_EQ(timing.periodMilliseconds(), c.periodMilliseconds) << c.reference;
+    // One count fewer would read this much higher, to within one part in the
+    // count.
+    const double oneCountFewer = timingOfCounts(c.reference - 1, c.converter)->frequencyHertz;
+    EXPECT_NEAR(timing.resolutionHertz, oneCountFewer - c.hertz, timing.resolutionHertz / 1000)
+        << c.reference;
+  }
+  EXPECT_FALSE(timingOfCounts(0, 10));
+  EXPECT_FALSE(timingOfCounts(500, 0));
+}
+
+TEST(CountTiming, SlowestMeasurableFrequencyFollowsTheGate) {
+  // Two periods in 1055 ms; from 311 ms the reference counter's span rules.
+  EXPECT_NEAR(slowestMeasurableHertz(55), 2000.0 / 1055, 1e-9);
+  EXPECT_NEAR(slowestMeasurableHertz(200), 2000.0 / 1200, 1e-9);
+  EXPECT_NEAR(slowestMeasurableHertz(311), 1 / 0.65535, 1e-9);
+  EXPECT_NEAR(slowestMeasurableHertz(655), 1 / 0.65535, 1e-9);
+}
+
+// The chosen gate plus the period it may stay open longer keeps both
+// counters below their span, and is the longest that does by the margin.
+TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
+  const struct {
+    uint16_t reference;
+    uint16_t converter;
+  } readings[] = {{5500, 55}, {5500, 110}, {5500, 2750}, {5500, 55000}, {5501, 54000}, {50000, 1}};
+  for (const auto& r : readings) {
+    Measurement reading;
+    reading.referenceCount = r.reference;
+    reading.converterCount = r.converter;
+    reading.timing = timingOfCounts(r.reference, r.converter);
+    const int64_t gate = longestGateFor(reading).value();
+    const double hertz = reading.timing->frequencyHertz;
+    const double open = static_cast<double>(gate) / 1000 + 1 / hertz;
+    EXPECT_LT(open * 100000, 65536) << hertz;
+    EXPECT_LT(open * hertz, 65536) << hertz;
+    EXPECT_GE(gate, 1) << hertz;
+    EXPECT_LE(gate, kLongestGateMilliseconds) << hertz;
+    // A gate 10% longer would no longer keep the margin, unless capped.
+    if (gate > 1 && gate < kLongestGateMilliseconds) {
+      const double longer = (static_cast<double>(gate) * 1.1) / 1000 + 1 / hertz;
+      EXPECT_GT(longer * std::max(hertz, 100000.0), 0.95 * 65536) << hertz;
+    }
+  }
+  EXPECT_FALSE(longestGateFor(Measurement{}));
+}
+
+// A late wake-up can hold a 55 ms gate open past 65.5 ms: at 1 MHz the
+// converter counter then runs round unseen in its counts. A known frequency
+// tells; without one, a gate that closed well after its wait and one period
+// is doubted.
+TEST(CountTiming, ConverterRunRoundIsSeenByTheTimeTheGateWasOpen) {
+  const struct {
+    const char* name;
+    uint16_t reference;
+    uint16_t converter;
+    std::optional<double> knownHertz;
+    bool doubted;
+  } cases[] = {
+      {"1 MHz held 70 ms, known", 7000, 4464, 1e6, true},
+      {"1 MHz held 70 ms, unknown", 7000, 4464, std::nullopt, true},
+      {"2 kHz held 70 ms", 7000, 140, 2000.0, false},
+      {"63.8 kHz held 70 ms, unknown: the same counts", 7000, 4464, 63771.0, false},
+      {"1 MHz in 55 ms", 5500, 55000, std::nullopt, false},
+      {"10 Hz, one period of 100 ms", 10000, 1, std::nullopt, false},
+      {"2 kHz in a 622 ms gate", 62200, 1244, 2000.0, false},
+      {"1 MHz in a 62 ms gate", 6200, 62000, 1e6, false},
+  };
+  for (const auto& c : cases) {
+    Measurement reading;
+    reading.referenceCount = c.reference;
+    reading.converterCount = c.converter;
+    reading.timing = timingOfCounts(c.reference, c.converter);
+    EXPECT_EQ(converterMayHaveRunRound(reading, 55, c.knownHertz), c.doubted) << c.name;
+  }
+}
+
 // A stop asked for during a wait ends the measurement between two whole
 // register cycles: the bus is left at rest, and the counters are not read.
 TEST(MeasurementStop, EndsBetweenWholeCyclesWithNoReading) {

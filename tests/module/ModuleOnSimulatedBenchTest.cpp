@@ -52,6 +52,56 @@ TEST_F(ModuleOnSimulatedBenchTest, AddressSearchUnsettlesTheCountersUntilTheyAre
   EXPECT_TRUE(measuresTrue(module.measure()));
 }
 
+// A 600 ms gate at 2 kHz holds about 60,000 reference counts: eleven times
+// the 55 ms gate's resolution, and still within one count of the truth.
+TEST_F(ModuleOnSimulatedBenchTest, LongGateReadsElevenTimesFiner) {
+  Dulo517Module sleeping(simulatedBench().module().baseAddress(), clock, sleepingPacing());
+  sleeping.setUpCounters();
+  // A wait that a busy machine held past 655 ms runs the reference counter
+  // round: such a reading must be over range. Every other holds at least
+  // the 600 ms asked for, in whole periods.
+  int trusted = 0;
+  for (int tick = 0; tick < 3; ++tick) {
+    const std::optional<Measurement> reading = sleeping.measure(600);
+    if (reading.value().overRange) {
+      continue;
+    }
+    ++trusted;
+    ASSERT_TRUE(measuresTrue(reading));
+    EXPECT_GE(reading->referenceCount, 60000);
+    ASSERT_TRUE(reading->trustedTiming());
+    const double reference = reading->referenceCount;
+    EXPECT_DOUBLE_EQ(reading->trustedTiming()->resolutionHertz,
+                     reading->converterCount * 100000.0 / (reference * reference));
+    EXPECT_LE(reading->trustedTiming()->resolutionHertz, 2000.0 / 60000);
+  }
+  EXPECT_GT(trusted, 0);
+}
+
+// At 1 MHz the converter counter fills first: the gate chosen from a 55 ms
+// reading never runs it round, so its count matches the reference count.
+TEST_F(ModuleOnSimulatedBenchTest, ChosenGateAtOneMegahertzKeepsTheConverterCounterInRange) {
+  constexpr double kHertz = 1'000'000;
+  simulatedBench().module().setConverterHertz(kHertz);
+  Dulo517Module sleeping(simulatedBench().module().baseAddress(), clock, sleepingPacing());
+  sleeping.setUpCounters();
+  const int64_t gate = longestGateFor(sleeping.measure().value()).value();
+  EXPECT_GT(gate, kDefaultGateMilliseconds);
+  // A busy machine may hold a gate open past the margin; such a reading is
+  // seen as one the counter may have run round in. Every other is true.
+  int trusted = 0;
+  for (int tick = 0; tick < 5; ++tick) {
+    const Measurement reading = sleeping.measure(gate).value();
+    if (converterMayHaveRunRound(reading, gate, kHertz)) {
+      continue;
+    }
+    ++trusted;
+    EXPECT_GT(reading.converterCount, 55000);
+    EXPECT_NEAR(reading.converterCount, reading.referenceCount * kHertz / 100000, 10);
+  }
+  EXPECT_GT(trusted, 0);
+}
+
 // Below about 1.53 Hz one converter period outlasts the reference counter's
 // 655.35 ms: its count runs round, and a reading must not pass for a true
 // one. At 2 Hz a period still fits and reads true.
@@ -62,7 +112,7 @@ TEST_F(ModuleOnSimulatedBenchTest, SlowestConvertersReadTrueOrOverRange) {
   slow.setUpCounters();
   for (int tick = 0; tick < 3; ++tick) {
     const Measurement measurement = slow.measure().value();
-    EXPECT_FALSE(measurement.timing) << measurement.referenceCount;
+    EXPECT_FALSE(measurement.trustedTiming()) << measurement.referenceCount;
     EXPECT_TRUE(measurement.overRange || measurement.timedOut);
   }
   simulatedBench().module().setConverterHertz(2);

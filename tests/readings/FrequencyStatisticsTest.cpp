@@ -1,8 +1,13 @@
 #include "FrequencyStatistics.h"
 
+#include "StatisticsFormats.h"
+
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -138,22 +143,92 @@ TEST_F(StatisticsText, GivesEachFigureOnItsLine) {
   EXPECT_EQ(statisticsText(statistics),
             "readings: 5\n"
             "timed out: 1\n"
+            "over range: 0\n"
+            "failed: 0\n"
             "mean: 2000.0000 Hz\n"
             "standard deviation: 0.4082 Hz\n"
             "minimum: 1999.5000 Hz\n"
             "maximum: 2000.5000 Hz\n"
-            "Allan deviation: 0.3536 Hz\n");
+            "Allan deviation: 0.3536 Hz at tau 0.000 s (0.00018 of the mean)\n");
 }
 
 TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {
   EXPECT_EQ(statisticsText(statisticsOf({withFrequency(1500.25), overRange()})),
             "readings: 2\n"
             "timed out: 0\n"
+            "over range: 1\n"
+            "failed: 0\n"
             "mean: 1500.2500 Hz\n"
             "standard deviation: -\n"
             "minimum: 1500.2500 Hz\n"
             "maximum: 1500.2500 Hz\n"
             "Allan deviation: -\n");
+}
+
+Reading at(double seconds, std::optional<double> hertz, std::optional<bool> pass = {}) {
+  Reading reading;
+  reading.seconds = seconds;
+  reading.frequencyHertz = hertz;
+  reading.pass = pass;
+  return reading;
+}
+
+// The tau is the time between the neighbours the deviation is taken over;
+// time going back (runs joined in one log) breaks the chain as a reading
+// without a frequency does.
+TEST(AllanDeviation, SaysItsTauAndBreaksTheChainWhereTimeGoesBack) {
+  const FrequencyStatistics statistics =
+      statisticsOf({at(0, 1000), at(0.5, 1001), at(1.0, 1000), at(0.2, 5000), at(0.7, 5001)});
+  // Pairs: 1000-1001, 1001-1000 (0.5 s each), 5000-5001 (0.5 s).
+  EXPECT_DOUBLE_EQ(statistics.allanTauSeconds().value(), 0.5);
+  EXPECT_DOUBLE_EQ(statistics.allanDeviationHertz().value(), std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(statistics.allanDeviationFractional().value(),
+                   std::sqrt(0.5) / statistics.meanHertz().value());
+}
+
+// A reading that timed out or ran over range counts for nothing but itself,
+// even when a log written by an older version gave it a frequency.
+TEST(FrequencyStatisticsCounts, TrustNoFrequencyOfATimedOutReadingAndCountFailures) {
+  Reading oldTimedOut = at(1, 2000, false);
+  oldTimedOut.timedOut = true;
+  Reading oldOverRange = at(2, 1.5, false);
+  oldOverRange.overRange = true;
+  const FrequencyStatistics statistics =
+      statisticsOf({at(0, 2000, true), oldTimedOut, oldOverRange, at(3, 2100, false)});
+  EXPECT_EQ(statistics.readings(), 4);
+  EXPECT_EQ(statistics.timedOut(), 1);
+  EXPECT_EQ(statistics.overRange(), 1);
+  EXPECT_EQ(statistics.failed(), 3);
+  EXPECT_EQ(statistics.frequencies(), 2);
+  EXPECT_EQ(statistics.meanHertz(), 2050.0);
+}
+
+// For programs: one object on one line, and a key,value block, with the
+// same keys and the numbers in full.
+TEST(StatisticsForPrograms, JsonAndCsvCarryEveryFigureInFull) {
+  const FrequencyStatistics statistics =
+      statisticsOf({at(0, 2000.0001234567), at(0.25, 2000, false), at(0.5, std::nullopt)});
+  const QString json = statisticsJson(statistics);
+  EXPECT_EQ(json.count(QLatin1Char('\n')), 1);
+  const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+  EXPECT_EQ(object["readings"].toInt(), 3);
+  EXPECT_EQ(object["failed"].toInt(), 1);
+  EXPECT_EQ(object["mean_hz"].toDouble(), statistics.meanHertz().value());
+  EXPECT_EQ(object["maximum_hz"].toDouble(), 2000.0001234567);
+  EXPECT_EQ(object["allan_tau_s"].toDouble(), 0.25);
+  EXPECT_TRUE(object["standard_deviation_hz"].isDouble());
+
+  const QStringList lines = statisticsCsv(statistics).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), object.size() + 1);
+  EXPECT_EQ(lines[0], "key,value");
+  for (qsizetype index = 1; index < lines.size(); ++index) {
+    const QStringList pair = lines[index].split(',');
+    ASSERT_EQ(pair.size(), 2) << lines[index].toStdString();
+    const QJsonValue value = object[pair[0]];
+    EXPECT_EQ(pair[1].isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(pair[1].toDouble()),
+              value)
+        << lines[index].toStdString();
+  }
 }
 
 }  // namespace

@@ -42,4 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitsCase{"open below", kMaximumOnly, 1.5, true},
                     LimitsCase{"above the maximum alone", kMaximumOnly, 2002.0, false}));
 
+// A frequency that a timed-out or over-range reading carries (as logs of an
+// older version may) is no frequency: it fails any limit.
+TEST(Limits, FailAReadingThatTimedOutOrRanOverRangeWhateverItsFrequency) {
+  for (const bool timedOut : {true, false}) {
+    Reading reading;
+    reading.frequencyHertz = 2000.0;
+    reading.timedOut = timedOut;
+    reading.overRange = !timedOut;
+    EXPECT_FALSE(kBand.passes(reading)) << timedOut;
+    EXPECT_TRUE(kNone.passes(reading)) << timedOut;
+  }
+}
+
+// 110 periods in 5500 counts are 2000 Hz exactly, and pass a band that is
+// that frequency alone.
+TEST(Limits, IncludeTheirBoundsForAnExactWholeFrequency) {
+  Reading reading;
+  reading.frequencyHertz = 110 * 100000.0 / 5500;
+  EXPECT_TRUE((Limits{2000.0, 2000.0}).passes(reading));
+}
+
 }  // namespace

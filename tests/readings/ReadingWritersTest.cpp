@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,12 +24,16 @@ Reading reading(const char* time, double seconds, uint16_t referenceCount,
   return r;
 }
 
-// With the frequency and period the counts give: 10 us reference ticks.
+// With the frequency, period and resolution the counts give, as the module
+// works them out: 10 us reference ticks.
 Reading measured(const char* time, double seconds, uint16_t referenceCount,
                  uint16_t converterCount) {
   Reading r = reading(time, seconds, referenceCount, converterCount);
-  r.periodMilliseconds = referenceCount * 0.01 / converterCount;
-  r.frequencyHertz = 1000 / *r.periodMilliseconds;
+  const double reference = referenceCount;
+  const double converter = converterCount;
+  r.periodMilliseconds = reference / (converter * 100);
+  r.frequencyHertz = converter * 100000 / reference;
+  r.resolutionHertz = converter * 100000 / (reference * reference);
   return r;
 }
 
@@ -83,53 +89,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormatCase{
             "csv without limits", ReadingFormat::Csv, kNoLimits,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass
-2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,,,
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2223,3.00100,0,0,,,
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,,
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,,
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,,
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,,,,0.11103707405762002
 )"},
         FormatCase{
             "csv with limits", ReadingFormat::Csv, kBand,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass
-2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,1999.5000,2000.5000,1
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5000,2000.5000,0
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5000,2000.5000,0
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5000,2000.5000,0
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2223,3.00100,0,0,1999.5000,2000.5000,0
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,1999.5,2000.5,1,4
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5,2000.5,0,
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5,2000.5,0,
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5,2000.5,0,
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,1999.5,2000.5,0,0.11103707405762002
 )"},
         FormatCase{
             "json without limits", ReadingFormat::Json, kNoLimits,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000.0000,"period_ms":0.50000,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2223,"period_ms":3.00100,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":4}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":0.11103707405762002}
 )"},
         FormatCase{
             "json with limits", ReadingFormat::Json, kBand,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000.0000,"period_ms":0.50000,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":true}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2223,"period_ms":3.00100,"timed_out":false,"over_range":false,"min_hz":1999.5000,"max_hz":2000.5000,"pass":false}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":true,"resolution_hz":4}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":0.11103707405762002}
 )"},
         FormatCase{
             "text without limits", ReadingFormat::Text, kNoLimits,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10     2000.0000 Hz    0.50000 ms
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz
 2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms
 2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out
 2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2223 Hz    3.00100 ms
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz
 )"},
         FormatCase{
             "text with limits", ReadingFormat::Text, kBand,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10     2000.0000 Hz    0.50000 ms  pass
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz  pass
 2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms  FAIL
 2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out  FAIL
 2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range  FAIL
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2223 Hz    3.00100 ms  FAIL
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz  FAIL
 )"}));
 
 TEST(JsonWriter, WritesEachLineAsAValidObject) {
@@ -141,7 +147,7 @@ TEST(JsonWriter, WritesEachLineAsAValidObject) {
       QJsonParseError error;
       const QJsonDocument document = QJsonDocument::fromJson(lines[index], &error);
       ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-      EXPECT_EQ(document.object().size(), 11);
+      EXPECT_EQ(document.object().size(), 12);
     }
   }
 }
@@ -154,7 +160,7 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
                                      measured("2026-12-16T10:05:31.323Z", 0.1, 1, 1)});
   const QList<QByteArray> lines = output.split('\n');
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_TRUE(lines[0].contains("1000000.0000 Hz")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].contains(" 1000000 Hz")) << lines[0].toStdString();
   for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
     EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
     EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
@@ -164,6 +170,7 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
 TEST(ReadingFormatNamed, KnowsTheThreeNamesOnly) {
   EXPECT_EQ(readingFormatNamed("text"), ReadingFormat::Text);
   EXPECT_EQ(readingFormatNamed("csv"), ReadingFormat::Csv);
+  EXPECT_EQ(readingFormatNamed("jsonl"), ReadingFormat::Json);
   EXPECT_EQ(readingFormatNamed("json"), ReadingFormat::Json);
   for (const char* name : {"", "CSV", "csv ", "xml", "tex"}) {
     EXPECT_EQ(readingFormatNamed(name), std::nullopt) << name;
@@ -310,6 +317,67 @@ INSTANTIATE_TEST_SUITE_P(
                             "2026-12-16T10:05:31.223Z,0.100,500,10,2000.0000,0.50000,0,0,1999.5000,"
                             "2001.0000,1\n",
                         " line 3: min_hz and max_hz differ from the first reading's"}));
+
+// JSON Lines read back as the CSV log is: the same readings and limits.
+TEST_F(LogFile, ReadsBackWhatTheJsonWriterWrote) {
+  for (const Limits& limits : {kNoLimits, kBand}) {
+    writeLog(written(ReadingFormat::Json, limits, scriptedReadings(limits)));
+    QString error;
+    const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+    ASSERT_TRUE(log) << error.toStdString();
+    EXPECT_EQ(log->limits.minimumHertz, limits.minimumHertz);
+    EXPECT_EQ(written(ReadingFormat::Csv, log->limits, log->readings),
+              written(ReadingFormat::Csv, limits, scriptedReadings(limits)));
+  }
+}
+
+// What the log reader refuses, line by line, and how a quoted field is
+// shown: cut to 40 characters.
+INSTANTIATE_TEST_SUITE_P(
+    NewCases, MeasurementLogErrors,
+    testing::Values(
+        ReaderErrorCase{"frequency below zero",
+                        kHeader + "2026-12-16T10:05:31.123Z,0.000,500,10,-2000,0.5,0,0,,,\n",
+                        " line 2: frequency_hz \"-2000\" is not a number from 0 to 1000000"},
+        ReaderErrorCase{"frequency past the converter's range",
+                        kHeader + kRow +
+                            "2026-12-16T10:05:31.123Z,0.000,500,10,1e308,0.5,0,0,1999.5,2000.5,1\n",
+                        " line 3: frequency_hz \"1e308\" is not a number from 0 to 1000000"},
+        ReaderErrorCase{"infinite limit",
+                        kHeader + "2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,-inf,,1\n",
+                        " line 2: min_hz \"-inf\" is not a number"},
+        ReaderErrorCase{
+            "long field cut",
+            kHeader + "2026-12-16T10:05:31.123Z," + std::string(100, 'x') + ",500,10,,,0,0,,,\n",
+            " line 2: seconds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"... is not "
+            "a number"},
+        ReaderErrorCase{"line past 4096 bytes", kHeader + std::string(5000, 'x') + "\n",
+                        " line 2 is longer than 4096 bytes: no log's line"},
+        ReaderErrorCase{"carriage returns only", std::string(5000, '\r'),
+                        " line 1 is longer than 4096 bytes: no log's line"},
+        ReaderErrorCase{"JSON line that is no object",
+                        "{\"time\":\"2026-12-16T10:05:31.123Z\"}\n[1]\n", " line 1: no seconds"},
+        ReaderErrorCase{"JSON frequency out of range",
+                        R"({"time":"2026-12-16T10:05:31.123Z","seconds":0,"reference_count":500,)"
+                        R"("converter_count":10,"frequency_hz":2e6,"period_ms":0.5,)"
+                        R"("timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,)"
+                        R"("pass":null,"resolution_hz":4})"
+                        "\n",
+                        " line 1: frequency_hz \"2000000\" is not a number from 0 to 1000000"}));
+
+// A device, a pipe or a folder is refused before anything is read from it:
+// a FIFO with no writer must not hold the reader.
+TEST_F(LogFile, RefusesWhatIsNoRegularFile) {
+  const QString fifo = m_folder.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& path : {fifo, m_folder.path(), QStringLiteral("/dev/null")}) {
+    QString error;
+    EXPECT_FALSE(readMeasurementLog(path, &error)) << path.toStdString();
+    EXPECT_EQ(error, path +
+                         " is not a regular file; give a log that measure wrote, or - for "
+                         "standard input");
+  }
+}
 
 TEST_F(LogFile, SaysWhyAMissingLogCannotBeRead) {
   QString error;

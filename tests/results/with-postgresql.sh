@@ -7,12 +7,17 @@
 # removed whatever the command does. The server does not sync to disk, which
 # a throwaway needs not; DULO517_POSTGRESQL_FSYNC=on makes it, for timings.
 # Exit status: the command's, or 77 (skipped) when PostgreSQL's server
-# programs are not installed.
+# programs are not installed; CI sets DULO517_REQUIRE_POSTGRESQL=1, and then
+# a missing server fails.
 # Usage: with-postgresql.sh COMMAND [ARGUMENTS...]
 set -euo pipefail
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+  if [ "${DULO517_REQUIRE_POSTGRESQL:-0}" = 1 ]; then
+    echo "PostgreSQL's server (package postgresql) is not installed" >&2
+    exit 1
+  fi
   echo "PostgreSQL's server (package postgresql) is not installed: skipped" >&2
   exit 77
 fi

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -76,21 +77,33 @@ class IniFileSafetyTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
     ASSERT_TRUE(m_stateHome.isValid());
+    ASSERT_TRUE(m_temporaryHome.isValid());
     // The child may run as nobody: it must reach the folders.
-    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0777), 0);
-    ASSERT_EQ(chmod(QFile::encodeName(m_stateHome.path()).constData(), 0777), 0);
+    for (const QTemporaryDir* folder : {&m_dir, &m_stateHome, &m_temporaryHome}) {
+      ASSERT_EQ(chmod(QFile::encodeName(folder->path()).constData(), 0777), 0);
+    }
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_stateHome.path()));
+    qputenv("TMPDIR", QFile::encodeName(m_temporaryHome.path()));
   }
 
-  void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+  void TearDown() override {
+    qunsetenv("XDG_STATE_HOME");
+    qunsetenv("TMPDIR");
+  }
 
   QString folder() const { return m_dir.path(); }
   QString filePath() const { return m_dir.filePath("dulo517.ini"); }
   // Where the old content waits while the file is written in place.
   QString stateFolder() const { return m_stateHome.filePath("dulo517"); }
+  // Where it waits when neither the file's folder nor the state folder
+  // takes it; the user's id is the child's.
+  QString privateFolder() const {
+    return m_temporaryHome.filePath(QStringLiteral("dulo517-%1").arg(geteuid()));
+  }
 
   QTemporaryDir m_dir;
   QTemporaryDir m_stateHome;
+  QTemporaryDir m_temporaryHome;
 };
 
 // A value that does not fit where the file system is full. Short enough to be
@@ -102,7 +115,7 @@ TEST_F(IniFileSafetyTest, FullFileSizeLimitKeepsTheOldFileWhole) {
     writeAll(filePath(), kOldFile);
     limitFileSize(kOldFile.size() + 64);
 
-    EXPECT_TRUE(writeFails(filePath(), kLongAddress));
+    EXPECT_TRUE(writeFails(filePath(), kLongAddress, "File too large."));
 
     EXPECT_EQ(readAll(filePath()), kOldFile);
     EXPECT_EQ(entries(folder()), QStringList{"dulo517.ini"});
@@ -121,7 +134,7 @@ TEST_F(IniFileSafetyTest, FullFileSystemKeepsTheOldFileWhole) {
                while (filler.write(block) == block.size()) {
                }
 
-               EXPECT_TRUE(writeFails(filePath(), kLongAddress));
+               EXPECT_TRUE(writeFails(filePath(), kLongAddress, "No space left on device."));
 
                EXPECT_EQ(readAll(filePath()), kOldFile);
                EXPECT_EQ(entries(folder()), QStringList({"dulo517.ini", "filler"}));
@@ -135,7 +148,7 @@ TEST_F(IniFileSafetyTest, KeysThatDoNotAllFitChangeNothing) {
     writeAll(filePath(), old);
     limitFileSize(old.size() + 16);
 
-    EXPECT_TRUE(writeFails(filePath(), "240"));
+    EXPECT_TRUE(writeFails(filePath(), "240", "File too large."));
 
     EXPECT_EQ(readAll(filePath()), old);
   });
@@ -196,7 +209,10 @@ class ReadOnlyFolderTest : public IniFileSafetyTest {
     ASSERT_EQ(chmod(QFile::encodeName(folder()).constData(), 0555), 0);
   }
 
-  void TearDown() override { chmod(QFile::encodeName(folder()).constData(), 0700); }
+  void TearDown() override {
+    chmod(QFile::encodeName(folder()).constData(), 0700);
+    IniFileSafetyTest::TearDown();
+  }
 };
 
 TEST_F(ReadOnlyFolderTest, WritableFileIsWrittenInPlace) {
@@ -230,15 +246,31 @@ TEST_F(ReadOnlyFolderTest, WriteKilledMidwayIsUndoneAtTheNextStart) {
   });
 }
 
+// Neither the file's folder nor the state folder takes the copy, nor does
+// the private folder: the folder it would be made in takes nothing, or its
+// name is taken by a folder another user made, which is never used.
 TEST_F(ReadOnlyFolderTest, NoRoomForTheOldContentLeavesTheFileAsItWas) {
   ASSERT_EQ(chmod(QFile::encodeName(m_stateHome.path()).constData(), 0555), 0);
+  const bool root = geteuid() == 0;
+  const QString taken = m_temporaryHome.filePath(QStringLiteral("dulo517-%1").arg(child::kNobody));
+  if (root) {
+    ASSERT_TRUE(QDir().mkdir(taken));
+  } else {
+    ASSERT_EQ(chmod(QFile::encodeName(m_temporaryHome.path()).constData(), 0555), 0);
+  }
   child::run(child::becomeOrdinaryUser, [&] {
     EXPECT_TRUE(writeFails(filePath(), "240",
-                           "Its old content could not be kept in " + stateFolder().toStdString() +
-                               " while it is written in place."));
+                           "Its old content could not be kept while it is written in place: not "
+                           "in its own folder, nor in " +
+                               stateFolder().toStdString() + ", nor in " +
+                               privateFolder().toStdString() + "."));
 
     EXPECT_EQ(readAll(filePath()), kOldFile);
+    if (root) {
+      EXPECT_EQ(entries(taken), QStringList());
+    }
   });
+  chmod(QFile::encodeName(m_temporaryHome.path()).constData(), 0700);
 }
 
 TEST_F(ReadOnlyFolderTest, ShorterContentLeavesNoTail) {
@@ -255,7 +287,7 @@ TEST_F(ReadOnlyFolderTest, FailedWriteInPlacePutsTheOldContentBack) {
   child::run(child::becomeOrdinaryUser, [&] {
     limitFileSize(kOldFile.size() + 64);
 
-    EXPECT_TRUE(writeFails(filePath(), kLongAddress));
+    EXPECT_TRUE(writeFails(filePath(), kLongAddress, "File too large."));
 
     EXPECT_EQ(readAll(filePath()), kOldFile);
   });
@@ -394,36 +426,55 @@ struct LeftoverCase {
   const char* name;
   const char* file;
   bool heldByAWriter;
+  // Made by root for nobody: another user's, as far as nobody is concerned.
+  bool ofAnotherUser;
   bool removed;
 };
 
 void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
 
 const LeftoverCase kLeftoverCases[] = {
-    {"CopyOfAWriterThatIsGone", "dulo517.ini.a1B2c3", false, true},
-    {"CopyAWriterHolds", "dulo517.ini.a1B2c3", true, false},
-    {"OtherSuffix", "dulo517.ini.bak", false, false},
-    {"ShorterSuffix", "dulo517.ini.a1B2c", false, false},
-    {"SuffixNotOnlyLettersAndDigits", "dulo517.ini.a1B-c3", false, false},
-    {"CopyOfAnotherFile", "other.ini.a1B2c3", false, false},
+    {"CopyOfAWriterThatIsGone", ".dulo517.ini.dulo517-saving-a1B2c3d4E5f6", false, false, true},
+    {"CopyAWriterHolds", ".dulo517.ini.dulo517-saving-a1B2c3d4E5f6", true, false, false},
+    {"CopyOfAnotherUser", ".dulo517.ini.dulo517-saving-a1B2c3d4E5f6", false, true, false},
+    {"UsersBackup", "dulo517.ini.backup", false, false, false},
+    {"UsersQuarterlyCopy", "dulo517.ini.2024q1", false, false, false},
+    {"SixLettersOrDigits", "dulo517.ini.a1B2c3", false, false, false},
+    {"OtherSuffix", "dulo517.ini.bak", false, false, false},
+    {"ShorterSuffix", ".dulo517.ini.dulo517-saving-a1B2c3d4E5f", false, false, false},
+    {"SuffixNotOnlyLettersAndDigits", ".dulo517.ini.dulo517-saving-a1B2c3d4E5-6", false, false,
+     false},
+    {"CopyOfAnotherFile", ".other.ini.dulo517-saving-a1B2c3d4E5f6", false, false, false},
 };
 
 class LeftoverTest : public IniFileSafetyTest, public testing::WithParamInterface<LeftoverCase> {};
 
 // A writer killed between making its copy and renaming it leaves the copy;
-// the next save clears it, unless another writer still holds it.
+// the next save clears it, unless another writer still holds it. Nothing
+// else is removed: no file the user named, no file of another user.
 TEST_P(LeftoverTest, SaveRemovesOnlyCopiesNoWriterHolds) {
   const LeftoverCase& c = GetParam();
+  if (c.ofAnotherUser && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to be another user than the file's owner";
+  }
   writeAll(filePath(), kOldFile);
   const QString file = m_dir.filePath(c.file);
   writeAll(file, "half a copy");
+  ASSERT_EQ(chmod(QFile::encodeName(filePath()).constData(), 0666), 0);
   QFile holder(file);
   if (c.heldByAWriter) {
     ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
     ASSERT_EQ(flock(holder.handle(), LOCK_EX), 0);
   }
-
-  IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+  // Root's file is nobody's to write, as nobody's own copy would be.
+  const auto save = [&] {
+    IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+  };
+  if (c.ofAnotherUser) {
+    child::run(child::becomeOrdinaryUser, save);
+  } else {
+    save();
+  }
 
   QStringList expected{"dulo517.ini"};
   if (!c.removed) {
@@ -434,6 +485,246 @@ TEST_P(LeftoverTest, SaveRemovesOnlyCopiesNoWriterHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTest, testing::ValuesIn(kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file with other names (hard links) stays one file under all of them:
+// written in place, as a file of another owner is.
+TEST_F(IniFileSafetyTest, FileWithOtherNamesKeepsThemAll) {
+  writeAll(filePath(), kOldFile);
+  const QString otherName = m_dir.filePath("bench3.ini");
+  ASSERT_EQ(
+      link(QFile::encodeName(filePath()).constData(), QFile::encodeName(otherName).constData()), 0);
+
+  IniFile(filePath()).writeStrings("Setup", {{"Address", "240"}, {"DAC data", "2048"}});
+
+  EXPECT_EQ(statusOf(filePath()).st_ino, statusOf(otherName).st_ino);
+  EXPECT_EQ(readAll(otherName), QByteArray("; bench 3, do not lose\r\n[Setup]\r\nAddress=240\r\n"
+                                           "DAC data=2048\r\n\r\n[Other]\r\nx=1\r\n"));
+  EXPECT_EQ(entries(folder()), QStringList({"bench3.ini", "dulo517.ini"}));
+}
+
+enum class CopyPlace { BesideTheFile, StateFolder, PrivateFolder };
+
+struct PlaceCase {
+  const char* name;
+  // Whether the settings file's folder takes new files; the file is always
+  // one the user may write but not replace, so that it is written in place.
+  bool folderTakesFiles;
+  // Whether the user has a home with a state folder.
+  bool hasHome;
+  CopyPlace place;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+const PlaceCase kPlaceCases[] = {
+    {"BesideTheFile", true, true, CopyPlace::BesideTheFile},
+    {"BesideTheFileWithoutAHome", true, false, CopyPlace::BesideTheFile},
+    {"StateFolder", false, true, CopyPlace::StateFolder},
+    {"PrivateFolderWithoutAHome", false, false, CopyPlace::PrivateFolder},
+};
+
+class KeptCopyPlaceTest : public IniFileSafetyTest, public testing::WithParamInterface<PlaceCase> {
+ protected:
+  void TearDown() override {
+    chmod(QFile::encodeName(folder()).constData(), 0700);
+    IniFileSafetyTest::TearDown();
+  }
+
+  QStringList copiesIn(CopyPlace place) const {
+    switch (place) {
+      case CopyPlace::BesideTheFile:
+        return entries(folder()).filter(QStringLiteral(".dulo517.ini.dulo517-old"));
+      case CopyPlace::StateFolder:
+        return entries(stateFolder());
+      case CopyPlace::PrivateFolder:
+        return entries(privateFolder());
+    }
+    return {};
+  }
+};
+
+// A write in place keeps the old content somewhere, whatever the user lacks
+// (a home of their own, as a service account): the write is killed midway to
+// find the copy, which the next start puts back; then a whole save works.
+TEST_P(KeptCopyPlaceTest, OldContentWaitsInTheFirstPlaceThatTakesIt) {
+  const PlaceCase& c = GetParam();
+  if (c.folderTakesFiles && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to set up a file the user may write but not replace";
+  }
+  writeAll(filePath(), kOldFile);
+  ASSERT_EQ(chmod(QFile::encodeName(filePath()).constData(), 0666), 0);
+  if (!c.folderTakesFiles) {
+    ASSERT_EQ(chmod(QFile::encodeName(folder()).constData(), 0555), 0);
+  }
+  child::run(child::becomeOrdinaryUser, [&] {
+    if (!c.hasHome) {
+      qputenv("HOME", "/nonexistent");
+      qunsetenv("XDG_STATE_HOME");
+    }
+    const int signal = child::signalThatEnded([&] {
+      killPastFileSize(kOldFile.size() + 64);
+      writeFails(filePath(), kLongAddress);
+    });
+    ASSERT_EQ(signal, SIGXFSZ);
+    ASSERT_NE(readAll(filePath()), kOldFile) << "the kill fell before the write";
+    for (const CopyPlace place :
+         {CopyPlace::BesideTheFile, CopyPlace::StateFolder, CopyPlace::PrivateFolder}) {
+      EXPECT_EQ(copiesIn(place).size(), place == c.place ? 1 : 0);
+    }
+
+    EXPECT_EQ(IniFile(filePath()).readString("Setup", "Address", ""), "16");
+
+    EXPECT_EQ(readAll(filePath()), kOldFile);
+    EXPECT_EQ(copiesIn(c.place), QStringList());
+    EXPECT_FALSE(writeFails(filePath(), "240"));
+    EXPECT_TRUE(readAll(filePath()).contains("Address=240\r\n"));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptCopyPlaceTest, testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TamperCase {
+  const char* name;
+  bool needsRoot;
+  // Done to the copy in the state folder, by root when the test runs as root.
+  std::function<void(const QString& folder, const QString& copy)> tamper;
+};
+
+void PrintTo(const TamperCase& c, std::ostream* out) { *out << c.name; }
+
+int changeMode(const QString& path, mode_t mode) {
+  return chmod(QFile::encodeName(path).constData(), mode);
+}
+
+int giveToRoot(const QString& path) { return chown(QFile::encodeName(path).constData(), 0, 0); }
+
+const TamperCase kTamperCases[] = {
+    {"CopyOthersMayWrite", false,
+     [](const QString&, const QString& copy) { ASSERT_EQ(changeMode(copy, 0666), 0); }},
+    // Readable, as a copy another user planted would be.
+    {"CopyOfAnotherUser", true,
+     [](const QString&, const QString& copy) {
+       ASSERT_EQ(giveToRoot(copy), 0);
+       ASSERT_EQ(changeMode(copy, 0644), 0);
+     }},
+    {"CopyWithAnotherName", false,
+     [](const QString&, const QString& copy) {
+       ASSERT_EQ(link(QFile::encodeName(copy).constData(),
+                      QFile::encodeName(copy + ".planted").constData()),
+                 0);
+     }},
+    {"CopyIsALink", false,
+     [](const QString&, const QString& copy) {
+       ASSERT_TRUE(QFile::rename(copy, copy + ".planted"));
+       ASSERT_EQ(symlink(QFile::encodeName(copy + ".planted").constData(),
+                         QFile::encodeName(copy).constData()),
+                 0);
+     }},
+    {"FolderOthersMayWrite", false,
+     [](const QString& folder, const QString&) { ASSERT_EQ(changeMode(folder, 0777), 0); }},
+    {"FolderOfAnotherUser", true,
+     [](const QString& folder, const QString&) {
+       ASSERT_EQ(giveToRoot(folder), 0);
+       ASSERT_EQ(changeMode(folder, 0755), 0);
+     }},
+};
+
+class TamperedCopyTest : public ReadOnlyFolderTest,
+                         public testing::WithParamInterface<TamperCase> {};
+
+// A copy someone else may have written is never put back over the file:
+// it is ignored, with a word to the user, and left where it is.
+TEST_P(TamperedCopyTest, IsIgnoredWithAMessage) {
+  const TamperCase& c = GetParam();
+  if (c.needsRoot && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give a file to another user";
+  }
+  child::run(child::becomeOrdinaryUser, [&] {
+    const int signal = child::signalThatEnded([&] {
+      killPastFileSize(kOldFile.size() + 64);
+      writeFails(filePath(), kLongAddress);
+    });
+    ASSERT_EQ(signal, SIGXFSZ);
+  });
+  const QByteArray cut = readAll(filePath());
+  ASSERT_NE(cut, kOldFile) << "the kill fell before the write";
+  ASSERT_EQ(entries(stateFolder()).size(), 1);
+  const QString copy = QDir(stateFolder()).filePath(entries(stateFolder()).first());
+  c.tamper(stateFolder(), copy);
+
+  child::run(child::becomeOrdinaryUser, [&] {
+    const FileRead read = IniFile(filePath()).read();
+
+    EXPECT_TRUE(read.notice.contains("ignored")) << read.notice.toStdString();
+    EXPECT_EQ(readAll(filePath()), cut);
+  });
+  EXPECT_TRUE(QFileInfo(copy).isSymLink() || QFileInfo(copy).isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TamperedCopyTest, testing::ValuesIn(kTamperCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LockCase {
+  const char* name;
+  // What another program holds: LOCK_SH or LOCK_EX.
+  int held;
+  bool folderTakesFiles;
+  bool readWithoutLock;
+  // The error box's second sentence; none when the close writes.
+  const char* refusal;
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const kHeldLock = "Another program holds a lock on it.";
+
+const LockCase kLockCases[] = {
+    {"ExclusiveLock", LOCK_EX, true, true, kHeldLock},
+    {"SharedLock", LOCK_SH, true, false, nullptr},
+    {"SharedLockOnAFileWrittenInPlace", LOCK_SH, false, false, kHeldLock},
+    {"ExclusiveLockOnAFileWrittenInPlace", LOCK_EX, false, true, kHeldLock},
+};
+
+class HeldLockTest : public IniFileSafetyTest, public testing::WithParamInterface<LockCase> {
+ protected:
+  void TearDown() override {
+    chmod(QFile::encodeName(folder()).constData(), 0700);
+    IniFileSafetyTest::TearDown();
+  }
+};
+
+// Anyone who may read the file may lock it, for as long as they like: the
+// read goes on without the lock and says so, a write that needs it is
+// refused with the reason; neither waits for the lock to go.
+TEST_P(HeldLockTest, NeitherReadNorWriteWaitsForIt) {
+  const LockCase& c = GetParam();
+  writeAll(filePath(), kOldFile);
+  ASSERT_EQ(chmod(QFile::encodeName(filePath()).constData(), 0666), 0);
+  if (!c.folderTakesFiles) {
+    ASSERT_EQ(chmod(QFile::encodeName(folder()).constData(), 0555), 0);
+  }
+  QFile holder(filePath());
+  ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+  ASSERT_EQ(flock(holder.handle(), c.held), 0);
+
+  // The user's own file in a folder that takes files is replaced whole; an
+  // ordinary user's in a folder that does not is written in place.
+  child::run(c.folderTakesFiles ? child::nothingToPrepare : child::becomeOrdinaryUser, [&] {
+    const FileRead read = IniFile(filePath()).read();
+    EXPECT_EQ(read.state, FileRead::State::Read);
+    EXPECT_EQ(read.bytes, kOldFile);
+    EXPECT_EQ(read.unlocked, c.readWithoutLock);
+    EXPECT_EQ(read.notice.contains("lock"), c.readWithoutLock) << read.notice.toStdString();
+
+    EXPECT_EQ(writeFails(filePath(), "240", c.refusal ? c.refusal : ""), c.refusal != nullptr);
+
+    EXPECT_EQ(readAll(filePath()) == kOldFile, c.refusal != nullptr);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldLockTest, testing::ValuesIn(kLockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Settings files that are no plain file of the user's: links, named pipes,
 // devices, sockets, a byte order mark. Each is read at start and written at
-// close as the window does, with the outcome decided for it.
+// close as the window does, with the outcome decided for it; and each, as the
+// site-wide defaults, is only read.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,8 @@
 #include "ChildProcess.h"
 #include "FileBytes.h"
 #include "IniFile.h"
+#include "InstalledProgram.h"
+#include "SettingsLocation.h"
 #include "TesterSettings.h"
 
 namespace {
@@ -28,6 +31,15 @@ const TesterSettings kClosing{"32", "2048"};
 const QByteArray kWritten = "[Setup]\nAddress=32\nDAC data=2048\n";
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
 const char* const kNotFollowed = "It is a link of another user, which is not followed.";
+const char* const kNotUtf8 = "It is not UTF-8 text (UTF-16, perhaps): save it as UTF-8.";
+// The stored keys, then a comment that takes the file past 1 MiB.
+const QByteArray kLarge = kStored + "; " + QByteArray(1 << 20, 'x') + "\n";
+// As an editor saves it "in Unicode": UTF-16, little end first, with its mark.
+const QByteArray kUtf16 =
+    "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(kStored).utf16()),
+                            kStored.size() * 2);
+// As old Mac editors end lines.
+const QByteArray kLoneCr = QByteArray(kStored).replace('\n', '\r');
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
@@ -156,6 +168,16 @@ const OddFile kOddFiles[] = {
     {"ByteOrderMark", false,
      [](const Place& place) { writeAll(place.settings(), kByteOrderMark + kStored); }, "16",
      nullptr, Where::Settings, kByteOrderMark + kWritten},
+    {"LargerThan1MiB", false, [](const Place& place) { writeAll(place.settings(), kLarge); }, "240",
+     "It is larger than 1 MiB, far more than a settings file holds.", Where::Settings, kLarge},
+    {"Utf16", false, [](const Place& place) { writeAll(place.settings(), kUtf16); }, "240",
+     kNotUtf8, Where::Settings, kUtf16},
+    {"Utf16WithoutByteOrderMark", false,
+     [](const Place& place) { writeAll(place.settings(), kUtf16.sliced(2)); }, "240", kNotUtf8,
+     Where::Settings, kUtf16.sliced(2)},
+    {"LoneCrLineEnds", false, [](const Place& place) { writeAll(place.settings(), kLoneCr); },
+     "240", "Its lines end in a lone CR: save it with LF or CRLF line ends.", Where::Settings,
+     kLoneCr},
 };
 
 class OddSettingsFileTest : public testing::TestWithParam<OddFile> {
@@ -181,7 +203,12 @@ TEST_P(OddSettingsFileTest, IsReadAndWrittenOnlyWhereItMayBe) {
   odd.plant(place());
   const mode_t typeBefore = fileType(place().settings());
 
-  EXPECT_EQ(readTesterSettings(place().settings()).address, odd.addressRead);
+  const TesterSettingsRead read = readTesterSettings(place().settings());
+  EXPECT_EQ(read.settings.address, odd.addressRead);
+  // A file that is refused is named, with the reason, wherever it is read.
+  if (odd.refusal) {
+    EXPECT_TRUE(read.message.endsWith(odd.refusal)) << read.message.toStdString();
+  }
   EXPECT_EQ(closingError(place().settings()), expectedError(place().settings(), odd.refusal));
 
   EXPECT_EQ(fileType(place().settings()), typeBefore);
@@ -191,8 +218,61 @@ TEST_P(OddSettingsFileTest, IsReadAndWrittenOnlyWhereItMayBe) {
   }
 }
 
+// The same files as an installed program's site-wide defaults: read as they
+// are, never changed, and copied to start the user's file only when they are
+// settings text, the others refused as the user's own file would be.
+TEST_P(OddSettingsFileTest, AsTheSiteDefaultsIsOnlyEverRead) {
+  const OddFile& odd = GetParam();
+  if (odd.needsRoot && geteuid() != 0) {
+    GTEST_SKIP() << "only root can plant a link of another user";
+  }
+  odd.plant(place());
+  const QString programFolder = m_dir.filePath("bin");
+  makeLookInstalled(programFolder);
+  const QString configFolder = m_dir.filePath("home/dulo517");
+  const mode_t typeBefore = fileType(place().settings());
+  const QString lookAt = odd.where == Where::Target ? place().target() : place().settings();
+  const std::optional<QByteArray> before =
+      odd.where == Where::Nowhere ? std::nullopt : contentOf(lookAt);
+
+  const QString path = settingsFilePath(programFolder, configFolder, place().folder);
+
+  EXPECT_EQ(path, QDir(configFolder).filePath("dulo517.ini"));
+  EXPECT_EQ(readTesterSettings(path).settings.address, odd.addressRead);
+  // The defaults' address: nothing was taken from it.
+  if (odd.addressRead == "240") {
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+  EXPECT_EQ(fileType(place().settings()), typeBefore);
+  if (odd.where != Where::Nowhere) {
+    EXPECT_EQ(contentOf(lookAt), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, OddSettingsFileTest, testing::ValuesIn(kOddFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A huge sparse file is neither read nor written: its size alone refuses it.
+TEST_F(OddSettingsFileTest, HugeSparseFileIsRefusedUntouched) {
+  const qint64 size = qint64{3} << 30;
+  QFile huge(place().settings());
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  if (!huge.resize(size)) {
+    GTEST_SKIP() << "no sparse files here";
+  }
+  huge.close();
+
+  const TesterSettingsRead read = readTesterSettings(place().settings());
+
+  EXPECT_EQ(read.settings.address, "240");
+  EXPECT_EQ(read.message, "Settings not read from " + place().settings() +
+                              ", the defaults are used. It is larger than 1 MiB, far more "
+                              "than a settings file holds.");
+  EXPECT_EQ(closingError(place().settings()),
+            expectedError(place().settings(),
+                          "It is larger than 1 MiB, far more than a settings file holds."));
+  EXPECT_EQ(QFileInfo(place().settings()).size(), size);
+}
 
 // A link root made, an administrator's, leads every user to the shared file.
 TEST_F(OddSettingsFileTest, LinkOfRootIsFollowedByAnyUser) {
@@ -206,7 +286,7 @@ TEST_F(OddSettingsFileTest, LinkOfRootIsFollowedByAnyUser) {
   child::run(child::becomeOrdinaryUser, [&] {
     // The file of another owner is written in place, with a copy kept here.
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath("state")));
-    EXPECT_EQ(readTesterSettings(place().settings()).address, "16");
+    EXPECT_EQ(readTesterSettings(place().settings()).settings.address, "16");
     EXPECT_EQ(closingError(place().settings()), "");
   });
 

@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -117,7 +119,9 @@ class BenchWindowTest : public QObject {
     recording::reset();
 
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    const QString text = "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() + ".";
+    // The reason, as the system words it: the file would pass the size limit.
+    const QString text = "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() +
+                         ". " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".";
     // OK, Enter and Esc each keep the window and the driver open; every
     // close tries the file again.
     const std::function<void(QMessageBox&)> keepOpen[] = {

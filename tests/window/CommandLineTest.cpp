@@ -213,23 +213,35 @@ class CommandLineTest : public QObject {
   void withoutAWindowToOpenTheProgramsSayHowToRunThem_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("platformVariable");
+    QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("named");
-    QTest::newRow("no display") << QStringList{} << QString() << "xvfb-run -a ";
+    QTest::newRow("no display") << QStringList{} << QString() << QString() << "xvfb-run -a ";
     QTest::newRow("no display for xcb")
-        << QStringList{"-platform", "xcb"} << QString() << "xvfb-run -a ";
+        << QStringList{"-platform", "xcb"} << QString() << QString() << "xvfb-run -a ";
+    // A display left over from another session: nothing listens there.
+    QTest::newRow("display set but gone") << QStringList{} << QString() << ":8517"
+                                          << "cannot open the display ':8517'";
     QTest::newRow("unknown platform option")
-        << QStringList{"-platform", "bogus"} << QString() << "no Qt platform 'bogus'";
-    QTest::newRow("unknown platform variable") << QStringList{} << "bogus"
-                                               << "no Qt platform 'bogus'";
+        << QStringList{"-platform", "bogus"} << QString() << QString() << "no Qt platform 'bogus'";
+    QTest::newRow("unknown platform variable")
+        << QStringList{} << "bogus" << QString() << "no Qt platform 'bogus'";
+    // What the terminal would act on is shown escaped.
+    QTest::newRow("platform with controls")
+        << QStringList{"-platform", QString("bo\x1b[2Jgus") + QChar(0x202E) + QChar(0x85)}
+        << QString() << QString() << "no Qt platform 'bo\\x1B[2Jgus\\u{202E}\\x85'";
   }
 
   void withoutAWindowToOpenTheProgramsSayHowToRunThem() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, platformVariable);
+    QFETCH(QString, display);
     QFETCH(QString, named);
     QProcessEnvironment environment = withoutDisplay();
     if (!platformVariable.isEmpty()) {
       environment.insert("QT_QPA_PLATFORM", platformVariable);
+    }
+    if (!display.isEmpty()) {
+      environment.insert("DISPLAY", display);
     }
     for (const QString& program :
          {QStringLiteral(DULO517_EXECUTABLE), QStringLiteral(DULO517_SIM_EXECUTABLE)}) {

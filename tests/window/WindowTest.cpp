@@ -1,5 +1,7 @@
 // The tester window on the recording driver: every case compares the whole
 // sequence of port operations the window makes.
+#include <sys/file.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -12,11 +14,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
 
 #include "BusCycles.h"
+#include "CloseOnSignals.h"
 #include "RecordingDriver.h"
 #include "TesterFont.h"
 #include "Unit1.h"
@@ -112,6 +116,10 @@ class WindowTest : public QObject {
   }
 
   void cleanup() {
+    // A test that failed half-way may leave a settings file the close would
+    // stop at, with a box no one answers.
+    QFile::remove(settingsPath());
+    QDir().rmdir(settingsPath());
     if (form) {
       form->close();
       form.reset();
@@ -481,12 +489,15 @@ class WindowTest : public QObject {
     QString title;
     QString message;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // A folder's name may be anything, markup too.
+    Qt::TextFormat format = Qt::AutoText;
     qsizetype operationsWhileShown = 0;
     QTimer::singleShot(0, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         title = box->windowTitle();
         message = box->text();
         icon = box->icon();
+        format = box->textFormat();
         // The tick goes on while the box is up.
         QSignalSpy ticks(control<QTimer>("Timer1"), &QTimer::timeout);
         while (ticks.count() < 2 && ticks.wait(2000)) {
@@ -501,6 +512,7 @@ class WindowTest : public QObject {
     QCOMPARE(message, "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() +
                           ". It is a folder, not a file.");
     QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(format, Qt::PlainText);
     QVERIFY(operationsWhileShown >= qsizetype{2} * 7);
     QVERIFY(form->isVisible());
     QVERIFY(control<QTimer>("Timer1")->isActive());
@@ -514,6 +526,101 @@ class WindowTest : public QObject {
     form->close();
     QVERIFY(!form->isVisible());
     COMPARE_OPERATIONS(BusCycles().close().close());
+    QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240\nDAC data=2048\n"));
+  }
+
+  void settingsFileThatIsRefusedIsNamedInTheStatusLineAndKept_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("closeError");
+    const QByteArray stored = "[Setup]\nAddress=16\nDAC data=1000\n";
+    const QString path = QFileInfo(settingsPath()).absoluteFilePath();
+    const QString notRead = "Settings not read from " + path + ", the defaults are used. ";
+    const QString large = "It is larger than 1 MiB, far more than a settings file holds.";
+    const QString utf16 = "It is not UTF-8 text (UTF-16, perhaps): save it as UTF-8.";
+    const QString loneCr = "Its lines end in a lone CR: save it with LF or CRLF line ends.";
+    const QString locked = "Another program holds a lock on it.";
+    QTest::newRow("larger than 1 MiB") << stored + "; " + QByteArray(1 << 20, 'x') + "\n"
+                                       << false << "240" << notRead + large << large;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0S\0]\0\n\0", 10) << false << "240"
+                            << notRead + utf16 << utf16;
+    QTest::newRow("lone CR line ends")
+        << QByteArray(stored).replace('\n', '\r') << false << "240" << notRead + loneCr << loneCr;
+    QTest::newRow("locked by another program")
+        << stored << true << "16"
+        << path + ": Another program holds a lock on it: it was read without waiting for that."
+        << locked;
+  }
+
+  // No box before the window is up: it opens, with the defaults where the
+  // file was refused, and its status line says why. Closing never writes
+  // over the file: the error box asks, and OK keeps the window open.
+  void settingsFileThatIsRefusedIsNamedInTheStatusLineAndKept() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, locked);
+    QFETCH(QString, address);
+    QFETCH(QString, status);
+    QFETCH(QString, closeError);
+    writeSettingsFile(content);
+    QFile holder(settingsPath());
+    QVERIFY(holder.open(QIODevice::ReadOnly));
+    if (locked) {
+      QCOMPARE(flock(holder.handle(), LOCK_EX), 0);
+    }
+    bool boxAtStart = false;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        boxAtStart = true;
+        box->close();
+      }
+    });
+
+    start();
+    QCoreApplication::processEvents();
+
+    QVERIFY(!boxAtStart);
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), address);
+    QCOMPARE(control<QLineEdit>("Edit2")->text(), QString("2048"));
+    QCOMPARE(statusLine(), status);
+    const QStringList box = answerMessageBox([&] { form->close(); });
+    QCOMPARE(box.value(3), "Unable to write to " + QFileInfo(settingsPath()).absoluteFilePath() +
+                               ". " + closeError);
+    QVERIFY(form->isVisible());
+    QCOMPARE(settingsFile(), content);
+
+    holder.close();
+    QVERIFY(QFile::remove(settingsPath()));
+  }
+
+  // After a close the user turned down (the settings not written, the box
+  // answered OK), the next SIGTERM or SIGHUP, a log-out, tries once more.
+  void stopSignalAfterARefusedCloseTriesAgain() {
+    QVERIFY(QDir().mkdir(settingsPath()));
+    start();
+    closeOnStopSignals(*form);
+    int boxes = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ++boxes;
+        box->accept();
+      }
+    });
+    answer.start(10);
+
+    ::raise(SIGTERM);
+    QTRY_COMPARE(boxes, 1);
+    QVERIFY(form->isVisible());
+    ::raise(SIGHUP);
+    QTRY_COMPARE(boxes, 2);
+    QVERIFY(form->isVisible());
+
+    answer.stop();
+    QVERIFY(QDir().rmdir(settingsPath()));
+    ::raise(SIGTERM);
+    QTRY_VERIFY(!form->isVisible());
     QCOMPARE(settingsFile(), QByteArray("[Setup]\nAddress=240\nDAC data=2048\n"));
   }
 

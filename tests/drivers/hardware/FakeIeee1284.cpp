@@ -1,6 +1,10 @@
 #include "FakeIeee1284.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <ios>
 #include <string>
 
@@ -25,6 +29,36 @@ State& state() {
   static State instance;
   return instance;
 }
+
+// The port locks of this test process, in a folder of its own unless one is
+// chosen already: test cases run side by side, each with its "parport0".
+class LockFolder {
+ public:
+  LockFolder() {
+    const char* chosen = std::getenv("DULO517_LOCK_DIR");
+    if (chosen != nullptr && *chosen != '\0') {
+      return;
+    }
+    char folder[] = "/tmp/dulo517-test-locks-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      m_path = folder;
+      setenv("DULO517_LOCK_DIR", folder, 1);
+    }
+  }
+  ~LockFolder() {
+    // Children that held a port leave with the parent's folder.
+    if (!m_path.empty() && getpid() == m_owner) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_path, ignored);
+    }
+  }
+  LockFolder(const LockFolder&) = delete;
+  LockFolder& operator=(const LockFolder&) = delete;
+
+ private:
+  std::string m_path;
+  pid_t m_owner = getpid();
+};
 
 void record(const char* function, const parport* port, int argument = 0) {
   state().calls.push_back({function, port == nullptr ? 0 : port->base_addr, argument});
@@ -55,6 +89,7 @@ std::vector<Port> ppdevPorts(const std::vector<unsigned long>& bases) {
 }
 
 void reset(const Script& script) {
+  static const LockFolder locks;
   state() = State{};
   state().script = script;
 }

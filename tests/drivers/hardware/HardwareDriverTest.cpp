@@ -21,6 +21,7 @@
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
+#include "OtherProgram.h"
 #include "PortLib.h"
 
 namespace {
@@ -662,30 +663,50 @@ TEST_P(MissingPortTest, IsNamedWithWhatThereIsAndNothingIsOpened) {
   EXPECT_EQ(fake::liveLists(), 0);
 }
 
+struct HeldPort {
+  const char* name;
+  fake::Port port;
+  const char* busy;
+};
+
+void PrintTo(const HeldPort& held, std::ostream* out) { *out << held.name; }
+
+// However libieee1284 reaches the port: through its ppdev node, by address
+// through /dev/port, or with no file name at all; and a port it only guessed.
+const HeldPort kHeldPorts[] = {
+    {"DeviceNode", {"parport0", "/dev/parport0", 0x378}, "parport0 is in use by another program; "},
+    {"RawIo", {"parport0", "/dev/port", 0x378}, "parport0 is in use by another program; "},
+    {"NoFileName", {"parport0", "", 0x378}, "parport0 is in use by another program; "},
+    {"GuessedPort", {"0x378", "", 0x378}, "port at 0x378 is in use by another program; "},
+};
+
+class HeldPortTest : public HardwareDriverTest, public testing::WithParamInterface<HeldPort> {};
+
 // A port that another program holds is refused at once, before the library
 // opens or claims it; once that program lets go, it opens.
-TEST_F(HardwareDriverTest, PortHeldByAnotherProgramIsBusyAtOnce) {
-  char node[] = "/tmp/parportXXXXXX";
-  const int held = mkstemp(node);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  fake::script().ports = {{"parport0", node, 0x378}};
+TEST_P(HeldPortTest, IsBusyAtOnceUntilTheOtherProgramLetsGo) {
+  fake::script().ports = {GetParam().port};
+  std::optional<fake::OtherProgram> other;
+  other.emplace();
+  ASSERT_TRUE(other->opened());
 
   const Opening busy = openCapturingStderr();
 
   EXPECT_EQ(busy.result, 0);
   expectOneLine(busy.message);
-  EXPECT_THAT(busy.message, StartsWith(kPrefix + "parport0 is in use by another program; "));
+  EXPECT_THAT(busy.message, StartsWith(kPrefix + GetParam().busy));
   expectStatusIs(busy.message);
   EXPECT_EQ(countOf("open"), 0);
   EXPECT_EQ(countOf("claim"), 0);
   EXPECT_EQ(fake::liveLists(), 0);
 
-  close(held);
+  other.reset();
   CloseTVicPort();
   EXPECT_EQ(OpenTVicPort(), 1);
-  unlink(node);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, HeldPortTest, testing::ValuesIn(kHeldPorts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A name from the environment may hold anything; the terminal sees its
 // control characters escaped, on one line.

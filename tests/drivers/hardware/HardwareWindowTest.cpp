@@ -14,6 +14,7 @@
 
 #include "ControlLines.h"
 #include "FakeIeee1284.h"
+#include "OtherProgram.h"
 #include "StatusLine.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
@@ -153,6 +154,25 @@ class HardwareWindowTest : public QObject {
     const std::vector<fake::Call> opening(fake::calls().begin(), fake::calls().begin() + 4);
     QCOMPARE(lines(opening), lines(openingCalls(0x278)));
     QCOMPARE(statusText(form), QString("parport1 at 0x278"));
+  }
+
+  // Another program on the same port, reached by address with no device
+  // node: the window says so in its status line, and leaves the port alone.
+  void portHeldByAnotherProgramIsSaidInTheStatusLine() {
+    fake::script().ports = {{"parport0", "/dev/port", kLpt1}};
+    const fake::OtherProgram other;
+    QVERIFY(other.opened());
+
+    StderrCapture capture;
+    auto form = std::make_unique<TForm1>();
+    stopTick(*form);
+
+    QVERIFY2(statusText(*form).startsWith("parport0 is in use by another program; "),
+             qPrintable(statusText(*form)));
+    QCOMPARE(control<QLabel>(*form, "Label18")->text(),
+             QString("parport0 is in use by another program"));
+    QCOMPARE(fake::openPorts(), 0);
+    form->close();
   }
 
   void portThatCannotBeOpenedIsExplainedOnce_data() {

@@ -1,0 +1,109 @@
+#include "StatisticsFormats.h"
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "ReadingFields.h"
+
+namespace {
+
+// One figure: its key for programs, and its value, a count or a number.
+struct Figure {
+  const char* key;
+  std::optional<double> value;
+  bool count = false;
+};
+
+std::optional<double> countValue(int64_t count) { return static_cast<double>(count); }
+
+std::vector<Figure> figuresOf(const FrequencyStatistics& s) {
+  return {{"readings", countValue(s.readings()), true},
+          {"timed_out", countValue(s.timedOut()), true},
+          {"over_range", countValue(s.overRange()), true},
+          {"failed", countValue(s.failed()), true},
+          {"frequencies", countValue(s.frequencies()), true},
+          {"mean_hz", s.meanHertz()},
+          {"standard_deviation_hz", s.standardDeviationHertz()},
+          {"minimum_hz", s.minimumHertz()},
+          {"maximum_hz", s.maximumHertz()},
+          {"allan_deviation_hz", s.allanDeviationHertz()},
+          {"allan_tau_s", s.allanTauSeconds()},
+          {"allan_deviation_fractional", s.allanDeviationFractional()}};
+}
+
+QString valueText(const Figure& figure, const QString& none) {
+  if (!figure.value) {
+    return none;
+  }
+  return figure.count ? QString::number(static_cast<int64_t>(*figure.value))
+                      : exactText(*figure.value);
+}
+
+QString figureLine(const QString& name, const QString& figure) {
+  return name + QStringLiteral(": ") + figure + QLatin1Char('\n');
+}
+
+QString hertzFigure(std::optional<double> hertz) {
+  return hertz ? hertzText(*hertz) + QStringLiteral(" Hz") : QStringLiteral("-");
+}
+
+// "0.0123 Hz at tau 0.200 s (6.2e-06 of the mean)".
+QString allanFigure(const FrequencyStatistics& statistics) {
+  const std::optional<double> allan = statistics.allanDeviationHertz();
+  if (!allan) {
+    return QStringLiteral("-");
+  }
+  QString text =
+      hertzFigure(allan) +
+      QStringLiteral(" at tau %1 s").arg(secondsText(statistics.allanTauSeconds().value()));
+  if (const std::optional<double> fractional = statistics.allanDeviationFractional()) {
+    text += QStringLiteral(" (%1 of the mean)").arg(QString::number(*fractional, 'g', 2));
+  }
+  return text;
+}
+
+}  // namespace
+
+QString statisticsText(const FrequencyStatistics& statistics) {
+  return figureLine(QStringLiteral("readings"), QString::number(statistics.readings())) +
+         figureLine(QStringLiteral("timed out"), QString::number(statistics.timedOut())) +
+         figureLine(QStringLiteral("over range"), QString::number(statistics.overRange())) +
+         figureLine(QStringLiteral("failed"), QString::number(statistics.failed())) +
+         figureLine(QStringLiteral("mean"), hertzFigure(statistics.meanHertz())) +
+         figureLine(QStringLiteral("standard deviation"),
+                    hertzFigure(statistics.standardDeviationHertz())) +
+         figureLine(QStringLiteral("minimum"), hertzFigure(statistics.minimumHertz())) +
+         figureLine(QStringLiteral("maximum"), hertzFigure(statistics.maximumHertz())) +
+         figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics));
+}
+
+QString statisticsJson(const FrequencyStatistics& statistics) {
+  QStringList members;
+  for (const Figure& figure : figuresOf(statistics)) {
+    members.append(QStringLiteral("\"%1\":%2")
+                       .arg(QLatin1String(figure.key), valueText(figure, QStringLiteral("null"))));
+  }
+  return QLatin1Char('{') + members.join(QLatin1Char(',')) + QStringLiteral("}\n");
+}
+
+QString statisticsCsv(const FrequencyStatistics& statistics) {
+  QString text = QStringLiteral("key,value\n");
+  for (const Figure& figure : figuresOf(statistics)) {
+    text += QLatin1String(figure.key) + QLatin1Char(',') + valueText(figure, QString()) +
+            QLatin1Char('\n');
+  }
+  return text;
+}
+
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics) {
+  switch (format) {
+    case ReadingFormat::Text:
+      return statisticsText(statistics);
+    case ReadingFormat::Csv:
+      return statisticsCsv(statistics);
+    case ReadingFormat::Json:
+      return statisticsJson(statistics);
+  }
+  return {};
+}
