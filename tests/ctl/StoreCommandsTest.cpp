@@ -53,6 +53,8 @@ class StoreCommandsTest : public testing::Test {
     QProcessEnvironment environment = withoutDisplay();
     environment.insert(QStringLiteral("DULO517_DATABASE"), QStringLiteral("sqlite:") + m_path);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       m_folder.filePath(QStringLiteral("state")));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_folder.path());
@@ -271,6 +273,7 @@ TEST_F(StoreCommandsTest, TheSimulatedModuleHasAStoreOfItsOwn) {
   environment.remove(QStringLiteral("DULO517_DATABASE"));
   const QString data = m_folder.filePath(QStringLiteral("data"));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+  environment.insert(QStringLiteral("XDG_STATE_HOME"), m_folder.filePath(QStringLiteral("state")));
   const ProcessRun run =
       runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), {"results"}, environment);
   EXPECT_EQ(run.status, 1) << run.err.toStdString();

@@ -16,9 +16,12 @@ namespace {
 
 const QString kProduction = QStringLiteral(DULO517_PLANS_DIR "/production.toml");
 
+// The store, and the spool of runs a store could not take, in the test's
+// folder: never the user's.
 QProcessEnvironment environmentFor(const QString& folder) {
   QProcessEnvironment environment = withoutDisplay();
   environment.insert("XDG_DATA_HOME", folder);
+  environment.insert("XDG_STATE_HOME", folder + "/state");
   environment.remove("DULO517_DATABASE");
   return environment;
 }
