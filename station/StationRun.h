@@ -1,0 +1,36 @@
+// One unit's run at the station, carried out on the run thread, the way
+// `dulo517ctl test` carries it out: the record begun in the store before the
+// first step, each step saved as it ends, the outcome written last. The
+// thread owns the port, the module and its store connection while the run
+// lasts.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+#include "DatabaseAddress.h"
+#include "PlanFile.h"
+#include "RunStart.h"
+#include "TestRunner.h"
+
+struct RunOrder {
+  PlanFile plan;
+  QString serial;
+  RunBench bench;
+  DatabaseAddress database;
+  uint8_t moduleAddress = 0;
+};
+
+struct RunDone {
+  TestRecord record;
+  // The serial's runs in the store, this one included; 0 when not stored.
+  int runCount = 0;
+  // Why the record is not (or not wholly) in the store; empty when it is.
+  QString storeError;
+};
+
+// ERROR without a run when the store cannot be opened or the run begun:
+// a unit tested without its record would be a verdict nobody can show.
+RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
+                    const RunProgress& progress);
