@@ -78,6 +78,16 @@ QString runCountText(int runs) {
                    : QStringLiteral("run %1 of this serial").arg(runs);
 }
 
+// "1950 to 2050 Hz"; a control byte's values and open limits without a unit.
+QString limitsWithUnit(const std::optional<double>& low, const std::optional<double>& high,
+                       const std::vector<int>& expected, const QString& unit) {
+  const QString limits = limitsText(low, high, expected);
+  if (unit.isEmpty() || !expected.empty() || (!low && !high)) {
+    return limits;
+  }
+  return limits + QLatin1Char(' ') + unit;
+}
+
 QLabel* headerLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   QFont font = label->font();
@@ -311,12 +321,8 @@ void StationWindow::fillPlanRows() {
   m_measurements->setRowCount(static_cast<int>(planned.size()));
   for (int row = 0; row < static_cast<int>(planned.size()); ++row) {
     const PlanMeasurement& measurement = planned[row];
-    QString limits =
-        limitsText(measurement.limits.low, measurement.limits.high, measurement.expected);
-    if (!measurement.unit.isEmpty() && measurement.expected.empty() &&
-        (measurement.limits.low || measurement.limits.high)) {
-      limits += QLatin1Char(' ') + measurement.unit;
-    }
+    const QString limits = limitsWithUnit(measurement.limits.low, measurement.limits.high,
+                                          measurement.expected, measurement.unit);
     const QStringList cells{measurement.name, QString(), limits, QString()};
     for (int column = 0; column < kColumns; ++column) {
       m_measurements->setItem(row, column, new QTableWidgetItem(cells[column]));
@@ -402,10 +408,8 @@ void StationWindow::showStep(const TestRecord& record, int stepIndex) {
       const bool failed = measurement.outcome == Outcome::Fail;
       m_measurements->item(row, kValue)->setText(measurementValueText(measurement));
       m_measurements->item(row, kLimits)
-          ->setText(limitsText(measurement.low, measurement.high, measurement.expected) +
-                    (measurement.unit.isEmpty() || !measurement.expected.empty()
-                         ? QString()
-                         : QLatin1Char(' ') + measurement.unit));
+          ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
+                                   measurement.unit));
       QTableWidgetItem* result = m_measurements->item(row, kResult);
       result->setText(outcomeName(measurement.outcome));
       QFont font = result->font();

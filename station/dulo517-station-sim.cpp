@@ -22,7 +22,13 @@ int main(int argc, char* argv[]) {
   if (const auto status = commandLine.checkDisplay()) {
     return *status;
   }
-  applyBenchSetup(options.setup, simulatedBench());
+  // A station's module sits in a test fixture: without fixture options,
+  // the nominal one, so that a production plan can pass.
+  BenchSetup bench = options.setup;
+  if (!bench.fixture) {
+    bench.fixture = FixtureSetup{};
+  }
+  applyBenchSetup(bench, simulatedBench());
   StationSetup setup = readStationOptions(commandLine.parser());
   setup.simulated = true;
   setup.simulatedUnit = options.setup.fixtureText;
