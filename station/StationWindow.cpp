@@ -231,15 +231,15 @@ void StationWindow::buildWidgets() {
 
 void StationWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
-  m_openPlanAction = file->addAction(tr("&Open plan..."), QKeySequence::Open, this,
-                                     &StationWindow::choosePlan);
+  m_openPlanAction =
+      file->addAction(tr("&Open plan..."), QKeySequence::Open, this, &StationWindow::choosePlan);
   m_certificateAction = file->addAction(tr("Save &certificate..."), QKeySequence::Save, this,
                                         &StationWindow::saveCertificate);
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
-  m_operatorAction = operatorMenu->addAction(tr("&Change operator..."), this,
-                                             &StationWindow::changeOperator);
+  m_operatorAction =
+      operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
 }
 
 void StationWindow::openPlan(const QString& path) {
@@ -265,9 +265,9 @@ void StationWindow::choosePlan() {
   if (m_running) {
     return;
   }
-  const QString path = QFileDialog::getOpenFileName(
-      this, tr("Open test plan"), QFileInfo(m_setup.planPath).absolutePath(),
-      tr("Test plans (*.toml)"));
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"),
+                                                    QFileInfo(m_setup.planPath).absolutePath(),
+                                                    tr("Test plans (*.toml)"));
   if (!path.isEmpty()) {
     openPlan(path);
   }
@@ -289,8 +289,8 @@ void StationWindow::showHeader() {
   QString title = QStringLiteral("DULO-517 Station");
   if (m_plan) {
     const TestPlan& plan = m_plan->plan;
-    QString planText = tr("Plan: %1, version %2, part %3")
-                           .arg(plan.name, plan.version, plan.partNumber);
+    QString planText =
+        tr("Plan: %1, version %2, part %3").arg(plan.name, plan.version, plan.partNumber);
     if (m_planApproved == false) {
       planText += tr("   ENGINEERING (plan not approved)");
     }
@@ -303,13 +303,11 @@ void StationWindow::showHeader() {
     title += tr(" (simulated module)");
   }
   setWindowTitle(title);
-  const QString station =
-      m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
-  const QString operatorName =
-      m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
-  m_benchLabel->setText(tr("Station: %1   Operator: %2   Database: %3")
-                            .arg(station, operatorName,
-                                 m_database ? m_database->display() : m_databaseError));
+  const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
+  m_benchLabel->setText(
+      tr("Station: %1   Operator: %2   Database: %3")
+          .arg(station, operatorName, m_database ? m_database->display() : m_databaseError));
 }
 
 void StationWindow::fillPlanRows() {
@@ -340,8 +338,7 @@ void StationWindow::startRun(const QString& typed) {
   }
   const SerialCheck serial = checkSerial(typed, m_plan->plan.serialPattern);
   if (!serial.serial) {
-    showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."),
-                kWaitingStyle);
+    showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."), kWaitingStyle);
     m_serial->selectAll();
     return;
   }
@@ -446,10 +443,10 @@ void StationWindow::showDone(const RunDone& done) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));
-  showStatus(done.storeError.isEmpty()
-                 ? tr("%1 %2 kept in %3.")
-                       .arg(record.serial, outcomeName(outcome), m_database->display())
-                 : tr("The record is not in the store: %1").arg(done.storeError));
+  showStatus(
+      done.storeError.isEmpty()
+          ? tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display())
+          : tr("The record is not in the store: %1").arg(done.storeError));
   showHeader();
   setIdle(true);
   readTally();
@@ -459,8 +456,7 @@ void StationWindow::showDone(const RunDone& done) {
   }
 }
 
-void StationWindow::showVerdict(const QString& words, const QString& detail,
-                                const QString& style) {
+void StationWindow::showVerdict(const QString& words, const QString& detail, const QString& style) {
   m_verdict->setText(words);
   m_verdict->setStyleSheet(style);
   m_verdictDetail->setText(detail);
@@ -471,12 +467,10 @@ void StationWindow::readTally() {
     return;
   }
   const DatabaseAddress database = *m_database;
-  const QString station =
-      m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   const std::optional<PlanIdentity> plan =
-      m_plan ? std::optional<PlanIdentity>(
-                   {m_plan->plan.name, m_plan->plan.version, m_plan->plan.partNumber,
-                    m_plan->sha256, false})
+      m_plan ? std::optional<PlanIdentity>({m_plan->plan.name, m_plan->plan.version,
+                                            m_plan->plan.partNumber, m_plan->sha256, false})
              : std::nullopt;
   m_storeThread->post([this, database, station, plan] {
     QString error;
@@ -514,11 +508,11 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
                        .arg(yieldText(tally)));
   QStringList lines;
   for (const RunSummary& run : tally.last) {
-    lines << QStringLiteral("%1  %2  %3")
-                 .arg(QDateTime::fromMSecsSinceEpoch(run.startedMs).toString(
-                          QStringLiteral("HH:mm")),
-                      (run.outcome ? outcomeName(*run.outcome) : tr("UNFINISHED")).leftJustified(10),
-                      run.serial);
+    lines
+        << QStringLiteral("%1  %2  %3")
+               .arg(QDateTime::fromMSecsSinceEpoch(run.startedMs).toString(QStringLiteral("HH:mm")),
+                    (run.outcome ? outcomeName(*run.outcome) : tr("UNFINISHED")).leftJustified(10),
+                    run.serial);
   }
   m_lastUnits->setText(lines.isEmpty() ? tr("No unit tested yet today.")
                                        : tr("Last units:\n") + lines.join(QLatin1Char('\n')));
@@ -531,9 +525,9 @@ void StationWindow::saveCertificate() {
     return;
   }
   const QString suggested = QStringLiteral("%1-%2.pdf").arg(m_lastSerial, m_lastRunId.left(8));
-  const QString path = QFileDialog::getSaveFileName(
-      this, tr("Save certificate"), QDir::home().filePath(suggested), tr("PDF (*.pdf)"), nullptr,
-      QFileDialog::DontConfirmOverwrite);
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Save certificate"), QDir::home().filePath(suggested),
+                                   tr("PDF (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
   setIdle(true);
   if (path.isEmpty()) {
     return;

@@ -40,7 +40,8 @@ bool writeCertificateFile(const CertificateInput& input, const QString& path, QS
   fchmod(file.handle(), 0666 & ~mask);
   QString why;
   if (!writeCertificate(input, file, &why) || !file.flush() || fsync(file.handle()) != 0) {
-    *error = QStringLiteral("cannot write %1: %2").arg(path, why.isEmpty() ? file.errorString() : why);
+    *error =
+        QStringLiteral("cannot write %1: %2").arg(path, why.isEmpty() ? file.errorString() : why);
     return false;
   }
   // link() fails when the name is taken, where a rename would replace.
