@@ -81,7 +81,7 @@ QString runCountText(int runs) {
 // "1950 to 2050 Hz"; a control byte's values and open limits without a unit.
 QString limitsWithUnit(const std::optional<double>& low, const std::optional<double>& high,
                        const std::vector<int>& expected, const QString& unit) {
-  const QString limits = limitsText(low, high, expected);
+  QString limits = limitsText(low, high, expected);
   if (unit.isEmpty() || !expected.empty() || (!low && !high)) {
     return limits;
   }

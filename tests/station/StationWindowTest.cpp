@@ -241,6 +241,34 @@ class StationWindowTest : public QObject {
     QVERIFY2(detailOf(window).contains("run 2 of this serial"), qPrintable(detailOf(window)));
   }
 
+  // In the user's configuration folder, never beside the program; the next
+  // start takes the plan and the operator from there.
+  void thePlanAndTheOperatorAreRememberedInTheConfigurationFolder() {
+    StationSetup first = setup();
+    first.operatorName = QStringLiteral("B. Night-Shift");
+    {
+      StationWindow window(first);
+      QVERIFY(opened(window));
+      window.close();
+    }
+    const StationSettings kept = readStationSettings(first.settingsPath).settings;
+    QCOMPARE(kept.planPath, QFileInfo(kProduction).absoluteFilePath());
+    QCOMPARE(kept.operatorName, QStringLiteral("B. Night-Shift"));
+    QCOMPARE(kept.database, database());
+    QVERIFY(!kept.geometry.isEmpty());
+    QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/station.ini"));
+
+    StationSetup next = setup();
+    next.planPath.clear();
+    next.operatorName.clear();
+    next.databaseOption.clear();
+    StationWindow window(next);
+    QVERIFY2(window.findChild<QLabel*>("plan")->text().contains("DULO-517 production test"),
+             qPrintable(window.findChild<QLabel*>("plan")->text()));
+    QVERIFY(window.findChild<QLabel*>("bench")->text().contains("Operator: B. Night-Shift"));
+    QVERIFY(window.findChild<QLabel*>("bench")->text().contains("Database: " + database()));
+  }
+
   void aMisScanIsRefusedBeforeAnythingRuns() {
     StationWindow window(setup());
     QVERIFY(opened(window));
