@@ -53,8 +53,10 @@ const CommandInfo kCommands[] = {
      "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
     {"results", CtlCommand::Store, nullptr,
      "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
-     "export' gives their measurements as CSV, 'results init' makes its tables."},
-    {"report", CtlCommand::Store, "RUN", "Writes a run's certificate as a PDF."},
+     "export' gives their measurements as CSV, 'results init' makes its tables, 'results sync' "
+     "uploads the runs spooled while it was away."},
+    {"report", CtlCommand::Store, "RUN",
+     "Writes a run's certificate as a PDF; with --since instead of RUN, a lot's report."},
 };
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;

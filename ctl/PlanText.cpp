@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kNameColumn = 24;
+constexpr int kStepColumn = 32;
 constexpr int kValueColumn = 12;
 constexpr int kUnitColumn = 6;
 constexpr int kLimitsColumn = 22;
@@ -76,7 +77,7 @@ QString resolvedPlanText(const PlanFile& file) {
     const QString title = (stepKindName(step.kind) + QLatin1Char(' ') + step.name).trimmed();
     text += QStringLiteral("  %1 %2 %3\n")
                 .arg(index + 1, 2)
-                .arg(title, -kNameColumn)
+                .arg(title, -kStepColumn)
                 .arg(stepDetail(step));
   }
   text += QStringLiteral("measurements:\n");

@@ -1,5 +1,5 @@
-// `results`, `results show`, `results export` and `results init`, and the
-// one entry of the commands on the store.
+// `results`, `results show`, `results export`, `results init` and `results
+// sync`, and the one entry of the commands on the store.
 #include <QFile>
 #include <QJsonDocument>
 
@@ -9,6 +9,7 @@
 #include "RecordJson.h"
 #include "RecordText.h"
 #include "RunListing.h"
+#include "Spool.h"
 #include "StoreCommands.h"
 
 namespace {
@@ -23,6 +24,9 @@ int nothingMatched() {
 }  // namespace
 
 int runStoreCommand(const StoreRequest& request) {
+  if (request.command == StoreCommand::Sync) {
+    return runResultsSync();
+  }
   QString error;
   const std::unique_ptr<ResultsStore> store = ResultsStore::open(request.database, &error);
   if (!store) {
@@ -35,6 +39,8 @@ int runStoreCommand(const StoreRequest& request) {
       return runResultsShow(*store, request);
     case StoreCommand::Export:
       return runResultsExport(*store, request);
+    case StoreCommand::Sync:
+      break;
     case StoreCommand::Init:
       printText(stdout, QStringLiteral("%1: schema version %2\n")
                             .arg(store->address().display())
@@ -42,6 +48,8 @@ int runStoreCommand(const StoreRequest& request) {
       return 0;
     case StoreCommand::Report:
       return runReport(*store, request);
+    case StoreCommand::LotReport:
+      return runLotReport(*store, request);
     case StoreCommand::Approve:
       return runPlanApprove(*store, request);
   }
@@ -93,4 +101,17 @@ int runResultsExport(ResultsStore& store, const StoreRequest& request) {
     return reportError(store.lastError());
   }
   return any ? 0 : nothingMatched();
+}
+
+int runResultsSync() {
+  const SyncResult sync = syncSpool(spoolFolder());
+  printText(stdout, QStringLiteral("uploaded %1, there already %2, left %3 in %4\n")
+                        .arg(sync.uploaded)
+                        .arg(sync.present)
+                        .arg(sync.errors.size())
+                        .arg(spoolFolder()));
+  for (const QString& error : sync.errors) {
+    reportError(error);
+  }
+  return sync.errors.isEmpty() ? 0 : kCommandLineErrorStatus;
 }

@@ -20,7 +20,7 @@ struct StoreCommandInfo {
 };
 
 // Two words before one, so that the first match is the command meant.
-const std::array<StoreCommandInfo, 6> kStoreCommands{{
+const std::array<StoreCommandInfo, 7> kStoreCommands{{
     {"results show", StoreCommand::Show, "RUN",
      "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
      "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
@@ -30,6 +30,10 @@ const std::array<StoreCommandInfo, 6> kStoreCommands{{
     {"results init", StoreCommand::Init, nullptr,
      "Makes the results store's tables, if it has none, and checks their version: for a "
      "PostgreSQL database whose benches may only insert and select, run once by its owner."},
+    {"results sync", StoreCommand::Sync, nullptr,
+     "Uploads the runs spooled while their store could not be reached, each to the store it was "
+     "meant for, once; a file is removed only when its run is committed. Exit status 2 when "
+     "some are left."},
     {"plan approve", StoreCommand::Approve, "PLAN",
      "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
      "of any other plan text are engineering runs."},
@@ -40,7 +44,9 @@ const std::array<StoreCommandInfo, 6> kStoreCommands{{
     {"report", StoreCommand::Report, "RUN",
      "Writes the run's certificate as a PDF: the plan and whether it was approved, the unit, the "
      "bench, the verdict, each measurement with its limits, a sweep's curve, earlier runs of the "
-     "serial, and a block to sign."},
+     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested, "
+     "first-pass and final yields, ERROR and ABORTED runs apart, a Pareto of first failing "
+     "measurements, and each measurement's spread and Cpk."},
 }};
 
 QCommandLineOption databaseOption() {
@@ -52,10 +58,9 @@ QCommandLineOption databaseOption() {
           QStringLiteral("ADDRESS")};
 }
 
-void addFilterOptions(QCommandLineParser& parser) {
+// The span and the plan and station of a listing, an export or a lot.
+void addSpanOptions(QCommandLineParser& parser) {
   parser.addOptions({
-      {QStringLiteral("serial"), QStringLiteral("Only the runs of this serial number."),
-       QStringLiteral("SN")},
       {QStringLiteral("since"),
        QStringLiteral("Only the runs started on or after DATE, local time: YYYY-MM-DD, or "
                       "YYYY-MM-DDTHH:MM[:SS]."),
@@ -64,11 +69,21 @@ void addFilterOptions(QCommandLineParser& parser) {
        QStringLiteral("Only the runs started before the end of DATE (a day is included), or "
                       "before a time given as YYYY-MM-DDTHH:MM[:SS]."),
        QStringLiteral("DATE")},
+      {QStringLiteral("plan"), QStringLiteral("Only the runs of the plan of this name."),
+       QStringLiteral("NAME")},
+      {QStringLiteral("station"), QStringLiteral("Only the runs of this test station."),
+       QStringLiteral("ID")},
+  });
+}
+
+void addFilterOptions(QCommandLineParser& parser) {
+  addSpanOptions(parser);
+  parser.addOptions({
+      {QStringLiteral("serial"), QStringLiteral("Only the runs of this serial number."),
+       QStringLiteral("SN")},
       {QStringLiteral("outcome"),
        QStringLiteral("Only the runs with this outcome: PASS, FAIL, ERROR or ABORTED."),
        QStringLiteral("OUTCOME")},
-      {QStringLiteral("plan"), QStringLiteral("Only the runs of the plan of this name."),
-       QStringLiteral("NAME")},
   });
 }
 
@@ -105,21 +120,28 @@ class StoreParse {
     }
   }
 
+  // The span, plan and station; readFilter() the serial and outcome too.
+  void readSpan() {
+    RunFilter& filter = m_request.filter;
+    filter.planName = value(QStringLiteral("plan"));
+    filter.station = value(QStringLiteral("station"));
+    filter.sinceMs = instant(QStringLiteral("since"), false);
+    filter.untilMs = instant(QStringLiteral("until"), true);
+    if (filter.sinceMs && filter.untilMs && *filter.sinceMs >= *filter.untilMs) {
+      fail(QStringLiteral("--since is not before --until"));
+    }
+  }
+
   void readFilter() {
+    readSpan();
     RunFilter& filter = m_request.filter;
     filter.serial = value(QStringLiteral("serial")).trimmed();
-    filter.planName = value(QStringLiteral("plan"));
     const QString outcome = value(QStringLiteral("outcome"));
     if (!outcome.isEmpty()) {
       filter.outcome = outcomeFromName(outcome.toUpper());
       if (!filter.outcome) {
         fail(QStringLiteral("--outcome: '%1' is not PASS, FAIL, ERROR or ABORTED").arg(outcome));
       }
-    }
-    filter.sinceMs = instant(QStringLiteral("since"), false);
-    filter.untilMs = instant(QStringLiteral("until"), true);
-    if (filter.sinceMs && filter.untilMs && *filter.sinceMs >= *filter.untilMs) {
-      fail(QStringLiteral("--since is not before --until"));
     }
   }
 
@@ -154,6 +176,19 @@ class StoreParse {
       fail(QStringLiteral("plan approve needs --by NAME, the name of who approves it"));
     } else if (!isName(m_request.approvedBy)) {
       fail(QStringLiteral("--by: give a name of printable characters, 64 at most"));
+    }
+  }
+
+  void readInclusions() {
+    for (const QString& kind :
+         value(QStringLiteral("include")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      if (kind == QLatin1String("engineering")) {
+        m_request.includeEngineering = true;
+      } else if (kind == QLatin1String("simulated")) {
+        m_request.includeSimulated = true;
+      } else {
+        fail(QStringLiteral("--include: '%1' is not engineering or simulated").arg(kind));
+      }
     }
   }
 
@@ -219,11 +254,19 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
                         QStringLiteral("FORMAT")});
       break;
     case StoreCommand::Init:
+    case StoreCommand::Sync:
       break;
     case StoreCommand::Report:
+    case StoreCommand::LotReport:
       parser.addOption({QStringLiteral("output"),
                         QStringLiteral("The PDF to write; it must not exist yet."),
                         QStringLiteral("FILE.pdf")});
+      addSpanOptions(parser);
+      parser.addOption({QStringLiteral("include"),
+                        QStringLiteral("A lot's report only: counts the runs of unapproved plans "
+                                       "(engineering), of the simulated module (simulated), or "
+                                       "both (engineering,simulated)."),
+                        QStringLiteral("KINDS")});
       break;
     case StoreCommand::Approve:
       parser.addOption({QStringLiteral("by"),
@@ -283,9 +326,14 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
   request.command = CtlCommand::Store;
   StoreRequest& store = request.store;
   store.command = info->command;
+  // report with a span is a lot's report, of no single run.
+  if (store.command == StoreCommand::Report && parser.isSet(QStringLiteral("since"))) {
+    store.command = StoreCommand::LotReport;
+  }
   StoreParse read(parser, store);
   const QStringList positional = parser.positionalArguments();
-  const qsizetype wanted = info->argument != nullptr ? 1 : 0;
+  const qsizetype wanted =
+      info->argument != nullptr && store.command != StoreCommand::LotReport ? 1 : 0;
   if (positional.size() > wanted) {
     read.fail(QStringLiteral("unexpected argument '%1'").arg(positional.at(wanted)));
   } else if (positional.size() < wanted) {
@@ -295,7 +343,7 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
     store.runId = positional.first();
     store.planPath = positional.first();
   }
-  switch (info->command) {
+  switch (store.command) {
     case StoreCommand::List:
       read.readFilter();
       read.readFormat({QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")});
@@ -309,9 +357,19 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
       break;
     case StoreCommand::Init:
+    case StoreCommand::Sync:
       break;
     case StoreCommand::Report:
       read.readReportOutput();
+      if (parser.isSet(QStringLiteral("until")) || parser.isSet(QStringLiteral("plan")) ||
+          parser.isSet(QStringLiteral("station")) || parser.isSet(QStringLiteral("include"))) {
+        read.fail(QStringLiteral("a lot's report needs --since DATE; a run's takes no filter"));
+      }
+      break;
+    case StoreCommand::LotReport:
+      read.readReportOutput();
+      read.readSpan();
+      read.readInclusions();
       break;
     case StoreCommand::Approve:
       read.readApproval();

@@ -12,6 +12,9 @@
 int runResultsList(ResultsStore& store, const StoreRequest& request);
 int runResultsShow(ResultsStore& store, const StoreRequest& request);
 int runResultsExport(ResultsStore& store, const StoreRequest& request);
-// Needs a QGuiApplication.
+// The spooled runs to their stores; needs no store of its own.
+int runResultsSync();
+// Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
+int runLotReport(ResultsStore& store, const StoreRequest& request);
 int runPlanApprove(ResultsStore& store, const StoreRequest& request);

@@ -8,18 +8,22 @@
 #include "ResultsText.h"
 #include "RunFilter.h"
 
-enum class StoreCommand { List, Show, Export, Init, Report, Approve };
+enum class StoreCommand { List, Show, Export, Init, Sync, Report, LotReport, Approve };
 
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;
   DatabaseAddress database;
-  // List and Export.
+  // List, Export and LotReport.
   RunFilter filter;
   ResultsFormat format = ResultsFormat::Text;
   // Show and Report: a run id or a unique start of one.
   QString runId;
-  // Report: the PDF to write, which must not exist yet.
+  // Report and LotReport: the PDF to write, which must not exist yet.
   QString outputPath;
+  // LotReport: runs of unapproved plans and of the simulated module count
+  // only when asked for.
+  bool includeEngineering = false;
+  bool includeSimulated = false;
   // Approve.
   QString planPath;
   QString approvedBy;

@@ -14,6 +14,7 @@
 #include "ResultsStore.h"
 #include "RunStart.h"
 #include "SerialNumber.h"
+#include "Spool.h"
 #include "TestRunner.h"
 #include "VicPort.h"
 
@@ -71,15 +72,31 @@ QString headerText(const TestRecord& record) {
   return text;
 }
 
-QString verdictText(const TestRecord& record, int runs, const QString& store) {
+// `kept` says where the record is: "run 2 of serial X in STORE", or the spool.
+QString verdictText(const TestRecord& record, const QString& kept) {
   QString text = QStringLiteral("verdict: %1").arg(outcomeName(record.outcome.value()));
   if (!record.reason.isEmpty()) {
     text += QStringLiteral(" (%1)").arg(record.reason);
   }
-  return text + QStringLiteral("\ntime: %1 s; run %2 of serial %3 in %4\n")
-                    .arg(QString::number(double(record.endedMs - record.startedMs) / 1000, 'f', 3))
-                    .arg(runs)
-                    .arg(record.serial, store);
+  return text +
+         QStringLiteral("\ntime: %1 s; %2\n")
+             .arg(QString::number(double(record.endedMs - record.startedMs) / 1000, 'f', 3), kept);
+}
+
+// Runs kept while a store was away go to it now, when it can be reached;
+// what cannot go stays for the next time, with a warning.
+void uploadSpooled() {
+  const SyncResult sync = syncSpool(spoolFolder());
+  if (sync.uploaded > 0) {
+    printText(stderr, QStringLiteral("%1: %2 spooled runs uploaded\n")
+                          .arg(QCoreApplication::applicationName())
+                          .arg(sync.uploaded));
+  }
+  if (!sync.errors.isEmpty()) {
+    reportError(QStringLiteral("warning: spooled runs not uploaded yet: %1 (%2)")
+                    .arg(sync.errors.size())
+                    .arg(sync.errors.first()));
+  }
 }
 
 int exitStatus(const TestRecord& record, const StopFlags& stop) {
@@ -96,8 +113,10 @@ int exitStatus(const TestRecord& record, const StopFlags& stop) {
   return kCommandLineErrorStatus;
 }
 
-void runOnModule(const PlanFile& file, uint8_t address, const StopFlags& stop, ResultsStore& store,
-                 TestRecord& record) {
+// Each step goes to the store as it ends, while the store answers; after a
+// failed save (store is then let go) the record waits for the run's end.
+void runOnModule(const PlanFile& file, uint8_t address, const StopFlags& stop,
+                 std::unique_ptr<ResultsStore>& store, TestRecord& record) {
   Dulo517Module module(address, steadyMilliseconds, sleepingPacing(), &stop.now);
   ProgressBar bar;
   RunProgress progress;
@@ -109,8 +128,10 @@ void runOnModule(const PlanFile& file, uint8_t address, const StopFlags& stop, R
       }
     }
     std::fflush(stdout);
-    if (!store.saveStep(done, stepIndex)) {
-      reportError(store.lastError());
+    if (store && !store->saveStep(done, stepIndex)) {
+      reportError(QStringLiteral("warning: %1; the run goes on and is spooled at its end")
+                      .arg(store->lastError()));
+      store.reset();
     }
   };
   progress.readingTaken = [&](int taken, int planned) { bar.show(taken, planned); };
@@ -136,20 +157,32 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   if (!database) {
     return reportError(error);
   }
-  const std::unique_ptr<ResultsStore> store = ResultsStore::open(*database, &error);
-  if (!store) {
+  uploadSpooled();
+  bool unreachable = false;
+  std::unique_ptr<ResultsStore> store = ResultsStore::open(*database, &error, &unreachable);
+  // A server away does not stop the line; anything else wrong with the
+  // store is the bench's to mend first.
+  if (!store && !(unreachable && database->kind == DatabaseKind::Postgresql)) {
     return reportError(error);
   }
   TestRecord record = newRecord(request, *read.file, *serial.serial);
-  record.plan.approved = store->isApproved(record.plan);
+  if (store) {
+    record.plan.approved = store->isApproved(record.plan);
+  } else {
+    reportError(
+        QStringLiteral("warning: %1; testing on: the record is spooled, and its plan's approval "
+                       "looked up when it is uploaded")
+            .arg(error));
+  }
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
-  if (!store->beginRun(record)) {
+  if (store && !store->beginRun(record)) {
     return reportError(store->lastError());
   }
   printText(stdout, headerText(record));
   TVicPort port;
-  if (port.OpenDriver()) {
-    runOnModule(*read.file, address, stop, *store, record);
+  const bool opened = port.OpenDriver();
+  if (opened) {
+    runOnModule(*read.file, address, stop, store, record);
     port.CloseDriver();
   } else {
     record.outcome = Outcome::Error;
@@ -157,13 +190,24 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
                         .arg(QString::fromUtf8(TVicPort::StatusText()));
     record.endedMs = QDateTime::currentMSecsSinceEpoch();
   }
-  if (!store->finishRun(record)) {
-    reportError(store->lastError());
-    return kCommandLineErrorStatus;
+  QString kept;
+  if (store && store->finishRun(record)) {
+    kept = QStringLiteral("run %1 of serial %2 in %3")
+               .arg(store->runCount(record.serial))
+               .arg(record.serial, store->address().display());
+  } else {
+    if (store) {
+      reportError(QStringLiteral("warning: ") + store->lastError());
+    }
+    if (!spoolRecord(spoolFolder(), record, *database, &error)) {
+      return reportError(error);
+    }
+    kept = QStringLiteral("spooled in %1 for %2; 'results sync' or the next test uploads it")
+               .arg(spoolFolder(), database->display());
   }
-  printText(stdout,
-            verdictText(record, store->runCount(record.serial), store->address().display()));
-  if (record.outcome == Outcome::Error) {
+  printText(stdout, verdictText(record, kept));
+  // A port that would not open has said why on standard error already.
+  if (record.outcome == Outcome::Error && opened) {
     reportError(record.reason);
   }
   return exitStatus(record, stop);

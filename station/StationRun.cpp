@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ResultsStore.h"
+#include "Spool.h"
 #include "VicPort.h"
 
 namespace {
@@ -13,7 +14,10 @@ RunDone notRun(TestRecord record, const QString& why) {
   record.reason = why;
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
   record.endedMs = record.startedMs;
-  return {record, 0, why};
+  RunDone done;
+  done.record = record;
+  done.storeError = why;
+  return done;
 }
 
 }  // namespace
@@ -22,23 +26,30 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
                     const RunProgress& progress) {
   TestRecord record = newTestRecord(order.plan, order.serial, order.bench);
   QString error;
-  const std::unique_ptr<ResultsStore> store = ResultsStore::open(order.database, &error);
-  if (!store) {
+  bool unreachable = false;
+  std::unique_ptr<ResultsStore> store = ResultsStore::open(order.database, &error, &unreachable);
+  if (!store && !(unreachable && order.database.kind == DatabaseKind::Postgresql)) {
     return notRun(record, error);
   }
-  record.plan.approved = store->isApproved(record.plan);
+  RunDone done;
+  if (store) {
+    record.plan.approved = store->isApproved(record.plan);
+  } else {
+    done.storeError = error;
+  }
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
-  if (!store->beginRun(record)) {
+  if (store && !store->beginRun(record)) {
     return notRun(record, store->lastError());
   }
-  RunDone done;
   TVicPort port;
   if (port.OpenDriver()) {
     Dulo517Module module(order.moduleAddress, steadyMilliseconds, sleepingPacing());
     RunProgress saving = progress;
     saving.stepFinished = [&](const TestRecord& sofar, int stepIndex) {
-      if (!store->saveStep(sofar, stepIndex)) {
+      // The run goes on; its whole record is spooled at its end.
+      if (store && !store->saveStep(sofar, stepIndex)) {
         done.storeError = store->lastError();
+        store.reset();
       }
       if (progress.stepFinished) {
         progress.stepFinished(sofar, stepIndex);
@@ -53,10 +64,14 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
                         .arg(QString::fromUtf8(TVicPort::StatusText()));
     record.endedMs = QDateTime::currentMSecsSinceEpoch();
   }
-  if (!store->finishRun(record)) {
-    done.storeError = store->lastError();
+  if (store && store->finishRun(record)) {
+    done.runCount = store->runCount(record.serial);
+  } else {
+    if (store) {
+      done.storeError = store->lastError();
+    }
+    done.spooled = spoolRecord(spoolFolder(), record, order.database, &done.spoolError);
   }
   done.record = record;
-  done.runCount = store->runCount(record.serial);
   return done;
 }

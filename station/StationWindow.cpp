@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "CertificateFile.h"
@@ -31,6 +32,8 @@ constexpr int kSerialPoints = 26;
 constexpr int kHeaderPoints = 13;
 constexpr int kLastUnits = 8;
 constexpr int kColumns = 4;
+// While runs wait in the spool, the store is tried again this often.
+constexpr int kSpoolRetryMs = 30000;
 enum Column { kName, kValue, kLimits, kResult };
 
 // Background and text colours; the words say the same without colour.
@@ -213,6 +216,15 @@ void StationWindow::buildWidgets() {
   lower->addLayout(tallyColumn, 2);
   layout->addLayout(lower, 1);
   setCentralWidget(central);
+  m_spool = new QLabel(this);
+  m_spool->setObjectName(QStringLiteral("spool"));
+  m_spool->setStyleSheet(kErrorStyle);
+  m_spool->hide();
+  statusBar()->addPermanentWidget(m_spool);
+  m_spoolRetry = new QTimer(this);
+  m_spoolRetry->setSingleShot(true);
+  m_spoolRetry->setInterval(kSpoolRetryMs);
+  connect(m_spoolRetry, &QTimer::timeout, this, &StationWindow::readTally);
 
   // Enter on a button would stop or restart a run: only a click or Space
   // presses them, and the scanner's Enter belongs to the serial field.
@@ -443,10 +455,21 @@ void StationWindow::showDone(const RunDone& done) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));
-  showStatus(
-      done.storeError.isEmpty()
-          ? tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display())
-          : tr("The record is not in the store: %1").arg(done.storeError));
+  if (done.runCount > 0) {
+    showStatus(
+        tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
+  } else if (done.spooled) {
+    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcomeName(outcome), done.storeError));
+    m_spool->setText(
+        tr(" Runs spooled: the store cannot be reached; they are uploaded when it "
+           "is back. "));
+    m_spool->show();
+  } else if (!done.spoolError.isEmpty()) {
+    showStatus(tr("%1 %2 NOT KEPT: %3; %4")
+                   .arg(record.serial, outcomeName(outcome), done.storeError, done.spoolError));
+  } else {
+    showStatus(tr("%1 not tested: %2").arg(record.serial, done.storeError));
+  }
   showHeader();
   setIdle(true);
   readTally();
@@ -473,6 +496,8 @@ void StationWindow::readTally() {
                                             m_plan->plan.partNumber, m_plan->sha256, false})
              : std::nullopt;
   m_storeThread->post([this, database, station, plan] {
+    const SyncResult sync = syncSpool(spoolFolder());
+    postTo(this, [this, sync] { showSpool(sync); });
     QString error;
     DayTally tally;
     bool approved = false;
@@ -517,6 +542,21 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
   m_lastUnits->setText(lines.isEmpty() ? tr("No unit tested yet today.")
                                        : tr("Last units:\n") + lines.join(QLatin1Char('\n')));
   emit tallyShown();
+}
+
+void StationWindow::showSpool(const SyncResult& sync) {
+  if (sync.errors.isEmpty()) {
+    if (sync.uploaded > 0) {
+      showStatus(tr("Spooled runs uploaded: %1.").arg(sync.uploaded));
+    }
+    m_spool->hide();
+    return;
+  }
+  m_spool->setText(tr(" Runs spooled, not uploaded yet: %1 (%2) ")
+                       .arg(sync.errors.size())
+                       .arg(sync.errors.first()));
+  m_spool->show();
+  m_spoolRetry->start();
 }
 
 void StationWindow::saveCertificate() {

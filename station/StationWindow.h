@@ -13,6 +13,7 @@
 #include "DatabaseAddress.h"
 #include "DayTally.h"
 #include "PlanFile.h"
+#include "Spool.h"
 #include "StationRun.h"
 #include "StationSetup.h"
 #include "WorkThread.h"
@@ -23,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QTableWidget;
+class QTimer;
 class QAction;
 
 class StationWindow : public QMainWindow {
@@ -38,6 +40,7 @@ class StationWindow : public QMainWindow {
 
  signals:
   void runFinished();
+  // After each read of the tally, which first uploads any spooled runs.
   void tallyShown();
 
  protected:
@@ -62,6 +65,7 @@ class StationWindow : public QMainWindow {
   void fillPlanRows();
   void readTally();
   void showTally(const DayTally& tally, bool approved, const QString& error);
+  void showSpool(const SyncResult& sync);
   void setIdle(bool idle);
   void remember();
   void showStatus(const QString& text);
@@ -90,6 +94,9 @@ class StationWindow : public QMainWindow {
   QPushButton* m_certificateButton = nullptr;
   QLabel* m_tally = nullptr;
   QLabel* m_lastUnits = nullptr;
+  // In the status line while runs wait in the spool.
+  QLabel* m_spool = nullptr;
+  QTimer* m_spoolRetry = nullptr;
   QShortcut* m_escape = nullptr;
   QAction* m_openPlanAction = nullptr;
   QAction* m_operatorAction = nullptr;

@@ -37,7 +37,8 @@ double floorMilliseconds(const TestPlan& plan, const TestRecord& record) {
   double floor = 0;
   for (size_t index = 0; index < plan.steps.size(); ++index) {
     const PlanStep& step = plan.steps[index];
-    floor += step.settleMilliseconds * (step.kind == StepKind::Sweep ? step.codes.size() : 1);
+    const size_t waits = step.kind == StepKind::Sweep ? step.codes.size() : 1;
+    floor += step.settleMilliseconds * static_cast<double>(waits);
     if (step.kind == StepKind::Measure) {
       for (const MeasurementRecord& m : record.measurements) {
         if (m.stepIndex == static_cast<int>(index) && m.name == step.name && m.value) {

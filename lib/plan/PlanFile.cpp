@@ -169,7 +169,7 @@ uint16_t dacCodeOf(const toml::node& node, std::string_view key) {
 
 QString nameOf(const toml::table& step, const QString& what) {
   const toml::node& node = required(step, "name", what);
-  const QString name = stringOf(node, "name");
+  QString name = stringOf(node, "name");
   static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
   if (name.size() > kLongestName || !allowed.match(name).hasMatch()) {
     fail(node.source(),
@@ -379,7 +379,7 @@ QString serialPatternOf(const toml::table& document) {
   if (node == nullptr) {
     return {};
   }
-  const QString pattern = stringOf(*node, "serial_pattern");
+  QString pattern = stringOf(*node, "serial_pattern");
   const QRegularExpression expression(pattern);
   if (!expression.isValid()) {
     fail(node->source(), QStringLiteral("'serial_pattern' is no regular expression: %1")

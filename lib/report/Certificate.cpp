@@ -1,22 +1,14 @@
 #include "Certificate.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPdfWriter>
 #include <QTextDocument>
 #include <QTimeZone>
-#include <QUrl>
 
 #include "MeasurementText.h"
+#include "PagedPdf.h"
 #include "RecordTime.h"
 #include "SweepChart.h"
 
 namespace {
-
-const QString kFontFamily = QStringLiteral("Liberation Sans");
-constexpr int kResolution = 300;
-constexpr double kMarginMm = 16;
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
@@ -139,19 +131,12 @@ std::optional<double> maxResidualLimit(const TestRecord& r, const SweepRecord& s
 
 QString sweepCharts(const TestRecord& r, QTextDocument& document, double width) {
   QString html;
-  const QSize size(2000, 1400);
   for (size_t index = 0; index < r.sweeps.size(); ++index) {
     const SweepRecord& sweep = r.sweeps[index];
-    const QString name = QStringLiteral("sweep%1.png").arg(index);
-    document.addResource(QTextDocument::ImageResource, QUrl(name),
-                         drawSweepChart(sweep, maxResidualLimit(r, sweep), size));
-    // The document scales an image's size by the writer's resolution against
-    // a screen's 96 dpi.
-    const double shownWidth = width * 96 / kResolution;
-    html += QStringLiteral("<p><img src=\"%1\" width=\"%2\" height=\"%3\"></p>")
-                .arg(name)
-                .arg(static_cast<int>(shownWidth))
-                .arg(static_cast<int>(shownWidth * size.height() / size.width()));
+    html += QStringLiteral("<p>%1</p>")
+                .arg(htmlImage(document, QStringLiteral("sweep%1.png").arg(index),
+                               drawSweepChart(sweep, maxResidualLimit(r, sweep), QSize(2000, 1400)),
+                               width));
   }
   return html;
 }
@@ -206,45 +191,6 @@ QString certificateHtml(const CertificateInput& input, QTextDocument& document, 
   return html;
 }
 
-// Across the page, faint, so that the text stays readable. Outlines, not
-// text, so that text taken out of the PDF keeps its order; the banner at
-// the top says the same in words.
-void drawWatermarks(QPainter& painter, const QStringList& marks, const QRectF& page) {
-  if (marks.isEmpty()) {
-    return;
-  }
-  QFont font(kFontFamily);
-  // In the writer's pixels, for the outline and its metrics alike.
-  font.setPixelSize(kResolution * 54 / 72);
-  font.setBold(true);
-  const QFontMetricsF metrics(font);
-  painter.save();
-  painter.translate(page.center());
-  painter.rotate(-50);
-  for (qsizetype index = 0; index < marks.size(); ++index) {
-    const double y = (static_cast<double>(index) - static_cast<double>(marks.size() - 1) / 2) *
-                     metrics.height() * 1.3;
-    QPainterPath path;
-    path.addText(-metrics.horizontalAdvance(marks[index]) / 2, y + metrics.ascent() / 2, font,
-                 marks[index]);
-    painter.fillPath(path, QColor(0, 0, 0, 40));
-  }
-  painter.restore();
-}
-
-void drawFooter(QPainter& painter, const QRectF& footer, const QString& number, int page,
-                int pages) {
-  QFont font(kFontFamily);
-  font.setPointSizeF(8);
-  painter.setFont(font);
-  painter.setPen(Qt::black);
-  painter.drawLine(footer.topLeft(), footer.topRight());
-  painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Test certificate %1").arg(number));
-  painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("page %1 of %2").arg(page).arg(pages));
-}
-
 }  // namespace
 
 QString reportNumber(const QString& runId) {
@@ -257,58 +203,14 @@ QString reportNumber(const QString& runId) {
 }
 
 bool writeCertificate(const CertificateInput& input, QIODevice& output, QString* error) {
-  QPdfWriter writer(&output);
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                        QPageLayout::Millimeter);
-  writer.setResolution(kResolution);
-  writer.setTitle(QStringLiteral("Test certificate %1, serial %2")
-                      .arg(reportNumber(input.record.runId), input.record.serial));
-  writer.setCreator(QStringLiteral("dulo517"));
-
-  // The page's printable area, in the writer's pixels; the footer takes
-  // its last lines.
-  const QRectF page(QPointF(0, 0), writer.pageLayout().paintRectPixels(kResolution).size());
-  const double footerHeight = kResolution * 0.35;
-  const QSizeF body(page.width(), page.height() - footerHeight);
-
-  QTextDocument document;
-  document.documentLayout()->setPaintDevice(&writer);
-  QFont font(kFontFamily);
-  font.setPointSizeF(10);
-  document.setDefaultFont(font);
-  document.setPageSize(body);
-  document.setDocumentMargin(0);
-  document.setHtml(certificateHtml(input, document, body.width()));
-  const int pages = document.pageCount();
-
-  QPainter painter;
-  if (!painter.begin(&writer)) {
-    *error = QStringLiteral("cannot write the PDF");
-    return false;
-  }
-  const QString number = reportNumber(input.record.runId);
-  const QStringList marks = watermarks(input.record);
-  for (int index = 0; index < pages; ++index) {
-    if (index > 0) {
-      writer.newPage();
-    }
-    painter.save();
-    // A hair inside the page, so that the next page's first line, whose
-    // margin touches this page's edge, is not drawn here too, clipped away
-    // but still in the PDF's text.
-    const QRectF shown(0, index * body.height(), body.width(), body.height() - 2);
-    painter.translate(0, -shown.top());
-    document.drawContents(&painter, shown);
-    painter.restore();
-    drawWatermarks(painter, marks, page);
-    drawFooter(painter,
-               QRectF(0, page.height() - footerHeight * 0.6, page.width(), footerHeight * 0.6),
-               number, index + 1, pages);
-  }
-  if (!painter.end()) {
-    *error = QStringLiteral("cannot write the PDF");
-    return false;
-  }
-  return true;
+  const PagedPdf pdf{QStringLiteral("Test certificate %1, serial %2")
+                         .arg(reportNumber(input.record.runId), input.record.serial),
+                     QStringLiteral("Test certificate %1").arg(reportNumber(input.record.runId)),
+                     watermarks(input.record)};
+  return writePagedPdf(
+      output, pdf,
+      [&](QTextDocument& document, double width) {
+        return certificateHtml(input, document, width);
+      },
+      error);
 }

@@ -1,7 +1,5 @@
-// A run's certificate as a file: taken from the store with the serial's
-// earlier runs, written beside its place under a name of its own and linked
-// into place only when whole, so that a failed write leaves nothing and a
-// file already there is never replaced.
+// A stored run's certificate as a file: the run with the serial's earlier
+// runs, written as a new PDF (NewPdfFile.h), never over a file.
 #pragma once
 
 #include <QString>
@@ -13,6 +11,5 @@
 // The serial's runs that started before this one, newest first.
 std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& record);
 
-// False with *error, one line naming the file ("... exists already", "cannot
-// write ...: why"), when it is not written.
+// False with *error, one line naming the file, when it is not written.
 bool writeCertificateFile(const CertificateInput& input, const QString& path, QString* error);

@@ -1,5 +1,6 @@
 #include "RecordJson.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include "RecordTime.h"
@@ -115,4 +116,113 @@ QJsonObject recordToJson(const TestRecord& record) {
       {"measurements", measurementsJson(record)},
       {"sweeps", sweepsJson(record)},
   };
+}
+
+namespace {
+
+std::optional<double> optionalNumber(const QJsonValue& value) {
+  return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+// An ISO 8601 time with its offset, as localTimeText() writes it.
+std::optional<int64_t> epochMs(const QJsonValue& value) {
+  const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+  return time.isValid() ? std::optional<int64_t>(time.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+// The run's outcome from its status and verdict; none while incomplete.
+std::optional<Outcome> outcomeOf(const QJsonObject& json) {
+  const QString status = json.value(QLatin1String("status")).toString();
+  if (status == QLatin1String("COMPLETED")) {
+    return outcomeFromName(json.value(QLatin1String("verdict")).toString());
+  }
+  return outcomeFromName(status);
+}
+
+StepRecord stepFrom(const QJsonObject& json) {
+  StepRecord step;
+  step.index = json.value(QLatin1String("index")).toInt();
+  step.kind = json.value(QLatin1String("kind")).toString();
+  step.name = json.value(QLatin1String("name")).toString();
+  step.outcome =
+      outcomeFromName(json.value(QLatin1String("outcome")).toString()).value_or(Outcome::Fail);
+  step.startedMs = epochMs(json.value(QLatin1String("started"))).value_or(0);
+  step.durationMs = json.value(QLatin1String("duration_ms")).toInteger();
+  return step;
+}
+
+MeasurementRecord measurementFrom(const QJsonObject& json) {
+  MeasurementRecord m;
+  m.name = json.value(QLatin1String("name")).toString();
+  m.stepIndex = json.value(QLatin1String("step")).toInt();
+  m.dacCode = static_cast<uint16_t>(json.value(QLatin1String("dac_code")).toInt());
+  m.modeByte = static_cast<uint8_t>(json.value(QLatin1String("mode_byte")).toInt());
+  m.value = optionalNumber(json.value(QLatin1String("value")));
+  m.unit = json.value(QLatin1String("unit")).toString();
+  m.low = optionalNumber(json.value(QLatin1String("low")));
+  m.high = optionalNumber(json.value(QLatin1String("high")));
+  for (const auto& value : json.value(QLatin1String("expected")).toArray()) {
+    m.expected.push_back(value.toInt());
+  }
+  m.readings = json.value(QLatin1String("readings")).toInt();
+  m.standardDeviation = optionalNumber(json.value(QLatin1String("standard_deviation")));
+  m.outcome =
+      outcomeFromName(json.value(QLatin1String("outcome")).toString()).value_or(Outcome::Fail);
+  return m;
+}
+
+SweepRecord sweepFrom(const QJsonObject& json) {
+  SweepRecord sweep;
+  sweep.name = json.value(QLatin1String("name")).toString();
+  sweep.stepIndex = json.value(QLatin1String("step")).toInt();
+  sweep.gainHertzPerMillivolt = optionalNumber(json.value(QLatin1String("gain_hz_per_mv")));
+  sweep.offsetHertz = optionalNumber(json.value(QLatin1String("offset_hz")));
+  for (const auto& value : json.value(QLatin1String("points")).toArray()) {
+    const QJsonObject point = value.toObject();
+    sweep.points.push_back({static_cast<uint16_t>(point.value(QLatin1String("dac_code")).toInt()),
+                            point.value(QLatin1String("mv")).toDouble(),
+                            optionalNumber(point.value(QLatin1String("hz")))});
+  }
+  return sweep;
+}
+
+}  // namespace
+
+std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error) {
+  const auto started = epochMs(json.value(QLatin1String("started")));
+  if (json.value(QLatin1String("format")).toString() != QLatin1String("dulo517-test-record") ||
+      json.value(QLatin1String("format_version")).toInt() != kRecordJsonVersion ||
+      json.value(QLatin1String("run_id")).toString().isEmpty() || !started) {
+    *error = QStringLiteral("not a test record of this program");
+    return std::nullopt;
+  }
+  TestRecord r;
+  r.runId = json.value(QLatin1String("run_id")).toString();
+  r.serial = json.value(QLatin1String("serial")).toString();
+  const QJsonObject plan = json.value(QLatin1String("plan")).toObject();
+  r.plan = {plan.value(QLatin1String("name")).toString(),
+            plan.value(QLatin1String("version")).toString(),
+            json.value(QLatin1String("part_number")).toString(),
+            plan.value(QLatin1String("sha256")).toString(),
+            plan.value(QLatin1String("approved")).toBool()};
+  r.station = json.value(QLatin1String("station")).toString();
+  r.operatorName = json.value(QLatin1String("operator")).toString();
+  r.login = json.value(QLatin1String("login")).toString();
+  r.programVersion = json.value(QLatin1String("program_version")).toString();
+  r.simulated = json.value(QLatin1String("simulated")).toBool();
+  r.simulatedUnit = json.value(QLatin1String("simulated_unit")).toString();
+  r.startedMs = *started;
+  r.outcome = outcomeOf(json);
+  r.endedMs = r.outcome ? epochMs(json.value(QLatin1String("ended"))).value_or(0) : 0;
+  r.reason = json.value(QLatin1String("reason")).toString();
+  for (const auto& step : json.value(QLatin1String("steps")).toArray()) {
+    r.steps.push_back(stepFrom(step.toObject()));
+  }
+  for (const auto& m : json.value(QLatin1String("measurements")).toArray()) {
+    r.measurements.push_back(measurementFrom(m.toObject()));
+  }
+  for (const auto& sweep : json.value(QLatin1String("sweeps")).toArray()) {
+    r.sweeps.push_back(sweepFrom(sweep.toObject()));
+  }
+  return r;
 }

@@ -24,6 +24,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
+#include <optional>
 
 #include "TestRecord.h"
 
@@ -31,3 +33,6 @@ inline constexpr int kRecordJsonVersion = 1;
 
 // With "format": "dulo517-test-record" and "format_version".
 QJsonObject recordToJson(const TestRecord& record);
+// The record back, to the millisecond (the plan's text is not in the JSON);
+// none, with *error, when the object is not one recordToJson() wrote.
+std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error);

@@ -34,27 +34,33 @@ ResultsStore::~ResultsStore() {
   QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address, QString* error) {
+std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address, QString* error,
+                                                 bool* unreachable) {
   if (!QSqlDatabase::isDriverAvailable(driverName(address.kind))) {
     *error = QStringLiteral("%1: Qt SQL has no driver for it; install %2")
                  .arg(address.display(), driverPackage(address.kind));
     return nullptr;
   }
   std::unique_ptr<ResultsStore> store(new ResultsStore(address, newConnectionName()));
-  if (!store->setUp()) {
+  bool connected = false;
+  if (!store->setUp(&connected)) {
     *error = store->lastError();
+    if (unreachable != nullptr) {
+      *unreachable = !connected;
+    }
     return nullptr;
   }
   return store;
 }
 
-bool ResultsStore::setUp() {
+bool ResultsStore::setUp(bool* connected) {
   QSqlDatabase database = QSqlDatabase::addDatabase(driverName(m_address.kind), m_connectionName);
   const QString why = connectStore(database, m_address);
   if (!why.isEmpty()) {
     m_lastError = m_address.display() + QStringLiteral(": ") + why;
     return false;
   }
+  *connected = true;
   return write([&] {
     const QString problem = createOrCheckSchema(database, m_address.kind, kSchemaVersion);
     if (!problem.isEmpty()) {

@@ -32,8 +32,10 @@ class ResultsStore {
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
-  // driver, a file that cannot be opened, a newer schema.
-  static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error);
+  // driver, a file that cannot be opened, a server that cannot be reached
+  // (*unreachable set, when given), a newer schema.
+  static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error,
+                                            bool* unreachable = nullptr);
   ~ResultsStore();
   ResultsStore(const ResultsStore&) = delete;
   ResultsStore& operator=(const ResultsStore&) = delete;
@@ -51,6 +53,10 @@ class ResultsStore {
 
   // The runs of that serial in the store, finished or not.
   int runCount(const QString& serial);
+  // Whether the store has the run with that whole id, and finished; none
+  // when it cannot be read (lastError() says).
+  enum class RunState { Absent, Incomplete, Finished };
+  std::optional<RunState> runState(const QString& runId);
   // Whether the plan's name, version and hash have been approved.
   bool isApproved(const PlanIdentity& plan);
   // Who approved the plan's hash, and when; none when nobody has (or the
@@ -79,7 +85,9 @@ class ResultsStore {
 
  private:
   ResultsStore(DatabaseAddress address, QString connectionName);
-  bool setUp();
+  // False, with m_lastError, when it cannot; *connected whether it got as
+  // far as a connection.
+  bool setUp(bool* connected);
   bool write(const std::function<bool()>& statements);
   bool fail(const QString& what, const QString& why);
 

@@ -15,6 +15,7 @@ struct RunFilter {
   std::optional<int64_t> untilMs;
   std::optional<Outcome> outcome;
   QString planName;
+  QString station{};
 };
 
 // One run, without its steps and measurements.

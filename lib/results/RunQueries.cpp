@@ -59,6 +59,10 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     conditions << QStringLiteral("p.name = ?");
     values << filter.planName;
   }
+  if (!filter.station.isEmpty()) {
+    conditions << QStringLiteral("r.station = ?");
+    values << filter.station;
+  }
   return conditions.isEmpty()
              ? QString()
              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -137,6 +141,18 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   }
   return PlanApproval{query.value(0).toString(), query.value(1).toString(),
                       query.value(2).toLongLong()};
+}
+
+std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runId) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!runStatement(query, QStringLiteral("SELECT outcome FROM runs WHERE id = ?"), {runId})) {
+    fail(QStringLiteral("cannot read run %1").arg(runId), query.lastError().text());
+    return std::nullopt;
+  }
+  if (!query.next()) {
+    return RunState::Absent;
+  }
+  return query.value(0).isNull() ? RunState::Incomplete : RunState::Finished;
 }
 
 bool ResultsStore::isApproved(const PlanIdentity& plan) {

@@ -105,6 +105,9 @@ void TestRunner::run(const TestPlan& plan, TestRecord& record) {
   m_measurements = planMeasurements(plan);
   m_readingsTaken = 0;
   m_readingsPlanned = plannedReadings(plan);
+  m_reason.clear();
+  m_dacCode = dulo517::kDacZeroVolt;
+  m_modeByte = 0;
   record.startedMs = m_utcStart;
   StepEnd end = StepEnd::Done;
   if (!moduleAnswers()) {
@@ -237,6 +240,9 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
   sweep.name = step.name;
   sweep.stepIndex = index;
   std::vector<LinePoint> line;
+  // Each reading gave a frequency: the linearity and the order of the
+  // points can be vouched for only then.
+  bool everyReading = true;
   for (const uint16_t code : step.codes) {
     writeDac(code);
     if (const StepEnd end = settle(step.settleMilliseconds); end != StepEnd::Done) {
@@ -246,6 +252,7 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
     if (const StepEnd end = takeReadings(step.readings, readings); end != StepEnd::Done) {
       return end;
     }
+    everyReading = everyReading && !readings.anyWithout;
     SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz)};
     if (point.hertz) {
       line.push_back({point.millivolts, *point.hertz});
@@ -253,7 +260,6 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
     sweep.points.push_back(point);
   }
   const std::optional<LineFit> fit = fitLine(line);
-  const bool allPoints = line.size() == sweep.points.size();
   if (fit) {
     sweep.gainHertzPerMillivolt = fit->slope;
     sweep.offsetHertz = fit->intercept;
@@ -268,13 +274,12 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
         value = sweep.offsetHertz;
         break;
       case Quantity::MaxResidualHertz:
-        // A point without a frequency leaves the linearity unknown.
-        if (fit && allPoints) {
+        if (fit && everyReading) {
           value = fit->maxResidual;
         }
         break;
       case Quantity::Monotonic:
-        value = everyPointAbove(sweep.points) ? 1 : 0;
+        value = everyReading && everyPointAbove(sweep.points) ? 1 : 0;
         break;
       default:
         break;

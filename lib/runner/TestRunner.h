@@ -78,8 +78,9 @@ class TestRunner {
   int64_t m_steadyStart = 0;
   int m_readingsTaken = 0;
   int m_readingsPlanned = 0;
-  // What the runner last wrote; the module is taken to be at rest before.
-  uint16_t m_dacCode = 2048;
+  // What the runner last wrote; each run takes the module to be at rest
+  // until its plan writes.
+  uint16_t m_dacCode = 0;
   uint8_t m_modeByte = 0;
   QString m_reason;
 };

@@ -185,6 +185,27 @@ TEST_F(StoreCommandsTest, ACertificateIsWrittenOnceAndNeverOverAFile) {
             2);
 }
 
+TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
+  const QString pdf = m_folder.filePath(QStringLiteral("lot.pdf"));
+  // The sample runs are engineering runs on the simulated module.
+  const ProcessRun none = ctl({"report", "--since", day(0), "--output", pdf});
+  ASSERT_EQ(none.status, 0) << none.err.toStdString();
+  EXPECT_EQ(none.out, pdf + QStringLiteral(": lot report, units tested 0, attempts 0\n"));
+  const QString all = m_folder.filePath(QStringLiteral("all.pdf"));
+  const ProcessRun counted =
+      ctl({"report", "--since", day(0), "--until", day(1), "--station", "bench-1", "--include",
+           "engineering,simulated", "--output", all});
+  ASSERT_EQ(counted.status, 0) << counted.err.toStdString();
+  EXPECT_EQ(counted.out, all + QStringLiteral(": lot report, units tested 1, attempts 2\n"));
+  EXPECT_EQ(ctl({"report", "--since", day(0), "--station", "bench-1", "--include", "engineering",
+                 "--include", "everything", "--output", m_folder.filePath("x.pdf")})
+                .status,
+            2);
+  EXPECT_EQ(ctl({"report", m_runIds[0], "--until", day(1), "--output", m_folder.filePath("y.pdf")})
+                .status,
+            2);
+}
+
 TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {
   const QString plan = QStringLiteral(PRODUCTION_PLAN);
   const ProcessRun first = ctl({"plan", "approve", plan, "--by", "Q. Engineer"});

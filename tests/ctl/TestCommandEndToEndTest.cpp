@@ -143,6 +143,23 @@ class TestCommandEndToEndTest : public QObject {
     QVERIFY(record->reason.contains("no module in the fixture"));
   }
 
+  // On the real port's driver, with a port that is not there.
+  void aPortThatCannotBeOpenedIsAnErrorRecorded() {
+    const ProcessRun run = runProcess(QStringLiteral(DULO517CTL_EXECUTABLE),
+                                      {"--port", "/dev/parport97", "test", kProduction, "--serial",
+                                       "D517-000005", "--database", database()},
+                                      environmentFor(folder.path()));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.out.contains("verdict: ERROR (the port cannot be opened: "), qPrintable(run.out));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("dulo517ctl: ") && run.err.contains("/dev/parport97"),
+             qPrintable(run.err));
+    const std::optional<TestRecord> record = stored(runIdIn(run.out));
+    QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Error));
+    QVERIFY(!record->simulated);
+    QVERIFY(record->steps.empty());
+  }
+
   void aRefusedSerialRunsNothing() {
     const ProcessRun run = test({}, "D517\x01");
     QCOMPARE(run.status, 2);

@@ -288,4 +288,40 @@ TEST_F(TestRunnerTest, AReadingWithoutAFrequencyFailsItsMeasurement) {
   EXPECT_EQ(result["f"].outcome, Outcome::Fail);
 }
 
+// In a sweep too: a point one of whose readings gave none leaves the
+// linearity and the order unknown, both failing, while the line through the
+// points' means is still drawn.
+TEST_F(TestRunnerTest, AReadingWithoutAFrequencyInASweepFailsItsLinearity) {
+  onFixture(unit("D517-000001"));
+  TestPlan plan;
+  plan.steps.resize(2);
+  plan.steps[0].kind = StepKind::Reset;
+  PlanStep& sweep = plan.steps[1];
+  sweep.kind = StepKind::Sweep;
+  sweep.name = QStringLiteral("s");
+  sweep.codes = {2048, 2148, 2248};
+  sweep.readings = 2;
+  sweep.maxResidualHertz = 5;
+  sweep.monotonic = true;
+  RunProgress progress;
+  // The converter stops for the second point's second reading.
+  progress.readingTaken = [](int taken, int) {
+    FixtureSetup setup = unit("D517-000001");
+    setup.noConverter = taken == 3;
+    if (taken == 3 || taken == 4) {
+      virtualbench::bench().module().setFixture(setup);
+    }
+  };
+  const RunResult result = run(plan, Dulo517Registers::kDefaultBaseAddress, progress);
+  EXPECT_EQ(result.record.outcome, Outcome::Fail);
+  EXPECT_EQ(result["s.gain"].outcome, Outcome::Pass);
+  EXPECT_NEAR(*result["s.gain"].value, 1, 0.02);
+  EXPECT_FALSE(result["s.max_residual"].value);
+  EXPECT_EQ(result["s.max_residual"].outcome, Outcome::Fail);
+  EXPECT_EQ(result["s.monotonic"].value, 0.0);
+  EXPECT_EQ(result["s.monotonic"].outcome, Outcome::Fail);
+  ASSERT_EQ(result.record.sweeps.front().points.size(), 3u);
+  EXPECT_TRUE(result.record.sweeps.front().points[1].hertz);
+}
+
 }  // namespace

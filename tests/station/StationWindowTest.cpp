@@ -1,6 +1,7 @@
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps.
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -110,6 +111,7 @@ class StationWindowTest : public QObject {
     QVERIFY(folder.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath("state")));
     qunsetenv("DULO517_DATABASE");
   }
 
@@ -226,6 +228,30 @@ class StationWindowTest : public QObject {
     const auto record = lastRunOf("SN-1005");
     QVERIFY(record);
     QCOMPARE(record->outcome, Outcome::Aborted);
+  }
+
+  // Nothing listens on port 1: the shared server is away. The unit is
+  // tested all the same, its record spooled, and the status line says so
+  // for as long as the spool holds it.
+  void withTheServerAwayTheRunIsSpooledAndTheStatusLineSaysSo() {
+    putUnit({});
+    StationSetup away = setup();
+    away.databaseOption = QStringLiteral("postgresql://bench@127.0.0.1:1/results");
+    StationWindow window(away);
+    QVERIFY(opened(window));
+    QSignalSpy tally(&window, &StationWindow::tallyShown);
+    scan(window, "SN-1007");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    const QDir spool(folder.filePath("state/dulo517/spool"));
+    QCOMPARE(spool.entryList(QDir::Files).size(), 1);
+    auto* spoolLine = window.findChild<QLabel*>("spool");
+    QVERIFY(spoolLine->isVisible());
+    // The upload tried after the run fails, and the line stays.
+    const qsizetype before = tally.count();
+    QTRY_VERIFY_WITH_TIMEOUT(tally.count() > before, kRunBound);
+    QVERIFY(spoolLine->isVisible());
+    QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
   }
 
   void retestRunsTheSameSerialAgainAndCountsItsRuns() {

@@ -1,0 +1,160 @@
+#include "LotReport.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "MeasurementText.h"
+#include "PagedPdf.h"
+#include "RecordTime.h"
+
+namespace {
+
+QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+QString percent(const std::optional<double>& share) {
+  return share ? QString::number(*share * 100, 'f', 1) + QStringLiteral(" %")
+               : QStringLiteral("&mdash;");
+}
+
+// A statistic to the decimals its unit deserves.
+QString statistic(double value, const QString& unit) {
+  if (unit == QLatin1String("Hz")) {
+    return QString::number(value, 'f', 3);
+  }
+  if (unit == QLatin1String("Hz/mV")) {
+    return QString::number(value, 'f', 5);
+  }
+  return QString::number(value, 'g', 4);
+}
+
+QString optionalStatistic(const std::optional<double>& value, const QString& unit) {
+  return value ? statistic(*value, unit) : QStringLiteral("&mdash;");
+}
+
+QString span(const LotReportInput& input) {
+  const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+  return QStringLiteral("Runs started from %1 %2 (local time, %3)")
+      .arg(localTimeReadable(input.sinceMs),
+           input.untilMs ? QStringLiteral("until before ") + localTimeReadable(*input.untilMs)
+                         : QStringLiteral("on"),
+           zone);
+}
+
+QString row(const QString& label, const QString& value) {
+  return QStringLiteral("<tr><td width=\"45%\">%1</td><td>%2</td></tr>").arg(label, value);
+}
+
+QString summaryTable(const LotStatistics& lot) {
+  QString html = QStringLiteral("<h3>Yield</h3><table cellpadding=\"3\" cellspacing=\"0\">");
+  html += row(QStringLiteral("Units tested"), QString::number(lot.units));
+  html += row(QStringLiteral("First-pass yield (first attempt passed)"),
+              QStringLiteral("<b>%1</b> (%2 of %3)")
+                  .arg(percent(lot.firstPassYield()))
+                  .arg(lot.firstPassUnits)
+                  .arg(lot.units));
+  html += row(QStringLiteral("Final yield (last attempt passed)"),
+              QStringLiteral("<b>%1</b> (%2 of %3)")
+                  .arg(percent(lot.finalYield()))
+                  .arg(lot.finalPassUnits)
+                  .arg(lot.units));
+  html += row(QStringLiteral("Attempts (runs with PASS or FAIL)"), QString::number(lot.attempts));
+  html += row(QStringLiteral("ERROR runs (not attempts)"), QString::number(lot.errorRuns));
+  html += row(QStringLiteral("ABORTED runs (not attempts)"), QString::number(lot.abortedRuns));
+  html +=
+      row(QStringLiteral("Incomplete runs (not attempts)"), QString::number(lot.incompleteRuns));
+  html +=
+      row(QStringLiteral("Left out: engineering runs"), QString::number(lot.leftOutEngineering));
+  html += row(QStringLiteral("Left out: simulated runs"), QString::number(lot.leftOutSimulated));
+  return html + QStringLiteral("</table>");
+}
+
+QString paretoTable(const LotStatistics& lot) {
+  QString html = QStringLiteral("<h3>First failing measurements</h3>");
+  if (lot.pareto.empty()) {
+    return html + QStringLiteral("<p>No attempt failed.</p>");
+  }
+  int total = 0;
+  for (const ParetoEntry& entry : lot.pareto) {
+    total += entry.failures;
+  }
+  html += QStringLiteral(
+      "<table width=\"100%\" border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr>"
+      "<th align=\"left\">Measurement</th><th align=\"right\">Failed attempts</th>"
+      "<th align=\"right\">Share</th><th align=\"right\">Cumulative</th></tr>");
+  int cumulative = 0;
+  for (const ParetoEntry& entry : lot.pareto) {
+    cumulative += entry.failures;
+    html += QStringLiteral(
+                "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
+                "<td align=\"right\">%4</td></tr>")
+                .arg(escaped(entry.measurement))
+                .arg(entry.failures)
+                .arg(percent(static_cast<double>(entry.failures) / total),
+                     percent(static_cast<double>(cumulative) / total));
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QString spreadTable(const LotStatistics& lot) {
+  QString html = QStringLiteral(
+      "<h3>Measurements</h3><table width=\"100%\" border=\"1\" cellpadding=\"3\" "
+      "cellspacing=\"0\"><tr><th align=\"left\">Measurement</th><th align=\"left\">Unit</th>"
+      "<th align=\"right\">Count</th><th align=\"right\">Mean</th><th align=\"right\">Std dev</th>"
+      "<th align=\"right\">Min</th><th align=\"right\">Max</th><th align=\"right\">Low</th>"
+      "<th align=\"right\">High</th><th align=\"right\">Cpk</th></tr>");
+  for (const MeasurementSpread& m : lot.measurements) {
+    const bool values = m.count > 0;
+    html += QStringLiteral(
+                "<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
+                "<td align=\"right\">%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td>"
+                "<td align=\"right\">%8</td><td align=\"right\">%9</td>")
+                .arg(escaped(m.name), escaped(m.unit), QString::number(m.count),
+                     values ? statistic(m.mean, m.unit) : QStringLiteral("&mdash;"),
+                     optionalStatistic(m.standardDeviation, m.unit),
+                     values ? statistic(m.minimum, m.unit) : QStringLiteral("&mdash;"),
+                     values ? statistic(m.maximum, m.unit) : QStringLiteral("&mdash;"),
+                     m.low ? limitText(*m.low) : QStringLiteral("&mdash;"),
+                     m.high ? limitText(*m.high) : QStringLiteral("&mdash;"));
+    html += QStringLiteral("<td align=\"right\">%1</td></tr>")
+                .arg(m.cpk ? QString::number(*m.cpk, 'f', 2) : QStringLiteral("&mdash;"));
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QString lotHtml(const LotReportInput& input, const LotStatistics& lot) {
+  QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
+  html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
+              .arg(input.planName.isEmpty() ? QStringLiteral("any") : escaped(input.planName),
+                   input.station.isEmpty() ? QStringLiteral("any") : escaped(input.station),
+                   localTimeReadable(input.issuedMs));
+  QStringList included;
+  if (input.includeEngineering) {
+    included << QStringLiteral("ENGINEERING runs (plans not approved)");
+  }
+  if (input.includeSimulated) {
+    included << QStringLiteral("SIMULATED runs");
+  }
+  if (!included.isEmpty()) {
+    html += QStringLiteral("<p><b>This report includes %1.</b></p>")
+                .arg(included.join(QStringLiteral(" and ")));
+  }
+  return html + summaryTable(lot) + paretoTable(lot) + spreadTable(lot);
+}
+
+}  // namespace
+
+bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error) {
+  const LotStatistics lot =
+      lotStatistics(input.runs, input.includeEngineering, input.includeSimulated);
+  const QString title = QStringLiteral("Lot report from %1").arg(localTimeReadable(input.sinceMs));
+  QStringList marks;
+  if (input.includeEngineering) {
+    marks << QStringLiteral("ENGINEERING RUNS");
+  }
+  if (input.includeSimulated) {
+    marks << QStringLiteral("SIMULATED");
+  }
+  return writePagedPdf(
+      output, {title, title, marks}, [&](QTextDocument&, double) { return lotHtml(input, lot); },
+      error);
+}

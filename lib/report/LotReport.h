@@ -1,0 +1,32 @@
+// A lot report, a PDF for a quality engineer: the runs started in a span,
+// of one plan or station if asked, with the units tested, the first-pass and
+// final yields, the runs without a verdict counted apart, a Pareto of first
+// failing measurements, and each measurement's spread and Cpk against its
+// limits; the dates in local time with the zone named. Engineering and
+// simulated runs are left out unless asked for, and the first page says
+// when they are in.
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "LotStatistics.h"
+
+struct LotReportInput {
+  std::vector<LotRun> runs;
+  // UTC epoch milliseconds; since inclusive, until exclusive.
+  int64_t sinceMs = 0;
+  std::optional<int64_t> untilMs;
+  // Empty: any.
+  QString planName;
+  QString station;
+  bool includeEngineering = false;
+  bool includeSimulated = false;
+  int64_t issuedMs = 0;
+};
+
+// Needs a QGuiApplication. False, with *error, when it cannot be written.
+bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error);

@@ -1,0 +1,206 @@
+// The lot report on a small lot whose figures are worked out by hand: nine
+// units, thirteen runs, among them a retest that passed, an ERROR and an
+// ABORTED run before a pass, a run never finished, and an engineering and a
+// simulated run that count only when asked for.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <memory>
+
+#include "LotReport.h"
+
+namespace {
+
+class GuiApplication : public testing::Environment {
+ public:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
+  }
+  void TearDown() override { m_application.reset(); }
+
+ private:
+  int m_argc = 1;
+  char m_name[5] = "test";
+  char* m_argv[2] = {m_name, nullptr};
+  std::unique_ptr<QGuiApplication> m_application;
+};
+
+[[maybe_unused]] testing::Environment* const kGuiApplication =
+    testing::AddGlobalTestEnvironment(new GuiApplication);
+
+constexpr int64_t kStart = int64_t{1'800'000'000'000};
+
+MeasurementRecord measurement(const char* name, const char* unit, double value, double low,
+                              double high) {
+  MeasurementRecord m;
+  m.name = QLatin1String(name);
+  m.unit = QLatin1String(unit);
+  m.value = value;
+  m.low = low;
+  m.high = high;
+  m.outcome = value >= low && value <= high ? Outcome::Pass : Outcome::Fail;
+  return m;
+}
+
+// f_0mV, then gain, as the plan measures them; none for a run that
+// measured nothing.
+LotRun run(const char* serial, int minute, std::optional<Outcome> outcome,
+           std::optional<double> hertz = std::nullopt, std::optional<double> gain = std::nullopt) {
+  LotRun lotRun;
+  lotRun.serial = QLatin1String(serial);
+  lotRun.startedMs = kStart + int64_t{60'000} * minute;
+  lotRun.outcome = outcome;
+  if (hertz) {
+    lotRun.measurements.push_back(measurement("f_0mV", "Hz", *hertz, 1950, 2050));
+  }
+  if (gain) {
+    lotRun.measurements.push_back(measurement("gain", "Hz/mV", *gain, 0.97, 1.03));
+  }
+  return lotRun;
+}
+
+std::vector<LotRun> smallLot() {
+  std::vector<LotRun> runs = {
+      run("U2", 2, Outcome::Pass, 2010, 1.00),  // U2's retest, listed before its first run
+      run("U1", 0, Outcome::Pass, 2000, 1.00),  run("U2", 1, Outcome::Fail, 2060, 1.00),
+      run("U3", 3, Outcome::Fail, 2000, 1.05),  run("U4", 4, Outcome::Error),
+      run("U4", 5, Outcome::Pass, 1990, 0.99),  run("U5", 6, Outcome::Aborted, 2001),
+      run("U5", 7, Outcome::Pass, 2000, 1.01),  run("U6", 8, Outcome::Fail, 1940, 1.04),
+      run("U6", 9, Outcome::Fail, 2055, 1.00),  run("U7", 10, std::nullopt, 2000),
+      run("U8", 11, Outcome::Pass, 2000, 1.00), run("U9", 12, Outcome::Fail, 2100, 1.00),
+  };
+  runs[11].engineering = true;
+  runs[12].simulated = true;
+  return runs;
+}
+
+TEST(LotStatisticsTest, YieldsParetoAndSpreadAsWorkedOutByHand) {
+  const LotStatistics lot = lotStatistics(smallLot(), false, false);
+  EXPECT_EQ(lot.leftOutEngineering, 1);
+  EXPECT_EQ(lot.leftOutSimulated, 1);
+  EXPECT_EQ(lot.errorRuns, 1);
+  EXPECT_EQ(lot.abortedRuns, 1);
+  EXPECT_EQ(lot.incompleteRuns, 1);
+  // U1 P; U2 F, P; U3 F; U4 P; U5 P; U6 F, F.
+  EXPECT_EQ(lot.attempts, 8);
+  EXPECT_EQ(lot.units, 6);
+  // First attempts passed: U1, U4 (its ERROR is no attempt), U5.
+  EXPECT_EQ(lot.firstPassUnits, 3);
+  EXPECT_DOUBLE_EQ(lot.firstPassYield().value(), 0.5);
+  // Last attempts passed: U1, U2, U4, U5.
+  EXPECT_EQ(lot.finalPassUnits, 4);
+  EXPECT_DOUBLE_EQ(lot.finalYield().value(), 4.0 / 6.0);
+
+  // First failures: f_0mV for U2's first and both of U6's, gain for U3.
+  ASSERT_EQ(lot.pareto.size(), 2u);
+  EXPECT_EQ(lot.pareto[0].measurement, QStringLiteral("f_0mV"));
+  EXPECT_EQ(lot.pareto[0].failures, 3);
+  EXPECT_EQ(lot.pareto[1].measurement, QStringLiteral("gain"));
+  EXPECT_EQ(lot.pareto[1].failures, 1);
+
+  // f_0mV over the eight attempts: 2000 2060 2010 2000 1990 2000 1940 2055,
+  // sum 16055, mean 2006.875, squares about it 10046.875, sd sqrt(10046.875
+  // / 7) = 37.88493, Cpk min(43.125, 56.875) / (3 sd) = 0.37944.
+  ASSERT_EQ(lot.measurements.size(), 2u);
+  const MeasurementSpread& hertz = lot.measurements[0];
+  EXPECT_EQ(hertz.name, QStringLiteral("f_0mV"));
+  EXPECT_EQ(hertz.count, 8);
+  EXPECT_DOUBLE_EQ(hertz.mean, 2006.875);
+  EXPECT_NEAR(hertz.standardDeviation.value(), 37.88493, 1e-5);
+  EXPECT_EQ(hertz.minimum, 1940);
+  EXPECT_EQ(hertz.maximum, 2060);
+  EXPECT_NEAR(hertz.cpk.value(), 0.37944, 1e-5);
+  // gain: 1.00 1.00 1.00 1.05 0.99 1.01 1.04 1.00, mean 1.01125, sd
+  // 0.021671, Cpk min(0.01875, 0.04125) / (3 sd) = 0.28840.
+  const MeasurementSpread& gain = lot.measurements[1];
+  EXPECT_EQ(gain.count, 8);
+  EXPECT_NEAR(gain.mean, 1.01125, 1e-12);
+  EXPECT_NEAR(gain.standardDeviation.value(), 0.021671, 1e-6);
+  EXPECT_NEAR(gain.cpk.value(), 0.28840, 1e-5);
+}
+
+TEST(LotStatisticsTest, EngineeringAndSimulatedRunsCountWhenAskedFor) {
+  const LotStatistics lot = lotStatistics(smallLot(), true, true);
+  EXPECT_EQ(lot.leftOutEngineering + lot.leftOutSimulated, 0);
+  EXPECT_EQ(lot.units, 8);
+  EXPECT_EQ(lot.firstPassUnits, 4);
+  EXPECT_EQ(lot.finalPassUnits, 5);
+  EXPECT_EQ(lot.pareto[0].failures, 4);
+}
+
+TEST(LotStatisticsTest, NoSpreadNoCpk) {
+  const LotStatistics lot = lotStatistics(
+      {run("A", 0, Outcome::Pass, 2000, 1.0), run("B", 1, Outcome::Pass, 2000)}, false, false);
+  EXPECT_EQ(lot.measurements[0].standardDeviation.value(), 0);
+  EXPECT_FALSE(lot.measurements[0].cpk);
+  EXPECT_EQ(lot.measurements[1].count, 1);
+  EXPECT_FALSE(lot.measurements[1].standardDeviation);
+  EXPECT_FALSE(lotStatistics({}, false, false).firstPassYield());
+  LotRun yesOrNo = run("C", 2, Outcome::Fail);
+  yesOrNo.measurements.push_back(measurement("monotonic", "", 0, 1, 1));
+  LotRun yes = run("D", 3, Outcome::Pass);
+  yes.measurements.push_back(measurement("monotonic", "", 1, 1, 1));
+  const LotStatistics twoWays = lotStatistics({yesOrNo, yes}, false, false);
+  EXPECT_GT(twoWays.measurements[0].standardDeviation.value(), 0);
+  EXPECT_FALSE(twoWays.measurements[0].cpk);
+}
+
+QString pdfText(const LotReportInput& input) {
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  QString error;
+  EXPECT_TRUE(writeLotReport(input, pdf, &error)) << error.toStdString();
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), QStringLiteral("-"), QStringLiteral("-")});
+  pdftotext.write(pdf.data());
+  pdftotext.closeWriteChannel();
+  EXPECT_TRUE(pdftotext.waitForFinished(60'000));
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  LotReportInput input;
+  input.runs = smallLot();
+  input.sinceMs = kStart;
+  input.untilMs = kStart + 86'400'000;
+  input.planName = QStringLiteral("DULO-517 production test");
+  input.issuedMs = kStart + int64_t{2} * 86'400'000;
+  const QString text = pdfText(input);
+  const auto shows = [&](const char* pattern) {
+    return text.contains(QRegularExpression(QLatin1String(pattern)));
+  };
+  EXPECT_TRUE(shows("Units tested +6")) << text.toStdString();
+  EXPECT_TRUE(shows("First-pass yield.* +50\\.0 % \\(3 of 6\\)"));
+  EXPECT_TRUE(shows("Final yield.* +66\\.7 % \\(4 of 6\\)"));
+  EXPECT_TRUE(shows("ERROR runs.* +1"));
+  EXPECT_TRUE(shows("ABORTED runs.* +1"));
+  EXPECT_TRUE(shows("f_0mV +3 +75\\.0 % +75\\.0 %"));
+  EXPECT_TRUE(shows("gain +1 +25\\.0 % +100\\.0 %"));
+  EXPECT_TRUE(
+      shows("f_0mV +Hz +8 +2006\\.875 +37\\.885 +1940\\.000 +2060\\.000 +1950 +2050 +0\\.38"));
+  EXPECT_TRUE(
+      shows("gain +Hz/mV +8 +1\\.01125 +0\\.02167 +0\\.99000 +1\\.05000 +0\\.97 +1\\.03 +0\\.29"));
+  EXPECT_TRUE(shows("local time"));
+  EXPECT_TRUE(shows("page 1 of 1"));
+  EXPECT_FALSE(shows("This report includes"));
+
+  input.includeEngineering = true;
+  input.includeSimulated = true;
+  const QString everything = pdfText(input);
+  EXPECT_TRUE(everything.contains(
+      QStringLiteral("This report includes ENGINEERING runs (plans not approved) and SIMULATED "
+                     "runs.")))
+      << everything.toStdString();
+  EXPECT_TRUE(everything.contains(QRegularExpression(QStringLiteral("Units tested +8"))));
+}
+
+}  // namespace
