@@ -449,6 +449,9 @@ void StationWindow::showDone(const RunDone& done) {
   if (done.runCount > 0) {
     detail += QStringLiteral(", ") + runCountText(done.runCount);
   }
+  if (done.spooled) {
+    detail += tr(", record spooled: the store cannot be reached");
+  }
   if (outcome == Outcome::Fail) {
     detail += tr("\nOut of limits: %1").arg(failedNames(record));
   } else if (!record.reason.isEmpty()) {
@@ -460,9 +463,8 @@ void StationWindow::showDone(const RunDone& done) {
         tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
   } else if (done.spooled) {
     showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcomeName(outcome), done.storeError));
-    m_spool->setText(
-        tr(" Runs spooled: the store cannot be reached; they are uploaded when it "
-           "is back. "));
+    m_spool->setText(tr(" Spooled runs wait for the store, not uploaded yet "));
+    m_spool->setToolTip(done.storeError);
     m_spool->show();
   } else if (!done.spoolError.isEmpty()) {
     showStatus(tr("%1 %2 NOT KEPT: %3; %4")
@@ -552,9 +554,9 @@ void StationWindow::showSpool(const SyncResult& sync) {
     m_spool->hide();
     return;
   }
-  m_spool->setText(tr(" Runs spooled, not uploaded yet: %1 (%2) ")
-                       .arg(sync.errors.size())
-                       .arg(sync.errors.first()));
+  m_spool->setText(
+      tr(" Spooled runs wait for the store: %1, not uploaded yet ").arg(sync.errors.size()));
+  m_spool->setToolTip(sync.errors.join(QLatin1Char('\n')));
   m_spool->show();
   m_spoolRetry->start();
 }

@@ -252,6 +252,7 @@ class StationWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(tally.count() > before, kRunBound);
     QVERIFY(spoolLine->isVisible());
     QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
+    QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
   }
 
   void retestRunsTheSameSerialAgainAndCountsItsRuns() {
