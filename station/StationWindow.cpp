@@ -31,6 +31,8 @@ constexpr int kVerdictPoints = 56;
 constexpr int kSerialPoints = 26;
 constexpr int kHeaderPoints = 13;
 constexpr int kLastUnits = 8;
+constexpr int kFirstWidth = 1000;
+constexpr int kFirstHeight = 720;
 constexpr int kColumns = 4;
 // While runs wait in the spool, the store is tried again this often.
 constexpr int kSpoolRetryMs = 30000;
@@ -116,6 +118,9 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
                                &m_databaseError);
   buildWidgets();
   buildMenus();
+  // Wide enough for the steps' four columns beside the tally, on a line's
+  // 1024 x 768 screen too.
+  resize(kFirstWidth, kFirstHeight);
   if (!m_remembered.geometry.isEmpty()) {
     restoreGeometry(m_remembered.geometry);
   }

@@ -1,15 +1,19 @@
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps.
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "MeasurementText.h"
 #include "ResultsStore.h"
@@ -253,6 +257,35 @@ class StationWindowTest : public QObject {
     QVERIFY(spoolLine->isVisible());
     QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
     QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
+  }
+
+  // Ctrl+S and the file dialog's name, made of the serial and the run, in
+  // the folder chosen: the last run's certificate, written by the store
+  // thread.
+  void saveCertificateWritesTheLastRunsPdf() {
+    putUnit({});
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1008");
+    waitForVerdict(window);
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        answer.stop();
+        dialog->setDirectory(folder.path());
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start(20);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    const QString saved = QStringLiteral("Certificate saved: ");
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().startsWith(saved), kRunBound);
+    const QString path = window.statusBar()->currentMessage().mid(saved.size());
+    QCOMPARE(QFileInfo(path).absolutePath(), folder.path());
+    QVERIFY2(QFileInfo(path).fileName().startsWith("SN-1008-"), qPrintable(path));
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
   }
 
   void retestRunsTheSameSerialAgainAndCountsItsRuns() {
