@@ -17,6 +17,7 @@ struct CommandInfo {
   CtlCommand command;
   // The positional argument it takes, if any.
   const char* argument;
+  // UTF-8: a no-break space keeps a value with its unit.
   const char* summary;
 };
 
@@ -29,7 +30,7 @@ const CommandInfo kCommands[] = {
      "error. Exit status 1 when it is no control byte (40 to 43)."},
     {"mode", CtlCommand::Mode, "BITS",
      "Writes the working mode: 0 to 15, or the names of the bits to set, such as d0,d2 (d0 "
-     "WE-RE, d1 AE, d2 4.7M/1M, d3 100 nF)."},
+     "WE-RE, d1 AE, d2 4.7M/1M, d3 100\u00a0nF)."},
     {"dac", CtlCommand::Dac, "CODE",
      "Sets the DAC to a code from 0 to 4095, or with --mv to an output from -2048 to 2047 mV."},
     {"reset", CtlCommand::Reset, nullptr,
@@ -130,15 +131,38 @@ const CommandInfo* commandNamed(const QString& name) {
   return nullptr;
 }
 
+// The words of a text in lines of at most `width` characters, each line
+// after the first indented by `indent` spaces.
+QString wrapped(const QString& text, int indent, int width) {
+  QString lines;
+  int lineLength = indent;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (lineLength > indent && lineLength + 1 + word.size() > width) {
+      lines += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+      lineLength = indent;
+    } else if (lineLength > indent) {
+      lines += QLatin1Char(' ');
+      ++lineLength;
+    }
+    lines += word;
+    lineLength += static_cast<int>(word.size());
+  }
+  return lines;
+}
+
 // Each command with its argument in a column of its own, as the options
-// are listed.
+// are listed, in lines that fit a terminal of 80 columns.
 QString commandList() {
+  constexpr int kIndent = 2;
   constexpr int kColumn = 18;
+  constexpr int kWidth = 79;
   QString list = QStringLiteral("\n\nCommands:");
   for (const CommandInfo& info : kCommands) {
     const QString usage = QLatin1String(info.name) +
                           (info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument);
-    list += QStringLiteral("\n  %1%2").arg(usage, -kColumn).arg(QLatin1String(info.summary));
+    list += QStringLiteral("\n  %1%2")
+                .arg(usage, -kColumn)
+                .arg(wrapped(QString::fromUtf8(info.summary), kIndent + kColumn, kWidth));
   }
   return list + QStringLiteral("\n\n'COMMAND --help' shows a command's own options.");
 }
@@ -415,6 +439,27 @@ QStringList commandArgumentsOf(const CommandInfo& info, QStringList arguments) {
   return arguments;
 }
 
+// An option of the program's own given after the command, which the
+// command's parser does not know: said so, with where it goes.
+std::optional<QString> misplacedOption(const QCommandLineParser& command,
+                                       const QCommandLineOption& address,
+                                       const CtlProgram& program) {
+  for (const QString& name : command.unknownOptionNames()) {
+    QCommandLineParser programOptions;
+    programOptions.addOption(address);
+    program.addOptions(programOptions);
+    // An option that wants a value is known all the same.
+    programOptions.parse({QString(), QStringLiteral("--") + name});
+    if (programOptions.unknownOptionNames().isEmpty()) {
+      return QStringLiteral(
+                 "--%1 is an option of the program, not of the command: give it "
+                 "before the command")
+          .arg(name);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& program) {
@@ -442,7 +487,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
       QStringLiteral("N"));
   parser.addOption(address);
   program.addOptions(parser);
-  parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do; see below."),
+  parser.addPositionalArgument(QStringLiteral("COMMAND"),
+                               QStringLiteral("What to do: one of the commands above."),
                                QStringLiteral("COMMAND [options]"));
   if (!parser.parse(arguments)) {
     return fail(parser.errorText());
@@ -492,7 +538,7 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   }
 
   QCommandLineParser command;
-  command.setApplicationDescription(QLatin1String(info->summary));
+  command.setApplicationDescription(wrapped(QString::fromUtf8(info->summary), 0, 79));
   command.addOption(standard.help);
   const QCommandLineOption millivolts(QStringLiteral("mv"),
                                       QStringLiteral("The DAC's output in mV instead of a code."),
@@ -513,7 +559,7 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   }
   const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->name);
   if (!command.parse(QStringList{usageName} + commandArgumentsOf(*info, rest.mid(1)))) {
-    return fail(command.errorText());
+    return fail(misplacedOption(command, address, program).value_or(command.errorText()));
   }
   if (command.isSet(standard.help)) {
     return done(helpOf(command, usageName));

@@ -8,22 +8,33 @@
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "LotReport.h"
+#include "LotSummary.h"
 #include "NewPdfFile.h"
 #include "StoreCommands.h"
 
 namespace {
 
-// The lot's runs with their measurements, in the runs' order.
-std::optional<std::vector<LotRun>> lotRuns(ResultsStore& store, const RunFilter& filter) {
+// The lot's runs with their measurements, as records of what a lot's
+// report reads (no steps, no sweeps).
+std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter) {
   const auto runs = store.listRuns(filter);
   if (!runs) {
     return std::nullopt;
   }
-  std::vector<LotRun> lot;
+  std::vector<TestRecord> lot;
   QHash<QString, size_t> index;
   for (const RunSummary& run : *runs) {
     index.insert(run.runId, lot.size());
-    lot.push_back({run.serial, run.startedMs, run.outcome, !run.plan.approved, run.simulated, {}});
+    TestRecord record;
+    record.runId = run.runId;
+    record.serial = run.serial;
+    record.plan = run.plan;
+    record.station = run.station;
+    record.simulated = run.simulated;
+    record.startedMs = run.startedMs;
+    record.endedMs = run.endedMs;
+    record.outcome = run.outcome;
+    lot.push_back(record);
   }
   const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
     const auto at = index.constFind(row.run.runId);
@@ -80,8 +91,7 @@ int runLotReport(ResultsStore& store, const StoreRequest& request) {
   if (!written) {
     return reportError(error + QStringLiteral("; give another --output"));
   }
-  const LotStatistics lot =
-      lotStatistics(input.runs, input.includeEngineering, input.includeSimulated);
+  const LotSummary lot = summarizeLot(selectLotRuns(input).counted);
   printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
                         .arg(request.outputPath)
                         .arg(lot.units)

@@ -1,6 +1,7 @@
 // The tester on the simulated module, with a second window that shows what
 // the module holds. The command line sets the simulated bench up.
 #include <QApplication>
+#include <QScreen>
 
 #include "BenchOptions.h"
 #include "CloseOnSignals.h"
@@ -8,6 +9,7 @@
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
+#include "WindowPlacement.h"
 
 int main(int argc, char* argv[]) {
   CommandLine commandLine(argc, argv,
@@ -33,7 +35,11 @@ int main(int argc, char* argv[]) {
   Form1.show();
   // A child of the tester window, so it goes when the tester closes.
   SimulatorWindow simulator(simulatedBench(), &Form1);
-  simulator.move(Form1.frameGeometry().topRight() + QPoint(8, 0));
+  // Its frame is not there until it is shown: the tester's tells how thick
+  // it will be.
+  const QSize frame = Form1.frameGeometry().size() - Form1.geometry().size();
+  simulator.move(besideOnScreen(Form1.frameGeometry(), simulator.sizeHint() + frame,
+                                Form1.screen()->availableGeometry()));
   simulator.show();
   return application.exec();
 }

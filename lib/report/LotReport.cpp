@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "LotSummary.h"
 #include "MeasurementText.h"
 #include "PagedPdf.h"
 #include "RecordTime.h"
@@ -44,7 +45,7 @@ QString row(const QString& label, const QString& value) {
   return QStringLiteral("<tr><td width=\"45%\">%1</td><td>%2</td></tr>").arg(label, value);
 }
 
-QString summaryTable(const LotStatistics& lot) {
+QString summaryTable(const LotSummary& lot, const LotSelection& selection) {
   QString html = QStringLiteral("<h3>Yield</h3><table cellpadding=\"3\" cellspacing=\"0\">");
   html += row(QStringLiteral("Units tested"), QString::number(lot.units));
   html += row(QStringLiteral("First-pass yield (first attempt passed)"),
@@ -62,47 +63,48 @@ QString summaryTable(const LotStatistics& lot) {
   html += row(QStringLiteral("ABORTED runs (not attempts)"), QString::number(lot.abortedRuns));
   html +=
       row(QStringLiteral("Incomplete runs (not attempts)"), QString::number(lot.incompleteRuns));
+  html += row(QStringLiteral("Left out: engineering runs"),
+              QString::number(selection.leftOutEngineering));
   html +=
-      row(QStringLiteral("Left out: engineering runs"), QString::number(lot.leftOutEngineering));
-  html += row(QStringLiteral("Left out: simulated runs"), QString::number(lot.leftOutSimulated));
+      row(QStringLiteral("Left out: simulated runs"), QString::number(selection.leftOutSimulated));
   return html + QStringLiteral("</table>");
 }
 
-QString paretoTable(const LotStatistics& lot) {
+QString paretoTable(const LotSummary& lot) {
   QString html = QStringLiteral("<h3>First failing measurements</h3>");
-  if (lot.pareto.empty()) {
+  if (lot.firstFailures.empty()) {
     return html + QStringLiteral("<p>No attempt failed.</p>");
   }
-  int total = 0;
-  for (const ParetoEntry& entry : lot.pareto) {
-    total += entry.failures;
+  int64_t total = 0;
+  for (const FailureCount& entry : lot.firstFailures) {
+    total += entry.runs;
   }
   html += QStringLiteral(
       "<table width=\"100%\" border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr>"
       "<th align=\"left\">Measurement</th><th align=\"right\">Failed attempts</th>"
       "<th align=\"right\">Share</th><th align=\"right\">Cumulative</th></tr>");
-  int cumulative = 0;
-  for (const ParetoEntry& entry : lot.pareto) {
-    cumulative += entry.failures;
+  int64_t cumulative = 0;
+  for (const FailureCount& entry : lot.firstFailures) {
+    cumulative += entry.runs;
     html += QStringLiteral(
                 "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                 "<td align=\"right\">%4</td></tr>")
                 .arg(escaped(entry.measurement))
-                .arg(entry.failures)
-                .arg(percent(static_cast<double>(entry.failures) / total),
-                     percent(static_cast<double>(cumulative) / total));
+                .arg(entry.runs)
+                .arg(percent(static_cast<double>(entry.runs) / static_cast<double>(total)),
+                     percent(static_cast<double>(cumulative) / static_cast<double>(total)));
   }
   return html + QStringLiteral("</table>");
 }
 
-QString spreadTable(const LotStatistics& lot) {
+QString spreadTable(const LotSummary& lot) {
   QString html = QStringLiteral(
       "<h3>Measurements</h3><table width=\"100%\" border=\"1\" cellpadding=\"3\" "
       "cellspacing=\"0\"><tr><th align=\"left\">Measurement</th><th align=\"left\">Unit</th>"
       "<th align=\"right\">Count</th><th align=\"right\">Mean</th><th align=\"right\">Std dev</th>"
       "<th align=\"right\">Min</th><th align=\"right\">Max</th><th align=\"right\">Low</th>"
       "<th align=\"right\">High</th><th align=\"right\">Cpk</th></tr>");
-  for (const MeasurementSpread& m : lot.measurements) {
+  for (const MeasurementSpread& m : lot.spreads) {
     const bool values = m.count > 0;
     html += QStringLiteral(
                 "<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
@@ -121,7 +123,7 @@ QString spreadTable(const LotStatistics& lot) {
   return html + QStringLiteral("</table>");
 }
 
-QString lotHtml(const LotReportInput& input, const LotStatistics& lot) {
+QString lotHtml(const LotReportInput& input, const LotSelection& selection, const LotSummary& lot) {
   QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
   html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
               .arg(input.planName.isEmpty() ? QStringLiteral("any") : escaped(input.planName),
@@ -138,14 +140,28 @@ QString lotHtml(const LotReportInput& input, const LotStatistics& lot) {
     html += QStringLiteral("<p><b>This report includes %1.</b></p>")
                 .arg(included.join(QStringLiteral(" and ")));
   }
-  return html + summaryTable(lot) + paretoTable(lot) + spreadTable(lot);
+  return html + summaryTable(lot, selection) + paretoTable(lot) + spreadTable(lot);
 }
 
 }  // namespace
 
+LotSelection selectLotRuns(const LotReportInput& input) {
+  LotSelection selection;
+  for (const TestRecord& run : input.runs) {
+    if (!run.plan.approved && !input.includeEngineering) {
+      ++selection.leftOutEngineering;
+    } else if (run.simulated && !input.includeSimulated) {
+      ++selection.leftOutSimulated;
+    } else {
+      selection.counted.push_back(run);
+    }
+  }
+  return selection;
+}
+
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error) {
-  const LotStatistics lot =
-      lotStatistics(input.runs, input.includeEngineering, input.includeSimulated);
+  const LotSelection selection = selectLotRuns(input);
+  const LotSummary lot = summarizeLot(selection.counted);
   const QString title = QStringLiteral("Lot report from %1").arg(localTimeReadable(input.sinceMs));
   QStringList marks;
   if (input.includeEngineering) {
@@ -155,6 +171,6 @@ bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* err
     marks << QStringLiteral("SIMULATED");
   }
   return writePagedPdf(
-      output, {title, title, marks}, [&](QTextDocument&, double) { return lotHtml(input, lot); },
-      error);
+      output, {title, title, marks},
+      [&](QTextDocument&, double) { return lotHtml(input, selection, lot); }, error);
 }

@@ -13,10 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "LotStatistics.h"
+#include "TestRecord.h"
 
 struct LotReportInput {
-  std::vector<LotRun> runs;
+  // The runs of the span, with their measurements; in any order.
+  std::vector<TestRecord> runs;
   // UTC epoch milliseconds; since inclusive, until exclusive.
   int64_t sinceMs = 0;
   std::optional<int64_t> untilMs;
@@ -27,6 +28,16 @@ struct LotReportInput {
   bool includeSimulated = false;
   int64_t issuedMs = 0;
 };
+
+struct LotSelection {
+  // The runs the report counts, and how many it left out (a run both of an
+  // unapproved plan and simulated counts as engineering).
+  std::vector<TestRecord> counted;
+  int leftOutEngineering = 0;
+  int leftOutSimulated = 0;
+};
+
+LotSelection selectLotRuns(const LotReportInput& input);
 
 // Needs a QGuiApplication. False, with *error, when it cannot be written.
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error);

@@ -167,6 +167,8 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"measure", "--max-hz", "1,5"}, "--max-hz: '1,5'"},
       {{"measure", "--min-hz", "5", "--max-hz", "1"}, "--min-hz is above --max-hz"},
       {{"measure", "--bogus"}, "bogus"},
+      // The program's own options go before the command.
+      {{"status", "--address", "240"}, "--address is an option of the program, not of the command"},
       {{"measure", "--gate", "0"}, "--gate: '0' is not a time from 1 to 655 ms, or auto"},
       {{"measure", "--gate", "656"}, "--gate: '656'"},
       {{"measure", "--gate", "Auto"}, "--gate: 'Auto'"},
@@ -202,6 +204,18 @@ TEST(CtlCommandLine, HelpAndVersionEndWithStatusZero) {
     EXPECT_FALSE(result.request);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(shown.empty());
+  }
+}
+
+// A terminal of 80 columns shows the help without lines running over.
+TEST(CtlCommandLine, HelpFitsEightyColumns) {
+  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"mode", "--help"}}) {
+    testing::internal::CaptureStdout();
+    parse(arguments);
+    const QString shown = QString::fromStdString(testing::internal::GetCapturedStdout());
+    for (const QString& line : shown.split('\n')) {
+      EXPECT_LE(line.size(), 80) << line.toStdString();
+    }
   }
 }
 

@@ -1,7 +1,15 @@
 // The lot report on a small lot whose figures are worked out by hand: nine
 // units, thirteen runs, among them a retest that passed, an ERROR and an
 // ABORTED run before a pass, a run never finished, and an engineering and a
-// simulated run that count only when asked for.
+// simulated run that count only when asked for. Read back with pdftotext.
+//
+// First attempts passed: U1, U4 (its ERROR is no attempt), U5 of U1..U6;
+// last ones: U1, U2, U4, U5. First failures: f_0mV for U2's first and both
+// of U6's, gain for U3. f_0mV over the eight attempts: 2000 2060 2010 2000
+// 1990 2000 1940 2055, mean 2006.875, squares about it 10046.875, sd
+// sqrt(10046.875 / 7) = 37.885, Cpk min(43.125, 56.875) / (3 sd) = 0.38;
+// gain 1.00 1.00 1.00 1.05 0.99 1.01 1.04 1.00, mean 1.01125, sd 0.02167,
+// Cpk min(0.01875, 0.04125) / (3 sd) = 0.29.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -12,6 +20,7 @@
 #include <memory>
 
 #include "LotReport.h"
+#include "TestRecord.h"
 
 namespace {
 
@@ -48,11 +57,13 @@ MeasurementRecord measurement(const char* name, const char* unit, double value, 
 }
 
 // f_0mV, then gain, as the plan measures them; none for a run that
-// measured nothing.
-LotRun run(const char* serial, int minute, std::optional<Outcome> outcome,
-           std::optional<double> hertz = std::nullopt, std::optional<double> gain = std::nullopt) {
-  LotRun lotRun;
+// measured nothing. Of an approved plan, on the real module.
+TestRecord run(const char* serial, int minute, std::optional<Outcome> outcome,
+               std::optional<double> hertz = std::nullopt,
+               std::optional<double> gain = std::nullopt) {
+  TestRecord lotRun;
   lotRun.serial = QLatin1String(serial);
+  lotRun.plan.approved = true;
   lotRun.startedMs = kStart + int64_t{60'000} * minute;
   lotRun.outcome = outcome;
   if (hertz) {
@@ -64,8 +75,8 @@ LotRun run(const char* serial, int minute, std::optional<Outcome> outcome,
   return lotRun;
 }
 
-std::vector<LotRun> smallLot() {
-  std::vector<LotRun> runs = {
+std::vector<TestRecord> smallLot() {
+  std::vector<TestRecord> runs = {
       run("U2", 2, Outcome::Pass, 2010, 1.00),  // U2's retest, listed before its first run
       run("U1", 0, Outcome::Pass, 2000, 1.00),  run("U2", 1, Outcome::Fail, 2060, 1.00),
       run("U3", 3, Outcome::Fail, 2000, 1.05),  run("U4", 4, Outcome::Error),
@@ -74,80 +85,24 @@ std::vector<LotRun> smallLot() {
       run("U6", 9, Outcome::Fail, 2055, 1.00),  run("U7", 10, std::nullopt, 2000),
       run("U8", 11, Outcome::Pass, 2000, 1.00), run("U9", 12, Outcome::Fail, 2100, 1.00),
   };
-  runs[11].engineering = true;
+  runs[11].plan.approved = false;
   runs[12].simulated = true;
   return runs;
 }
 
-TEST(LotStatisticsTest, YieldsParetoAndSpreadAsWorkedOutByHand) {
-  const LotStatistics lot = lotStatistics(smallLot(), false, false);
-  EXPECT_EQ(lot.leftOutEngineering, 1);
-  EXPECT_EQ(lot.leftOutSimulated, 1);
-  EXPECT_EQ(lot.errorRuns, 1);
-  EXPECT_EQ(lot.abortedRuns, 1);
-  EXPECT_EQ(lot.incompleteRuns, 1);
-  // U1 P; U2 F, P; U3 F; U4 P; U5 P; U6 F, F.
-  EXPECT_EQ(lot.attempts, 8);
-  EXPECT_EQ(lot.units, 6);
-  // First attempts passed: U1, U4 (its ERROR is no attempt), U5.
-  EXPECT_EQ(lot.firstPassUnits, 3);
-  EXPECT_DOUBLE_EQ(lot.firstPassYield().value(), 0.5);
-  // Last attempts passed: U1, U2, U4, U5.
-  EXPECT_EQ(lot.finalPassUnits, 4);
-  EXPECT_DOUBLE_EQ(lot.finalYield().value(), 4.0 / 6.0);
-
-  // First failures: f_0mV for U2's first and both of U6's, gain for U3.
-  ASSERT_EQ(lot.pareto.size(), 2u);
-  EXPECT_EQ(lot.pareto[0].measurement, QStringLiteral("f_0mV"));
-  EXPECT_EQ(lot.pareto[0].failures, 3);
-  EXPECT_EQ(lot.pareto[1].measurement, QStringLiteral("gain"));
-  EXPECT_EQ(lot.pareto[1].failures, 1);
-
-  // f_0mV over the eight attempts: 2000 2060 2010 2000 1990 2000 1940 2055,
-  // sum 16055, mean 2006.875, squares about it 10046.875, sd sqrt(10046.875
-  // / 7) = 37.88493, Cpk min(43.125, 56.875) / (3 sd) = 0.37944.
-  ASSERT_EQ(lot.measurements.size(), 2u);
-  const MeasurementSpread& hertz = lot.measurements[0];
-  EXPECT_EQ(hertz.name, QStringLiteral("f_0mV"));
-  EXPECT_EQ(hertz.count, 8);
-  EXPECT_DOUBLE_EQ(hertz.mean, 2006.875);
-  EXPECT_NEAR(hertz.standardDeviation.value(), 37.88493, 1e-5);
-  EXPECT_EQ(hertz.minimum, 1940);
-  EXPECT_EQ(hertz.maximum, 2060);
-  EXPECT_NEAR(hertz.cpk.value(), 0.37944, 1e-5);
-  // gain: 1.00 1.00 1.00 1.05 0.99 1.01 1.04 1.00, mean 1.01125, sd
-  // 0.021671, Cpk min(0.01875, 0.04125) / (3 sd) = 0.28840.
-  const MeasurementSpread& gain = lot.measurements[1];
-  EXPECT_EQ(gain.count, 8);
-  EXPECT_NEAR(gain.mean, 1.01125, 1e-12);
-  EXPECT_NEAR(gain.standardDeviation.value(), 0.021671, 1e-6);
-  EXPECT_NEAR(gain.cpk.value(), 0.28840, 1e-5);
-}
-
-TEST(LotStatisticsTest, EngineeringAndSimulatedRunsCountWhenAskedFor) {
-  const LotStatistics lot = lotStatistics(smallLot(), true, true);
-  EXPECT_EQ(lot.leftOutEngineering + lot.leftOutSimulated, 0);
-  EXPECT_EQ(lot.units, 8);
-  EXPECT_EQ(lot.firstPassUnits, 4);
-  EXPECT_EQ(lot.finalPassUnits, 5);
-  EXPECT_EQ(lot.pareto[0].failures, 4);
-}
-
-TEST(LotStatisticsTest, NoSpreadNoCpk) {
-  const LotStatistics lot = lotStatistics(
-      {run("A", 0, Outcome::Pass, 2000, 1.0), run("B", 1, Outcome::Pass, 2000)}, false, false);
-  EXPECT_EQ(lot.measurements[0].standardDeviation.value(), 0);
-  EXPECT_FALSE(lot.measurements[0].cpk);
-  EXPECT_EQ(lot.measurements[1].count, 1);
-  EXPECT_FALSE(lot.measurements[1].standardDeviation);
-  EXPECT_FALSE(lotStatistics({}, false, false).firstPassYield());
-  LotRun yesOrNo = run("C", 2, Outcome::Fail);
-  yesOrNo.measurements.push_back(measurement("monotonic", "", 0, 1, 1));
-  LotRun yes = run("D", 3, Outcome::Pass);
-  yes.measurements.push_back(measurement("monotonic", "", 1, 1, 1));
-  const LotStatistics twoWays = lotStatistics({yesOrNo, yes}, false, false);
-  EXPECT_GT(twoWays.measurements[0].standardDeviation.value(), 0);
-  EXPECT_FALSE(twoWays.measurements[0].cpk);
+TEST(LotReportTest, EngineeringAndSimulatedRunsAreLeftOutUnlessAskedFor) {
+  LotReportInput input;
+  input.runs = smallLot();
+  const LotSelection usual = selectLotRuns(input);
+  EXPECT_EQ(usual.counted.size(), 11u);
+  EXPECT_EQ(usual.leftOutEngineering, 1);
+  EXPECT_EQ(usual.leftOutSimulated, 1);
+  input.includeEngineering = true;
+  const LotSelection engineering = selectLotRuns(input);
+  EXPECT_EQ(engineering.counted.size(), 12u);
+  EXPECT_EQ(engineering.leftOutSimulated, 1);
+  input.includeSimulated = true;
+  EXPECT_EQ(selectLotRuns(input).counted.size(), 13u);
 }
 
 QString pdfText(const LotReportInput& input) {
