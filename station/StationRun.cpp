@@ -23,7 +23,7 @@ RunDone notRun(TestRecord record, const QString& why) {
 }  // namespace
 
 RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
-                    const RunProgress& progress) {
+                    const RunProgress& progress, const std::function<void(int runs)>& begun) {
   TestRecord record = newTestRecord(order.plan, order.serial, order.bench);
   QString error;
   bool unreachable = false;
@@ -40,6 +40,9 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
   if (store && !store->beginRun(record)) {
     return notRun(record, store->lastError());
+  }
+  if (store) {
+    begun(store->runCount(record.serial));
   }
   TVicPort port;
   if (port.OpenDriver()) {

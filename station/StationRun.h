@@ -10,6 +10,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "DatabaseAddress.h"
 #include "PlanFile.h"
@@ -39,6 +40,7 @@ struct RunDone {
 // ERROR without a run when the store cannot be used for any reason but a
 // PostgreSQL server out of reach (a missing driver, a store refused), or the
 // run cannot be begun in it: the bench's to mend first, as for the command
-// line.
+// line. `begun` is told the serial's runs in the store, this one included,
+// once the run is begun there, so that a unit tested before shows it.
 RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
-                    const RunProgress& progress);
+                    const RunProgress& progress, const std::function<void(int runs)>& begun);

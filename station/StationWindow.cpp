@@ -389,7 +389,12 @@ void StationWindow::startRun(const QString& typed) {
     postTo(this, [this, taken, planned] { showProgress(taken, planned); });
   };
   m_runThread->post([this, order, progress] {
-    const RunDone done = carryOutRun(order, m_stop, progress);
+    const auto begun = [this, serial = order.serial](int runs) {
+      postTo(this, [this, serial, runs] {
+        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
+      });
+    };
+    const RunDone done = carryOutRun(order, m_stop, progress, begun);
     postTo(this, [this, done] { showDone(done); });
   });
 }

@@ -296,6 +296,9 @@ class StationWindowTest : public QObject {
     waitForVerdict(window);
     QTest::mouseClick(window.findChild<QPushButton*>("retest"), Qt::LeftButton);
     QVERIFY(window.running());
+    // Said while it runs, as soon as the run is in the store.
+    QTRY_VERIFY2(window.running() && detailOf(window).contains("run 2 of this serial"),
+                 qPrintable(detailOf(window)));
     waitForVerdict(window);
     QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
     QVERIFY2(detailOf(window).contains("run 2 of this serial"), qPrintable(detailOf(window)));
