@@ -1,97 +1,18 @@
 // `report RUN --output FILE.pdf`, a run's certificate, and `report --since
-// DATE ... --output FILE.pdf`, a lot's report. The PDF is written beside its
-// place under a name of its own and linked into place only when whole, so
-// that a failed write leaves nothing, and a file already there is never
-// replaced.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// DATE ... --output FILE.pdf`, a lot's report. Each PDF is written whole or
+// not at all, never over a file already there (NewPdfFile.h).
 #include <QDateTime>
-#include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstring>
-#include <functional>
 
-#include "Certificate.h"
+#include "CertificateFile.h"
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "LotReport.h"
 #include "LotSummary.h"
+#include "NewPdfFile.h"
 #include "StoreCommands.h"
 
 namespace {
-
-std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& record) {
-  RunFilter filter;
-  filter.serial = record.serial;
-  filter.untilMs = record.startedMs + 1;
-  std::vector<EarlierRun> earlier;
-  for (const RunSummary& run : store.listRuns(filter).value_or(std::vector<RunSummary>{})) {
-    if (run.runId != record.runId) {
-      earlier.push_back({run.runId, run.startedMs, run.outcome, run.plan.name, run.plan.version});
-    }
-  }
-  return earlier;
-}
-
-// Puts the written file under its name, which must still be free: a hard
-// link, which fails when the name is taken where a rename would replace.
-// A file system without hard links (a FAT memory stick) gets a copy made
-// under the new name only, removed again if it cannot be made whole.
-bool placeWhole(QFile& written, const QString& path, QString* error) {
-  const QByteArray name = QFile::encodeName(path);
-  if (link(QFile::encodeName(written.fileName()).constData(), name.constData()) == 0) {
-    return true;
-  }
-  if (errno != EPERM && errno != EOPNOTSUPP) {
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  QFile copy(path);
-  if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    *error = copy.errorString();
-    return false;
-  }
-  if (!written.seek(0) || copy.write(written.readAll()) != written.size() || !copy.flush() ||
-      fsync(copy.handle()) != 0) {
-    *error = copy.errorString();
-    copy.remove();
-    return false;
-  }
-  return true;
-}
-
-// Writes the PDF that `write` makes beside `path` under a name of its own,
-// then puts it in place. 0, or 2 with the reason on standard error.
-int writeNewPdf(const QString& path, const std::function<bool(QIODevice&, QString*)>& write) {
-  const QFileInfo target(path);
-  if (target.exists() || target.isSymLink()) {
-    return reportError(
-        QStringLiteral("%1 exists already; give another --output or move it away").arg(path));
-  }
-  QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral(".XXXXXX"));
-  if (!file.open()) {
-    return reportError(QStringLiteral("cannot write %1: %2; choose another --output")
-                           .arg(path, file.errorString()));
-  }
-  // Readable as any new file of the user's is, not only by the user as a
-  // temporary file is.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(file.handle(), 0666 & ~mask);
-  QString error;
-  if (!write(file, &error) || !file.flush() || fsync(file.handle()) != 0) {
-    return reportError(QStringLiteral("cannot write %1: %2")
-                           .arg(path, error.isEmpty() ? file.errorString() : error));
-  }
-  if (!placeWhole(file, target.absoluteFilePath(), &error)) {
-    return reportError(QStringLiteral("cannot write %1: %2").arg(path, error));
-  }
-  return 0;
-}
 
 // The lot's runs with their measurements, as records of what a lot's
 // report reads (no steps, no sweeps).
@@ -137,11 +58,9 @@ int runReport(ResultsStore& store, const StoreRequest& request) {
   }
   const CertificateInput input{*record, earlierRuns(store, *record),
                                QDateTime::currentMSecsSinceEpoch()};
-  const int status = writeNewPdf(request.outputPath, [&](QIODevice& output, QString* error) {
-    return writeCertificate(input, output, error);
-  });
-  if (status != 0) {
-    return status;
+  QString error;
+  if (!writeCertificateFile(input, request.outputPath, &error)) {
+    return reportError(error + QStringLiteral("; give another --output"));
   }
   printText(
       stdout,
@@ -165,11 +84,12 @@ int runLotReport(ResultsStore& store, const StoreRequest& request) {
   input.includeEngineering = request.includeEngineering;
   input.includeSimulated = request.includeSimulated;
   input.issuedMs = QDateTime::currentMSecsSinceEpoch();
-  const int status = writeNewPdf(request.outputPath, [&](QIODevice& output, QString* error) {
-    return writeLotReport(input, output, error);
-  });
-  if (status != 0) {
-    return status;
+  QString error;
+  const bool written = writeNewPdf(
+      request.outputPath,
+      [&](QIODevice& output, QString* why) { return writeLotReport(input, output, why); }, &error);
+  if (!written) {
+    return reportError(error + QStringLiteral("; give another --output"));
   }
   const LotSummary lot = summarizeLot(selectLotRuns(input).counted);
   printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")

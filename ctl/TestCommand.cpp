@@ -1,13 +1,10 @@
 // test: one unit held to a plan, its record kept in the results store from
 // its first step on, so that a run cut short by a kill or a power cut is
 // still there, marked incomplete.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSysInfo>
-#include <QUuid>
 #include <cstdio>
 
 #include "CommandLine.h"
@@ -15,6 +12,7 @@
 #include "PlanFile.h"
 #include "PlanText.h"
 #include "ResultsStore.h"
+#include "RunStart.h"
 #include "SerialNumber.h"
 #include "Spool.h"
 #include "TestRunner.h"
@@ -25,28 +23,10 @@ namespace {
 constexpr int kFailStatus = 1;
 constexpr int kBarWidth = 30;
 
-QString loginName() {
-  if (const passwd* entry = getpwuid(geteuid())) {
-    return QString::fromLocal8Bit(entry->pw_name);
-  }
-  return qEnvironmentVariable("USER");
-}
-
 TestRecord newRecord(const CtlRequest& request, const PlanFile& file, const QString& serial) {
-  TestRecord record;
-  record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-  record.serial = serial;
-  record.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, false};
-  record.planText = file.text;
-  record.login = loginName();
-  record.operatorName =
-      request.test.operatorName.isEmpty() ? record.login : request.test.operatorName;
-  record.station =
-      request.test.station.isEmpty() ? QSysInfo::machineHostName() : request.test.station;
-  record.programVersion = QStringLiteral(DULO517_VERSION);
-  record.simulated = request.simulated;
-  record.simulatedUnit = request.simulatedUnit;
-  return record;
+  return newTestRecord(file, serial,
+                       {request.test.operatorName, request.test.station,
+                        QStringLiteral(DULO517_VERSION), request.simulated, request.simulatedUnit});
 }
 
 // A bar on standard error, only when it is a terminal; each measurement

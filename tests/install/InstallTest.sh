@@ -24,20 +24,28 @@ bin/dulo517
 bin/dulo517-sim
 bin/dulo517ctl
 bin/dulo517ctl-sim
+bin/dulo517-station
+bin/dulo517-station-sim
 $driver_dir/libportlib_hardware.so
 $driver_dir/libportlib_simulated.so
 lib/modules-load.d/dulo517.conf
 share/applications/$appstream_id.desktop
 share/applications/$appstream_id.sim.desktop
+share/applications/$appstream_id.station.desktop
+share/applications/$appstream_id.station-sim.desktop
 share/doc/dulo517/LICENSE
 share/dulo517/plans/production.toml
 share/dulo517/plans/characterisation.toml
 share/icons/hicolor/scalable/apps/dulo517.svg
 share/icons/hicolor/scalable/apps/dulo517-sim.svg
+share/icons/hicolor/scalable/apps/dulo517-station.svg
+share/icons/hicolor/scalable/apps/dulo517-station-sim.svg
 share/man/man1/dulo517.1.gz
 share/man/man1/dulo517-sim.1.gz
 share/man/man1/dulo517ctl.1.gz
 share/man/man1/dulo517ctl-sim.1.gz
+share/man/man1/dulo517-station.1.gz
+share/man/man1/dulo517-station-sim.1.gz
 share/metainfo/$appstream_id.metainfo.xml
 EOF_FILES
 )
@@ -47,6 +55,7 @@ actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 # Run paths only relative to the file, without empty entries (the loader
 # takes those for the current folder).
 for file in bin/dulo517 bin/dulo517-sim bin/dulo517ctl bin/dulo517ctl-sim \
+  bin/dulo517-station bin/dulo517-station-sim \
   "$driver_dir"/libportlib_hardware.so \
   "$driver_dir"/libportlib_simulated.so; do
   runpath=$(readelf -d "$work/prefix/$file" | sed -n 's/.*Library r[un]*path: \[\(.*\)\]/\1/p')
@@ -67,7 +76,8 @@ mv "$work/prefix" "$work/moved"
 bin=$work/moved/bin
 unset LD_LIBRARY_PATH
 for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated \
-  dulo517ctl:portlib_hardware dulo517ctl-sim:portlib_simulated; do
+  dulo517ctl:portlib_hardware dulo517ctl-sim:portlib_simulated \
+  dulo517-station:portlib_hardware dulo517-station-sim:portlib_simulated; do
   executable=$bin/${program%%:*} library=lib${program#*:}.so
   loaded=$(ldd "$executable" | sed -n "s/^[[:space:]]*$library => \(.*\) (0x.*/\1/p")
   [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$driver_dir/$library" ] ||
@@ -99,6 +109,12 @@ stop_window_when_ready env QT_QPA_PLATFORM=offscreen "$bin/dulo517-sim" || statu
 
 [ "$(first_line_of "$bin/dulo517-sim" --version)" = "dulo517-sim $version" ] ||
   fail "dulo517-sim --version"
+
+# The station's command line needs no display either.
+for program in dulo517-station dulo517-station-sim; do
+  [ "$(first_line_of "$bin/$program" --version)" = "$program $version" ] ||
+    fail "$program --version"
+done
 
 # The command-line tool runs from the moved tree, on the simulated module.
 [ "$("${no_display[@]}" "$bin/dulo517ctl-sim" --address 16 --base 16 status)" = "40" ] ||

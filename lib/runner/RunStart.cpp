@@ -1,0 +1,29 @@
+#include "RunStart.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QSysInfo>
+#include <QUuid>
+
+QString loginName() {
+  if (const passwd* entry = getpwuid(geteuid())) {
+    return QString::fromLocal8Bit(entry->pw_name);
+  }
+  return qEnvironmentVariable("USER");
+}
+
+TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunBench& bench) {
+  TestRecord record;
+  record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  record.serial = serial;
+  record.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, false};
+  record.planText = file.text;
+  record.login = loginName();
+  record.operatorName = bench.operatorName.isEmpty() ? record.login : bench.operatorName;
+  record.station = bench.station.isEmpty() ? QSysInfo::machineHostName() : bench.station;
+  record.programVersion = bench.programVersion;
+  record.simulated = bench.simulated;
+  record.simulatedUnit = bench.simulatedUnit;
+  return record;
+}

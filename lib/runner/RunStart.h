@@ -1,0 +1,27 @@
+// A new run's record, before anything is measured: its id, the unit, the
+// plan and the bench. Every front end starts its runs here, so that the
+// command line and the station window keep the same records.
+#pragma once
+
+#include <QString>
+
+#include "PlanFile.h"
+#include "TestRecord.h"
+
+struct RunBench {
+  // As typed; empty: the login's name.
+  QString operatorName;
+  // Empty: the host's name.
+  QString station;
+  QString programVersion;
+  bool simulated = false;
+  // The simulated unit's options, as given.
+  QString simulatedUnit;
+};
+
+// The account that runs the program.
+QString loginName();
+
+// A fresh run id, the serial, the plan's identity and text, and the bench;
+// not approved until the store says so, no times and no outcome yet.
+TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunBench& bench);

@@ -1,0 +1,56 @@
+#include "StationSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "IniFile.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Station");
+const QString kPlanKey = QStringLiteral("Plan");
+const QString kOperatorKey = QStringLiteral("Operator");
+const QString kDatabaseKey = QStringLiteral("Database");
+const QString kGeometryKey = QStringLiteral("Geometry");
+
+}  // namespace
+
+QString stationSettingsPath() {
+  const QString configHome =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (configHome.isEmpty()) {
+    return {};
+  }
+  return QDir(configHome).filePath(QStringLiteral("dulo517/station.ini"));
+}
+
+StationSettingsRead readStationSettings(const QString& path) {
+  StationSettingsRead read;
+  if (path.isEmpty()) {
+    return read;
+  }
+  const FileRead file = IniFile(path).read();
+  const auto value = [&](const QString& key) {
+    return IniFile::valueIn(file.bytes, kSection, key, QString());
+  };
+  read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
+                   QByteArray::fromBase64(value(kGeometryKey).toLatin1())};
+  if (file.state == FileRead::State::Unreadable) {
+    read.message = QStringLiteral("Station settings not read from %1. %2")
+                       .arg(QFileInfo(path).absoluteFilePath(), file.reason)
+                       .trimmed();
+  } else if (!file.notice.isEmpty()) {
+    read.message = path + QStringLiteral(": ") + file.notice;
+  }
+  return read;
+}
+
+void writeStationSettings(const QString& path, const StationSettings& settings) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  IniFile(path).writeStrings(kSection,
+                             {{kPlanKey, settings.planPath},
+                              {kOperatorKey, settings.operatorName},
+                              {kDatabaseKey, settings.database},
+                              {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())}});
+}

@@ -1,0 +1,32 @@
+// What the station remembers between starts, in station.ini in the user's
+// configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
+// with the project's safe replacement of a settings file: the plan last
+// opened, the operator, the database address given with --database, and
+// where the window was.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct StationSettings {
+  QString planPath;
+  QString operatorName;
+  QString database;
+  // QWidget::saveGeometry()'s bytes.
+  QByteArray geometry;
+};
+
+struct StationSettingsRead {
+  StationSettings settings;
+  // Why the file was not read, or what happened while it was; empty when
+  // there is nothing to tell.
+  QString message;
+};
+
+// Empty when the user has no home, and so no configuration folder.
+QString stationSettingsPath();
+
+StationSettingsRead readStationSettings(const QString& path);
+// Every key in one replacement of the file; throws IniWriteError, leaving
+// the file as it was, when it cannot be written.
+void writeStationSettings(const QString& path, const StationSettings& settings);

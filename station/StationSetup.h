@@ -1,0 +1,40 @@
+// What the station window starts with: from its command line, else what it
+// remembered, else the defaults.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "DatabaseAddress.h"
+#include "StationSettings.h"
+
+struct StationSetup {
+  // Empty: none yet; File > Open plan chooses one.
+  QString planPath;
+  // Empty: asked at start.
+  QString operatorName;
+  // --database as given; empty: DULO517_DATABASE, then the remembered
+  // address, then the default store.
+  QString databaseOption;
+  // Empty: the host's name.
+  QString station;
+  bool simulated = false;
+  QString simulatedUnit;
+  uint8_t moduleAddress = 0;
+  // station.ini; empty: nothing is remembered.
+  QString settingsPath;
+};
+
+// --plan FILE, --operator NAME, --database ADDRESS, --station NAME.
+void addStationOptions(QCommandLineParser& parser);
+// The options given; --plan's path made absolute so that it is remembered
+// whatever the folder the next start is in.
+StationSetup readStationOptions(const QCommandLineParser& parser);
+
+// --database's text, else DULO517_DATABASE's, else the remembered one, else
+// the default store; none, with *error one line, for text that is no
+// address.
+std::optional<DatabaseAddress> stationDatabase(const QString& option, const QString& remembered,
+                                               bool simulated, QString* error);

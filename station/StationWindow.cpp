@@ -1,0 +1,669 @@
+#include "StationWindow.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "CertificateFile.h"
+#include "IniFile.h"
+#include "MeasurementText.h"
+#include "RecordTime.h"
+#include "ResultsStore.h"
+#include "SerialNumber.h"
+
+namespace {
+
+// Large enough to read at arm's length.
+constexpr int kVerdictPoints = 56;
+constexpr int kSerialPoints = 26;
+constexpr int kHeaderPoints = 13;
+constexpr int kLastUnits = 8;
+constexpr int kFirstWidth = 1000;
+constexpr int kFirstHeight = 720;
+constexpr int kColumns = 4;
+// While runs wait in the spool, the store is tried again this often.
+constexpr int kSpoolRetryMs = 30000;
+enum Column { kName, kValue, kLimits, kResult };
+
+// Background and text colours; the words say the same without colour.
+const QString kPassStyle = QStringLiteral("background:#1b7f2a; color:white;");
+const QString kFailStyle = QStringLiteral("background:#c01818; color:white;");
+const QString kErrorStyle = QStringLiteral("background:#f0b400; color:black;");
+const QString kAbortedStyle = QStringLiteral("background:#5a5a5a; color:white;");
+const QString kRunningStyle = QStringLiteral("background:#1d4f91; color:white;");
+const QString kWaitingStyle = QStringLiteral("background:#e6e6e6; color:#303030;");
+const QColor kFailRow(255, 205, 205);
+
+QString styleOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Pass:
+      return kPassStyle;
+    case Outcome::Fail:
+      return kFailStyle;
+    case Outcome::Error:
+      return kErrorStyle;
+    case Outcome::Aborted:
+      break;
+  }
+  return kAbortedStyle;
+}
+
+QString capitalised(QString text) {
+  if (!text.isEmpty()) {
+    text[0] = text[0].toUpper();
+  }
+  return text;
+}
+
+QString failedNames(const TestRecord& record) {
+  QStringList names;
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (measurement.outcome == Outcome::Fail) {
+      names << measurement.name;
+    }
+  }
+  return names.join(QStringLiteral(", "));
+}
+
+QString runCountText(int runs) {
+  return runs <= 1 ? QStringLiteral("first run of this serial")
+                   : QStringLiteral("run %1 of this serial").arg(runs);
+}
+
+// "1950 to 2050 Hz"; a control byte's values and open limits without a unit.
+QString limitsWithUnit(const std::optional<double>& low, const std::optional<double>& high,
+                       const std::vector<int>& expected, const QString& unit) {
+  QString limits = limitsText(low, high, expected);
+  if (unit.isEmpty() || !expected.empty() || (!low && !high)) {
+    return limits;
+  }
+  return limits + QLatin1Char(' ') + unit;
+}
+
+QLabel* headerLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPointSize(kHeaderPoints);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace
+
+StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
+    : QMainWindow(parent),
+      m_setup(setup),
+      m_storeThread(std::make_unique<WorkThread>(QStringLiteral("station store"))),
+      m_runThread(std::make_unique<WorkThread>(QStringLiteral("station run"))) {
+  const StationSettingsRead read = readStationSettings(m_setup.settingsPath);
+  m_remembered = read.settings;
+  if (m_setup.operatorName.isEmpty()) {
+    m_setup.operatorName = m_remembered.operatorName;
+  }
+  m_database = stationDatabase(m_setup.databaseOption, m_remembered.database, m_setup.simulated,
+                               &m_databaseError);
+  buildWidgets();
+  buildMenus();
+  // Wide enough for the steps' four columns beside the tally, on a line's
+  // 1024 x 768 screen too.
+  resize(kFirstWidth, kFirstHeight);
+  if (!m_remembered.geometry.isEmpty()) {
+    restoreGeometry(m_remembered.geometry);
+  }
+  const QString planPath = m_setup.planPath.isEmpty() ? m_remembered.planPath : m_setup.planPath;
+  if (!planPath.isEmpty()) {
+    openPlan(planPath);
+  } else {
+    showHeader();
+    setIdle(true);
+  }
+  if (!read.message.isEmpty()) {
+    showStatus(read.message);
+  }
+}
+
+StationWindow::~StationWindow() { m_stop = true; }
+
+void StationWindow::buildWidgets() {
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  m_planLabel = headerLabel(central);
+  m_planLabel->setObjectName(QStringLiteral("plan"));
+  m_benchLabel = headerLabel(central);
+  m_benchLabel->setObjectName(QStringLiteral("bench"));
+  layout->addWidget(m_planLabel);
+  layout->addWidget(m_benchLabel);
+
+  auto* serialRow = new QHBoxLayout;
+  auto* serialLabel = new QLabel(tr("&Serial"), central);
+  m_serial = new QLineEdit(central);
+  m_serial->setObjectName(QStringLiteral("serial"));
+  m_serial->setPlaceholderText(tr("Scan the unit's serial number"));
+  QFont serialFont = m_serial->font();
+  serialFont.setPointSize(kSerialPoints);
+  m_serial->setFont(serialFont);
+  serialLabel->setFont(serialFont);
+  serialLabel->setBuddy(m_serial);
+  m_retestButton = new QPushButton(tr("&Retest"), central);
+  m_retestButton->setObjectName(QStringLiteral("retest"));
+  m_certificateButton = new QPushButton(tr("Save &certificate..."), central);
+  m_certificateButton->setObjectName(QStringLiteral("certificate"));
+  serialRow->addWidget(serialLabel);
+  serialRow->addWidget(m_serial, 1);
+  serialRow->addWidget(m_retestButton);
+  serialRow->addWidget(m_certificateButton);
+  layout->addLayout(serialRow);
+
+  m_verdict = new QLabel(central);
+  m_verdict->setObjectName(QStringLiteral("verdict"));
+  m_verdict->setAlignment(Qt::AlignCenter);
+  QFont verdictFont = m_verdict->font();
+  verdictFont.setPointSize(kVerdictPoints);
+  verdictFont.setBold(true);
+  m_verdict->setFont(verdictFont);
+  m_verdict->setMargin(8);
+  m_verdictDetail = headerLabel(central);
+  m_verdictDetail->setObjectName(QStringLiteral("verdictDetail"));
+  m_verdictDetail->setAlignment(Qt::AlignCenter);
+  m_verdictDetail->setWordWrap(true);
+  layout->addWidget(m_verdict);
+  layout->addWidget(m_verdictDetail);
+
+  auto* progressRow = new QHBoxLayout;
+  m_progress = new QProgressBar(central);
+  m_progress->setObjectName(QStringLiteral("progress"));
+  m_progress->setFormat(tr("%v of %m readings"));
+  m_stopButton = new QPushButton(tr("Stop (Esc)"), central);
+  m_stopButton->setObjectName(QStringLiteral("stop"));
+  progressRow->addWidget(m_progress, 1);
+  progressRow->addWidget(m_stopButton);
+  layout->addLayout(progressRow);
+
+  auto* lower = new QHBoxLayout;
+  m_measurements = new QTableWidget(0, kColumns, central);
+  m_measurements->setObjectName(QStringLiteral("measurements"));
+  m_measurements->setHorizontalHeaderLabels(
+      {tr("Measurement"), tr("Value"), tr("Limits"), tr("Verdict")});
+  m_measurements->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_measurements->horizontalHeader()->setStretchLastSection(true);
+  m_measurements->verticalHeader()->hide();
+  m_measurements->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_measurements->setSelectionMode(QAbstractItemView::NoSelection);
+  lower->addWidget(m_measurements, 3);
+
+  auto* tallyColumn = new QVBoxLayout;
+  m_tally = headerLabel(central);
+  m_tally->setObjectName(QStringLiteral("tally"));
+  m_lastUnits = new QLabel(central);
+  m_lastUnits->setObjectName(QStringLiteral("lastUnits"));
+  m_lastUnits->setTextFormat(Qt::PlainText);
+  m_lastUnits->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  QFont fixed = m_lastUnits->font();
+  fixed.setFamily(QStringLiteral("monospace"));
+  fixed.setStyleHint(QFont::Monospace);
+  m_lastUnits->setFont(fixed);
+  tallyColumn->addWidget(m_tally);
+  tallyColumn->addWidget(m_lastUnits, 1);
+  lower->addLayout(tallyColumn, 2);
+  layout->addLayout(lower, 1);
+  setCentralWidget(central);
+  m_spool = new QLabel(this);
+  m_spool->setObjectName(QStringLiteral("spool"));
+  m_spool->setStyleSheet(kErrorStyle);
+  m_spool->hide();
+  statusBar()->addPermanentWidget(m_spool);
+  m_spoolRetry = new QTimer(this);
+  m_spoolRetry->setSingleShot(true);
+  m_spoolRetry->setInterval(kSpoolRetryMs);
+  connect(m_spoolRetry, &QTimer::timeout, this, &StationWindow::readTally);
+
+  // Enter on a button would stop or restart a run: only a click or Space
+  // presses them, and the scanner's Enter belongs to the serial field.
+  for (QPushButton* button : {m_retestButton, m_certificateButton, m_stopButton}) {
+    button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
+  }
+  connect(m_serial, &QLineEdit::returnPressed, this, [this] { startRun(m_serial->text()); });
+  connect(m_stopButton, &QPushButton::clicked, this, &StationWindow::stopRun);
+  connect(m_retestButton, &QPushButton::clicked, this, &StationWindow::retest);
+  connect(m_certificateButton, &QPushButton::clicked, this, &StationWindow::saveCertificate);
+  m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(m_escape, &QShortcut::activated, this, &StationWindow::stopRun);
+  showVerdict(tr("READY"), tr("Scan a serial number to start the test."), kWaitingStyle);
+}
+
+void StationWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  m_openPlanAction =
+      file->addAction(tr("&Open plan..."), QKeySequence::Open, this, &StationWindow::choosePlan);
+  m_certificateAction = file->addAction(tr("Save &certificate..."), QKeySequence::Save, this,
+                                        &StationWindow::saveCertificate);
+  file->addSeparator();
+  file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+  QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
+  m_operatorAction =
+      operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
+}
+
+void StationWindow::openPlan(const QString& path) {
+  const PlanRead read = readPlanFile(path);
+  if (!read.file) {
+    showStatus(read.error);
+    showVerdict(tr("NO PLAN"), read.error + tr("\nOpen a plan: File > Open plan (Ctrl+O)."),
+                kWaitingStyle);
+    m_plan.reset();
+  } else {
+    m_plan = read.file;
+    m_setup.planPath = QFileInfo(path).absoluteFilePath();
+    m_planApproved.reset();
+    fillPlanRows();
+    remember();
+  }
+  showHeader();
+  setIdle(true);
+  readTally();
+}
+
+void StationWindow::choosePlan() {
+  if (m_running) {
+    return;
+  }
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"),
+                                                    QFileInfo(m_setup.planPath).absolutePath(),
+                                                    tr("Test plans (*.toml)"));
+  if (!path.isEmpty()) {
+    openPlan(path);
+  }
+}
+
+void StationWindow::changeOperator() {
+  if (m_running) {
+    return;
+  }
+  if (const auto name = askOperator(this, m_setup.operatorName)) {
+    m_setup.operatorName = *name;
+    remember();
+    showHeader();
+  }
+  setIdle(true);
+}
+
+void StationWindow::showHeader() {
+  QString title = QStringLiteral("DULO-517 Station");
+  if (m_plan) {
+    const TestPlan& plan = m_plan->plan;
+    QString planText =
+        tr("Plan: %1, version %2, part %3").arg(plan.name, plan.version, plan.partNumber);
+    if (m_planApproved == false) {
+      planText += tr("   ENGINEERING (plan not approved)");
+    }
+    m_planLabel->setText(planText);
+    title += QStringLiteral(" - %1 %2").arg(plan.name, plan.version);
+  } else {
+    m_planLabel->setText(tr("Plan: none. Open one: File > Open plan (Ctrl+O)."));
+  }
+  if (m_setup.simulated) {
+    title += tr(" (simulated module)");
+  }
+  setWindowTitle(title);
+  const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
+  m_benchLabel->setText(
+      tr("Station: %1   Operator: %2   Database: %3")
+          .arg(station, operatorName, m_database ? m_database->display() : m_databaseError));
+}
+
+void StationWindow::fillPlanRows() {
+  m_measurements->setRowCount(0);
+  if (!m_plan) {
+    return;
+  }
+  const std::vector<PlanMeasurement> planned = planMeasurements(m_plan->plan);
+  m_measurements->setRowCount(static_cast<int>(planned.size()));
+  for (int row = 0; row < static_cast<int>(planned.size()); ++row) {
+    const PlanMeasurement& measurement = planned[row];
+    const QString limits = limitsWithUnit(measurement.limits.low, measurement.limits.high,
+                                          measurement.expected, measurement.unit);
+    const QStringList cells{measurement.name, QString(), limits, QString()};
+    for (int column = 0; column < kColumns; ++column) {
+      m_measurements->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+  }
+}
+
+void StationWindow::startRun(const QString& typed) {
+  if (m_running) {
+    return;
+  }
+  if (!m_plan) {
+    showStatus(tr("No plan: open one with File > Open plan (Ctrl+O)."));
+    return;
+  }
+  const SerialCheck serial = checkSerial(typed, m_plan->plan.serialPattern);
+  if (!serial.serial) {
+    showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."), kWaitingStyle);
+    m_serial->selectAll();
+    return;
+  }
+  if (!m_database) {
+    showVerdict(tr("NOT TESTED"), m_databaseError, kWaitingStyle);
+    return;
+  }
+  m_lastSerial = *serial.serial;
+  m_lastRunId.clear();
+  m_serial->setText(m_lastSerial);
+  fillPlanRows();
+  m_progress->setRange(0, plannedReadings(m_plan->plan));
+  m_progress->setValue(0);
+  showVerdict(tr("TESTING"), tr("Serial %1").arg(m_lastSerial), kRunningStyle);
+  showStatus(tr("Testing %1: Esc stops after the reading in progress.").arg(m_lastSerial));
+  m_running = true;
+  m_stop = false;
+  setIdle(false);
+
+  RunOrder order{*m_plan,
+                 m_lastSerial,
+                 {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
+                  m_setup.simulated, m_setup.simulatedUnit},
+                 *m_database,
+                 m_setup.moduleAddress};
+  RunProgress progress;
+  progress.stepFinished = [this](const TestRecord& record, int stepIndex) {
+    postTo(this, [this, record, stepIndex] { showStep(record, stepIndex); });
+  };
+  progress.readingTaken = [this](int taken, int planned) {
+    postTo(this, [this, taken, planned] { showProgress(taken, planned); });
+  };
+  m_runThread->post([this, order, progress] {
+    const auto begun = [this, serial = order.serial](int runs) {
+      postTo(this, [this, serial, runs] {
+        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
+      });
+    };
+    const RunDone done = carryOutRun(order, m_stop, progress, begun);
+    postTo(this, [this, done] { showDone(done); });
+  });
+}
+
+void StationWindow::stopRun() {
+  if (m_running && !m_stop) {
+    m_stop = true;
+    showStatus(tr("Stopping: the run ends after the reading in progress."));
+  }
+}
+
+void StationWindow::retest() {
+  if (!m_lastSerial.isEmpty()) {
+    startRun(m_lastSerial);
+  }
+}
+
+void StationWindow::showStep(const TestRecord& record, int stepIndex) {
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (measurement.stepIndex != stepIndex) {
+      continue;
+    }
+    const QList<QTableWidgetItem*> found =
+        m_measurements->findItems(measurement.name, Qt::MatchExactly);
+    for (QTableWidgetItem* nameItem : found) {
+      if (nameItem->column() != kName) {
+        continue;
+      }
+      const int row = nameItem->row();
+      const bool failed = measurement.outcome == Outcome::Fail;
+      m_measurements->item(row, kValue)->setText(measurementValueText(measurement));
+      m_measurements->item(row, kLimits)
+          ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
+                                   measurement.unit));
+      QTableWidgetItem* result = m_measurements->item(row, kResult);
+      result->setText(outcomeName(measurement.outcome));
+      QFont font = result->font();
+      font.setBold(failed);
+      result->setFont(font);
+      for (int column = 0; column < kColumns; ++column) {
+        m_measurements->item(row, column)->setBackground(failed ? QBrush(kFailRow) : QBrush());
+      }
+      m_measurements->scrollToItem(nameItem);
+    }
+  }
+}
+
+void StationWindow::showProgress(int taken, int planned) {
+  m_progress->setRange(0, planned);
+  m_progress->setValue(taken);
+}
+
+void StationWindow::showDone(const RunDone& done) {
+  const TestRecord& record = done.record;
+  const Outcome outcome = record.outcome.value_or(Outcome::Error);
+  m_running = false;
+  m_lastRunId = done.runCount > 0 ? record.runId : QString();
+  if (done.runCount > 0) {
+    m_planApproved = record.plan.approved;
+  }
+  QString detail = tr("Serial %1").arg(record.serial);
+  if (done.runCount > 0) {
+    detail += QStringLiteral(", ") + runCountText(done.runCount);
+  }
+  if (done.spooled) {
+    detail += tr(", record spooled: the store cannot be reached");
+  }
+  if (outcome == Outcome::Fail) {
+    detail += tr("\nOut of limits: %1").arg(failedNames(record));
+  } else if (!record.reason.isEmpty()) {
+    detail += QStringLiteral("\n") + capitalised(record.reason);
+  }
+  showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  if (done.runCount > 0) {
+    showStatus(
+        tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
+  } else if (done.spooled) {
+    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcomeName(outcome), done.storeError));
+    m_spool->setText(tr(" Spooled runs wait for the store, not uploaded yet "));
+    m_spool->setToolTip(done.storeError);
+    m_spool->show();
+  } else if (!done.spoolError.isEmpty()) {
+    showStatus(tr("%1 %2 NOT KEPT: %3; %4")
+                   .arg(record.serial, outcomeName(outcome), done.storeError, done.spoolError));
+  } else {
+    showStatus(tr("%1 not tested: %2").arg(record.serial, done.storeError));
+  }
+  showHeader();
+  setIdle(true);
+  readTally();
+  emit runFinished();
+  if (m_closeWhenDone) {
+    close();
+  }
+}
+
+void StationWindow::showVerdict(const QString& words, const QString& detail, const QString& style) {
+  m_verdict->setText(words);
+  m_verdict->setStyleSheet(style);
+  m_verdictDetail->setText(detail);
+}
+
+void StationWindow::readTally() {
+  if (!m_database) {
+    return;
+  }
+  const DatabaseAddress database = *m_database;
+  const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  const std::optional<PlanIdentity> plan =
+      m_plan ? std::optional<PlanIdentity>({m_plan->plan.name, m_plan->plan.version,
+                                            m_plan->plan.partNumber, m_plan->sha256, false})
+             : std::nullopt;
+  m_storeThread->post([this, database, station, plan] {
+    const SyncResult sync = syncSpool(spoolFolder());
+    postTo(this, [this, sync] { showSpool(sync); });
+    QString error;
+    DayTally tally;
+    bool approved = false;
+    if (const auto store = ResultsStore::open(database, &error)) {
+      RunFilter today;
+      today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+      const auto runs = store->listRuns(today);
+      if (runs) {
+        tally = tallyOf(*runs, station, kLastUnits);
+      } else {
+        error = store->lastError();
+      }
+      approved = plan && store->isApproved(*plan);
+    }
+    postTo(this, [this, tally, approved, error] { showTally(tally, approved, error); });
+  });
+}
+
+void StationWindow::showTally(const DayTally& tally, bool approved, const QString& error) {
+  if (!error.isEmpty()) {
+    m_tally->setText(tr("Today: the store cannot be read"));
+    showStatus(error);
+    emit tallyShown();
+    return;
+  }
+  if (m_plan) {
+    m_planApproved = approved;
+    showHeader();
+  }
+  m_tally->setText(tr("Today at this station: %1 tested, %2 passed, yield %3")
+                       .arg(tally.tested)
+                       .arg(tally.passed)
+                       .arg(yieldText(tally)));
+  QStringList lines;
+  for (const RunSummary& run : tally.last) {
+    lines
+        << QStringLiteral("%1  %2  %3")
+               .arg(QDateTime::fromMSecsSinceEpoch(run.startedMs).toString(QStringLiteral("HH:mm")),
+                    (run.outcome ? outcomeName(*run.outcome) : tr("UNFINISHED")).leftJustified(10),
+                    run.serial);
+  }
+  m_lastUnits->setText(lines.isEmpty() ? tr("No unit tested yet today.")
+                                       : tr("Last units:\n") + lines.join(QLatin1Char('\n')));
+  emit tallyShown();
+}
+
+void StationWindow::showSpool(const SyncResult& sync) {
+  if (sync.errors.isEmpty()) {
+    if (sync.uploaded > 0) {
+      showStatus(tr("Spooled runs uploaded: %1.").arg(sync.uploaded));
+    }
+    m_spool->hide();
+    return;
+  }
+  m_spool->setText(
+      tr(" Spooled runs wait for the store: %1, not uploaded yet ").arg(sync.errors.size()));
+  m_spool->setToolTip(sync.errors.join(QLatin1Char('\n')));
+  m_spool->show();
+  m_spoolRetry->start();
+}
+
+void StationWindow::saveCertificate() {
+  if (m_running || m_lastRunId.isEmpty() || !m_database) {
+    showStatus(tr("No finished run to certify yet."));
+    return;
+  }
+  const QString suggested = QStringLiteral("%1-%2.pdf").arg(m_lastSerial, m_lastRunId.left(8));
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("Save certificate"), QDir::home().filePath(suggested),
+                                   tr("PDF (*.pdf)"), nullptr, QFileDialog::DontConfirmOverwrite);
+  setIdle(true);
+  if (path.isEmpty()) {
+    return;
+  }
+  const DatabaseAddress database = *m_database;
+  const QString runId = m_lastRunId;
+  showStatus(tr("Writing the certificate to %1...").arg(path));
+  m_storeThread->post([this, database, runId, path] {
+    QString error;
+    if (const auto store = ResultsStore::open(database, &error)) {
+      if (const auto record = store->loadRun(runId)) {
+        const CertificateInput input{*record, earlierRuns(*store, *record),
+                                     QDateTime::currentMSecsSinceEpoch()};
+        writeCertificateFile(input, path, &error);
+      } else {
+        error = store->lastError();
+      }
+    }
+    const QString text = error.isEmpty() ? tr("Certificate saved: %1").arg(path)
+                                         : tr("Certificate not saved: %1").arg(error);
+    postTo(this, [this, text] { showStatus(text); });
+  });
+}
+
+void StationWindow::setIdle(bool idle) {
+  const bool ready = idle && m_plan.has_value();
+  m_serial->setEnabled(ready);
+  m_retestButton->setEnabled(ready && !m_lastSerial.isEmpty());
+  m_certificateButton->setEnabled(idle && !m_lastRunId.isEmpty());
+  m_certificateAction->setEnabled(idle && !m_lastRunId.isEmpty());
+  m_openPlanAction->setEnabled(idle);
+  m_operatorAction->setEnabled(idle);
+  m_stopButton->setEnabled(!idle);
+  m_escape->setEnabled(!idle);
+  if (ready) {
+    // The next scan replaces what the field holds.
+    m_serial->setFocus();
+    m_serial->selectAll();
+  } else if (!idle) {
+    m_measurements->setFocus();
+  }
+}
+
+void StationWindow::remember() {
+  if (m_setup.settingsPath.isEmpty()) {
+    return;
+  }
+  StationSettings settings = m_remembered;
+  settings.planPath = m_setup.planPath;
+  settings.operatorName = m_setup.operatorName;
+  if (!m_setup.databaseOption.isEmpty() && m_database) {
+    settings.database = m_database->display();
+  }
+  settings.geometry = saveGeometry();
+  try {
+    writeStationSettings(m_setup.settingsPath, settings);
+    m_remembered = settings;
+  } catch (const IniWriteError& error) {
+    showStatus(QString::fromUtf8(error.what()));
+  }
+}
+
+void StationWindow::showStatus(const QString& text) { statusBar()->showMessage(text); }
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+  if (m_running) {
+    m_closeWhenDone = true;
+    stopRun();
+    event->ignore();
+    return;
+  }
+  remember();
+  event->accept();
+}
+
+std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
+  bool ok = false;
+  const QString name =
+      QInputDialog::getText(parent, QObject::tr("DULO-517 Station"),
+                            QObject::tr("Operator (as it is to appear on the records):"),
+                            QLineEdit::Normal, remembered, &ok)
+          .trimmed();
+  if (!ok || name.isEmpty()) {
+    return std::nullopt;
+  }
+  return name;
+}

@@ -1,0 +1,113 @@
+// The production test at the line: the plan locked, the serial field always
+// ready for the scanner, the steps filling in live, a large verdict that
+// stays until the next scan, the failing rows plain to see, a retest, the
+// certificate, and the day's tally. Keyboard alone will do. The run and
+// every store read happen on threads of their own; the window only shows.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "DatabaseAddress.h"
+#include "DayTally.h"
+#include "PlanFile.h"
+#include "Spool.h"
+#include "StationRun.h"
+#include "StationSetup.h"
+#include "WorkThread.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
+class QTableWidget;
+class QTimer;
+class QAction;
+
+class StationWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Reads the remembered settings and the plan; the operator is asked by
+  // the entry, before, when neither the command line nor memory gives one.
+  explicit StationWindow(const StationSetup& setup, QWidget* parent = nullptr);
+  ~StationWindow() override;
+
+  bool running() const { return m_running; }
+
+ signals:
+  void runFinished();
+  // After each read of the tally, which first uploads any spooled runs.
+  void tallyShown();
+
+ protected:
+  // During a run the window stays until the run has ended as ABORTED.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildWidgets();
+  void buildMenus();
+  void openPlan(const QString& path);
+  void choosePlan();
+  void changeOperator();
+  void showHeader();
+  void startRun(const QString& typed);
+  void stopRun();
+  void retest();
+  void saveCertificate();
+  void showStep(const TestRecord& record, int stepIndex);
+  void showProgress(int taken, int planned);
+  void showDone(const RunDone& done);
+  void showVerdict(const QString& words, const QString& detail, const QString& style);
+  void fillPlanRows();
+  void readTally();
+  void showTally(const DayTally& tally, bool approved, const QString& error);
+  void showSpool(const SyncResult& sync);
+  void setIdle(bool idle);
+  void remember();
+  void showStatus(const QString& text);
+
+  StationSetup m_setup;
+  StationSettings m_remembered;
+  std::optional<DatabaseAddress> m_database;
+  QString m_databaseError;
+  std::optional<PlanFile> m_plan;
+  std::optional<bool> m_planApproved;
+  QString m_lastSerial;
+  QString m_lastRunId;
+  bool m_running = false;
+  bool m_closeWhenDone = false;
+  std::atomic<bool> m_stop{false};
+
+  QLabel* m_planLabel = nullptr;
+  QLabel* m_benchLabel = nullptr;
+  QLineEdit* m_serial = nullptr;
+  QLabel* m_verdict = nullptr;
+  QLabel* m_verdictDetail = nullptr;
+  QTableWidget* m_measurements = nullptr;
+  QProgressBar* m_progress = nullptr;
+  QPushButton* m_stopButton = nullptr;
+  QPushButton* m_retestButton = nullptr;
+  QPushButton* m_certificateButton = nullptr;
+  QLabel* m_tally = nullptr;
+  QLabel* m_lastUnits = nullptr;
+  // In the status line while runs wait in the spool.
+  QLabel* m_spool = nullptr;
+  QTimer* m_spoolRetry = nullptr;
+  QShortcut* m_escape = nullptr;
+  QAction* m_openPlanAction = nullptr;
+  QAction* m_operatorAction = nullptr;
+  QAction* m_certificateAction = nullptr;
+
+  // Declared last: destroyed first, each waiting for its job in hand, while
+  // everything a job's answer touches is still there.
+  std::unique_ptr<WorkThread> m_storeThread;
+  std::unique_ptr<WorkThread> m_runThread;
+};
+
+// Asks who tests, offering the remembered name; none when the operator
+// cancels.
+std::optional<QString> askOperator(QWidget* parent, const QString& remembered);

@@ -1,0 +1,27 @@
+// A thread of the station's own that carries out jobs one after the other,
+// so that the window's thread never waits on the module or the store. A job
+// that opens a store connection closes it before it ends: Qt SQL connections
+// belong to the thread that made them.
+#pragma once
+
+#include <QThread>
+#include <functional>
+
+class WorkThread {
+ public:
+  explicit WorkThread(const QString& name);
+  // Waits for the job in hand to end; jobs still queued are dropped.
+  ~WorkThread();
+  WorkThread(const WorkThread&) = delete;
+  WorkThread& operator=(const WorkThread&) = delete;
+
+  void post(std::function<void()> job);
+
+ private:
+  QThread m_thread;
+  // Lives on the thread, so that jobs posted to it run there.
+  QObject* m_context;
+};
+
+// Runs `call` on receiver's thread (the window's), unless receiver is gone.
+void postTo(QObject* receiver, std::function<void()> call);

@@ -1,0 +1,36 @@
+// The production test station on the simulated module, whose fixture and
+// unit the command line sets up, so that the whole flow can be tried
+// without a module.
+#include "BenchOptions.h"
+#include "CommandLine.h"
+#include "StationProgram.h"
+
+int main(int argc, char* argv[]) {
+  CommandLine commandLine(argc, argv,
+                          QStringLiteral("Production test station for the DULO-517 measuring "
+                                         "module, on a simulated module instead of the parallel "
+                                         "port."));
+  addStationOptions(commandLine.parser());
+  addBenchOptions(commandLine.parser());
+  if (const auto status = commandLine.parse()) {
+    return *status;
+  }
+  const BenchOptions options = readBenchOptions(commandLine.parser());
+  if (!options.error.isEmpty()) {
+    return commandLine.fail(options.error);
+  }
+  if (const auto status = commandLine.checkDisplay()) {
+    return *status;
+  }
+  // A station's module sits in a test fixture: without fixture options,
+  // the nominal one, so that a production plan can pass.
+  BenchSetup bench = options.setup;
+  if (!bench.fixture) {
+    bench.fixture = FixtureSetup{};
+  }
+  applyBenchSetup(bench, simulatedBench());
+  StationSetup setup = readStationOptions(commandLine.parser());
+  setup.simulated = true;
+  setup.simulatedUnit = options.setup.fixtureText;
+  return runStation(argc, argv, setup);
+}

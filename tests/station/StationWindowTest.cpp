@@ -1,0 +1,348 @@
+// The station window driven as a technician drives it, on the simulated
+// module on its fixture: a serial typed (or scanned) and Enter, then what the
+// window shows against what the store keeps.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "MeasurementText.h"
+#include "ResultsStore.h"
+#include "SimulatedBench.h"
+#include "StationWindow.h"
+
+namespace {
+
+const QString kProduction = QStringLiteral(DULO517_PLANS_DIR "/production.toml");
+constexpr uint8_t kModuleAddress = 240;
+// A whole production run takes a few seconds on the simulated module.
+constexpr int kRunBound = 60000;
+
+}  // namespace
+
+class StationWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir folder;
+
+  QString database() const { return "sqlite:" + folder.filePath("results.sqlite"); }
+
+  StationSetup setup() const {
+    StationSetup setup;
+    setup.planPath = kProduction;
+    setup.operatorName = QStringLiteral("A. Tester");
+    setup.databaseOption = database();
+    setup.station = QStringLiteral("line-1");
+    setup.simulated = true;
+    setup.moduleAddress = kModuleAddress;
+    setup.settingsPath = folder.filePath("config/dulo517/station.ini");
+    return setup;
+  }
+
+  static void putUnit(const FixtureSetup& fixture, uint8_t baseAddress = kModuleAddress) {
+    simulatedBench().module().setBaseAddress(baseAddress);
+    simulatedBench().module().setFixture(fixture);
+  }
+
+  // The serial typed and Enter, as a scanner sends it.
+  static void scan(StationWindow& window, const QString& serial) {
+    auto* field = window.findChild<QLineEdit*>("serial");
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, serial);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(window.running());
+  }
+
+  static void waitForVerdict(StationWindow& window) {
+    if (window.running()) {
+      QSignalSpy finished(&window, &StationWindow::runFinished);
+      QVERIFY(finished.wait(kRunBound));
+    }
+  }
+
+  std::optional<TestRecord> lastRunOf(const QString& serial) const {
+    QString error;
+    const auto store = ResultsStore::open(*DatabaseAddress::parse(database(), &error), &error);
+    if (!store) {
+      qWarning() << error;
+      return std::nullopt;
+    }
+    RunFilter filter;
+    filter.serial = serial;
+    const auto runs = store->listRuns(filter);
+    if (!runs || runs->empty()) {
+      return std::nullopt;
+    }
+    return store->loadRun(runs->front().runId);
+  }
+
+  static QString verdictOf(StationWindow& window) {
+    return window.findChild<QLabel*>("verdict")->text();
+  }
+
+  static QString detailOf(StationWindow& window) {
+    return window.findChild<QLabel*>("verdictDetail")->text();
+  }
+
+  static int rowOf(QTableWidget* table, const QString& name) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      if (table->item(row, 0)->text() == name) {
+        return row;
+      }
+    }
+    return -1;
+  }
+
+  // Started, shown and active, so that the keyboard reaches it.
+  static bool opened(StationWindow& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(folder.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath("state")));
+    qunsetenv("DULO517_DATABASE");
+  }
+
+  void aScannedSerialPassesAndTheStoreHoldsWhatTheWindowShows() {
+    putUnit({});
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    QVERIFY(window.windowTitle().startsWith("DULO-517 Station"));
+    scan(window, "SN-1001");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QVERIFY2(detailOf(window).contains("first run of this serial"), qPrintable(detailOf(window)));
+
+    const auto record = lastRunOf("SN-1001");
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Outcome::Pass);
+    QCOMPARE(record->operatorName, QStringLiteral("A. Tester"));
+    QCOMPARE(record->station, QStringLiteral("line-1"));
+    QVERIFY(record->simulated);
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    QCOMPARE(table->rowCount(), static_cast<int>(record->measurements.size()));
+    for (const MeasurementRecord& measurement : record->measurements) {
+      const int row = rowOf(table, measurement.name);
+      QVERIFY2(row >= 0, qPrintable(measurement.name));
+      QCOMPARE(table->item(row, 1)->text(), measurementValueText(measurement));
+      QCOMPARE(table->item(row, 3)->text(), QStringLiteral("PASS"));
+    }
+    // Ready for the next scan, and the day's tally has the unit.
+    QTRY_VERIFY(window.findChild<QLineEdit*>("serial")->hasFocus());
+    QTRY_VERIFY2(window.findChild<QLabel*>("tally")->text().contains("1 tested, 1 passed"),
+                 qPrintable(window.findChild<QLabel*>("tally")->text()));
+  }
+
+  void aFaultyUnitFailsWithItsFailingRowHighlighted() {
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1002");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    QVERIFY2(detailOf(window).contains("transfer.gain"), qPrintable(detailOf(window)));
+
+    const auto record = lastRunOf("SN-1002");
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Outcome::Fail);
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    int failing = 0;
+    for (const MeasurementRecord& measurement : record->measurements) {
+      const int row = rowOf(table, measurement.name);
+      QVERIFY2(row >= 0, qPrintable(measurement.name));
+      const bool failed = measurement.outcome == Outcome::Fail;
+      failing += failed ? 1 : 0;
+      QCOMPARE(table->item(row, 3)->text(), outcomeName(measurement.outcome));
+      QCOMPARE(table->item(row, 0)->background().style() != Qt::NoBrush, failed);
+    }
+    QVERIFY(failing > 0);
+  }
+
+  void noModuleIsAnErrorThatSaysWhy() {
+    putUnit({}, 16);
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1003");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("ERROR"));
+    QVERIFY2(detailOf(window).contains("Nothing answers at address 240"),
+             qPrintable(detailOf(window)));
+    QVERIFY2(detailOf(window).contains("no module in the fixture"), qPrintable(detailOf(window)));
+    const auto record = lastRunOf("SN-1003");
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Outcome::Error);
+    QVERIFY(record->reason.contains("nothing answers at address 240"));
+  }
+
+  // Enter while it runs is not a stop; Esc is, after the reading in
+  // progress. Meanwhile the window's thread goes on handling events.
+  void escapeStopsTheRunAsAbortedWhileTheWindowKeepsAnswering() {
+    putUnit({});
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1004");
+    auto* progress = window.findChild<QProgressBar*>("progress");
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kRunBound);
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        &window, [&] { answered = window.running(); }, Qt::QueuedConnection);
+    QTRY_VERIFY(answered);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(window.findChild<QLineEdit*>("serial"), Qt::Key_Return);
+    QVERIFY(window.running());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("ABORTED"));
+    const auto record = lastRunOf("SN-1004");
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Outcome::Aborted);
+    QCOMPARE(record->reason, QStringLiteral("stopped by the operator"));
+  }
+
+  void closingDuringARunRecordsItAsAborted() {
+    putUnit({});
+    auto window = std::make_unique<StationWindow>(setup());
+    QVERIFY(opened(*window));
+    scan(*window, "SN-1005");
+    auto* progress = window->findChild<QProgressBar*>("progress");
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, kRunBound);
+    window->close();
+    // It stays until the run has ended.
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kRunBound);
+    window.reset();
+    const auto record = lastRunOf("SN-1005");
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Outcome::Aborted);
+  }
+
+  // Nothing listens on port 1: the shared server is away. The unit is
+  // tested all the same, its record spooled, and the status line says so
+  // for as long as the spool holds it.
+  void withTheServerAwayTheRunIsSpooledAndTheStatusLineSaysSo() {
+    putUnit({});
+    StationSetup away = setup();
+    away.databaseOption = QStringLiteral("postgresql://bench@127.0.0.1:1/results");
+    StationWindow window(away);
+    QVERIFY(opened(window));
+    QSignalSpy tally(&window, &StationWindow::tallyShown);
+    scan(window, "SN-1007");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    const QDir spool(folder.filePath("state/dulo517/spool"));
+    QCOMPARE(spool.entryList(QDir::Files).size(), 1);
+    auto* spoolLine = window.findChild<QLabel*>("spool");
+    QVERIFY(spoolLine->isVisible());
+    // The upload tried after the run fails, and the line stays.
+    const qsizetype before = tally.count();
+    QTRY_VERIFY_WITH_TIMEOUT(tally.count() > before, kRunBound);
+    QVERIFY(spoolLine->isVisible());
+    QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
+    QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
+  }
+
+  // Ctrl+S and the file dialog's name, made of the serial and the run, in
+  // the folder chosen: the last run's certificate, written by the store
+  // thread.
+  void saveCertificateWritesTheLastRunsPdf() {
+    putUnit({});
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1008");
+    waitForVerdict(window);
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        answer.stop();
+        dialog->setDirectory(folder.path());
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start(20);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    const QString saved = QStringLiteral("Certificate saved: ");
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().startsWith(saved), kRunBound);
+    const QString path = window.statusBar()->currentMessage().mid(saved.size());
+    QCOMPARE(QFileInfo(path).absolutePath(), folder.path());
+    QVERIFY2(QFileInfo(path).fileName().startsWith("SN-1008-"), qPrintable(path));
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+  }
+
+  void retestRunsTheSameSerialAgainAndCountsItsRuns() {
+    putUnit({});
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    scan(window, "SN-1006");
+    waitForVerdict(window);
+    QTest::mouseClick(window.findChild<QPushButton*>("retest"), Qt::LeftButton);
+    QVERIFY(window.running());
+    // Said while it runs, as soon as the run is in the store.
+    QTRY_VERIFY2(window.running() && detailOf(window).contains("run 2 of this serial"),
+                 qPrintable(detailOf(window)));
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QVERIFY2(detailOf(window).contains("run 2 of this serial"), qPrintable(detailOf(window)));
+  }
+
+  // In the user's configuration folder, never beside the program; the next
+  // start takes the plan and the operator from there.
+  void thePlanAndTheOperatorAreRememberedInTheConfigurationFolder() {
+    StationSetup first = setup();
+    first.operatorName = QStringLiteral("B. Night-Shift");
+    {
+      StationWindow window(first);
+      QVERIFY(opened(window));
+      window.close();
+    }
+    const StationSettings kept = readStationSettings(first.settingsPath).settings;
+    QCOMPARE(kept.planPath, QFileInfo(kProduction).absoluteFilePath());
+    QCOMPARE(kept.operatorName, QStringLiteral("B. Night-Shift"));
+    QCOMPARE(kept.database, database());
+    QVERIFY(!kept.geometry.isEmpty());
+    QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + "/station.ini"));
+
+    StationSetup next = setup();
+    next.planPath.clear();
+    next.operatorName.clear();
+    next.databaseOption.clear();
+    StationWindow window(next);
+    QVERIFY2(window.findChild<QLabel*>("plan")->text().contains("DULO-517 production test"),
+             qPrintable(window.findChild<QLabel*>("plan")->text()));
+    QVERIFY(window.findChild<QLabel*>("bench")->text().contains("Operator: B. Night-Shift"));
+    QVERIFY(window.findChild<QLabel*>("bench")->text().contains("Database: " + database()));
+  }
+
+  void aMisScanIsRefusedBeforeAnythingRuns() {
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    auto* field = window.findChild<QLineEdit*>("serial");
+    // A control character a scanner sent by mistake.
+    field->setText(QStringLiteral("SN\x01"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!window.running());
+    QCOMPARE(verdictOf(window), QStringLiteral("NOT TESTED"));
+  }
+};
+
+QTEST_MAIN(StationWindowTest)
+#include "StationWindowTest.moc"
