@@ -17,11 +17,9 @@ constexpr uint8_t kNothingAnswers = 255;
 // A stop asked for during a settle wait is seen within this.
 constexpr int64_t kWaitSlice = 20;
 
+// The station shows it capitalised, as the technician at the fixture reads it.
 QString nothingAnswers(uint8_t address) {
-  return QStringLiteral(
-             "nothing answers at address %1 (the control byte reads 255): no module "
-             "in the fixture")
-      .arg(address);
+  return QStringLiteral("no module answers at address %1: is it in the fixture?").arg(address);
 }
 
 std::optional<double> mean(const std::vector<double>& values) {

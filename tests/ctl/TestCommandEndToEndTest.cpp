@@ -137,13 +137,14 @@ class TestCommandEndToEndTest : public QObject {
   void noModuleAtTheAddressIsAnErrorWithStatusTwo() {
     const ProcessRun run = test({"--unit", "D517-000003", "--address", "17"}, "D517-000003");
     QCOMPARE(run.status, 2);
-    QVERIFY2(run.out.contains("verdict: ERROR (nothing answers at address 17"),
-             qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains("verdict: ERROR (no module answers at address 17: is it in the fixture?)"),
+        qPrintable(run.out));
     QCOMPARE(run.err.count('\n'), 1);
-    QVERIFY2(run.err.startsWith("dulo517ctl-sim: nothing answers"), qPrintable(run.err));
+    QVERIFY2(run.err.startsWith("dulo517ctl-sim: no module answers"), qPrintable(run.err));
     const std::optional<TestRecord> record = stored(runIdIn(run.out));
     QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Error));
-    QVERIFY(record->reason.contains("no module in the fixture"));
+    QVERIFY(record->reason.contains("is it in the fixture?"));
   }
 
   // On the real port's driver, with a port that is not there.

@@ -186,7 +186,8 @@ TEST_F(TestRunnerTest, NoModuleAtTheAddressIsTheBenchsErrorAndNothingRuns) {
   onFixture(unit("D517-000001"));
   const RunResult result = run(shippedPlan("production.toml"), 17);
   EXPECT_EQ(result.record.outcome, Outcome::Error);
-  EXPECT_TRUE(result.record.reason.contains(QStringLiteral("nothing answers at address 17")))
+  EXPECT_TRUE(result.record.reason.contains(
+      QStringLiteral("no module answers at address 17: is it in the fixture?")))
       << result.record.reason.toStdString();
   EXPECT_TRUE(result.record.steps.empty());
   EXPECT_TRUE(result.record.measurements.empty());

@@ -183,13 +183,12 @@ class StationWindowTest : public QObject {
     scan(window, "SN-1003");
     waitForVerdict(window);
     QCOMPARE(verdictOf(window), QStringLiteral("ERROR"));
-    QVERIFY2(detailOf(window).contains("Nothing answers at address 240"),
+    QVERIFY2(detailOf(window).contains("No module answers at address 240: is it in the fixture?"),
              qPrintable(detailOf(window)));
-    QVERIFY2(detailOf(window).contains("no module in the fixture"), qPrintable(detailOf(window)));
     const auto record = lastRunOf("SN-1003");
     QVERIFY(record);
     QCOMPARE(record->outcome, Outcome::Error);
-    QVERIFY(record->reason.contains("nothing answers at address 240"));
+    QVERIFY(record->reason.contains("no module answers at address 240"));
   }
 
   // Enter while it runs is not a stop; Esc is, after the reading in
