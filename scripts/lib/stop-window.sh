@@ -8,9 +8,17 @@
 # its process is the one watched.
 stop_window_when_ready() {
   "$@" 2>/dev/null &
-  local pid=$! caught status=0
+  local pid=$! caught status=0 shell running
+  shell=$(readlink -f "$BASH")
   for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
+    # Until the background shell has started the program, it is the shell
+    # (or env) whose signal mask shows: a shell catches SIGTERM too.
+    running=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+    if [ "$running" = "$shell" ] || [[ $running == */env ]]; then
+      sleep 0.1
+      continue
+    fi
     caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null || true)
     # SIGTERM is signal 15, bit 14 of the mask of caught signals.
     if [ -n "$caught" ] && (((16#$caught >> 14) & 1)); then
