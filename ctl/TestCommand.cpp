@@ -185,10 +185,7 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
     runOnModule(*read.file, address, stop, store, record);
     port.CloseDriver();
   } else {
-    record.outcome = Outcome::Error;
-    record.reason = QStringLiteral("the port cannot be opened: %1")
-                        .arg(QString::fromUtf8(TVicPort::StatusText()));
-    record.endedMs = QDateTime::currentMSecsSinceEpoch();
+    endWithClosedPort(record, QString::fromUtf8(TVicPort::StatusText()));
   }
   QString kept;
   if (store && store->finishRun(record)) {

@@ -62,10 +62,7 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
     runner.run(order.plan.plan, record);
     port.CloseDriver();
   } else {
-    record.outcome = Outcome::Error;
-    record.reason = QStringLiteral("the port cannot be opened: %1")
-                        .arg(QString::fromUtf8(TVicPort::StatusText()));
-    record.endedMs = QDateTime::currentMSecsSinceEpoch();
+    endWithClosedPort(record, QString::fromUtf8(TVicPort::StatusText()));
   }
   if (store && store->finishRun(record)) {
     done.runCount = store->runCount(record.serial);

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -26,4 +27,10 @@ TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunB
   record.simulated = bench.simulated;
   record.simulatedUnit = bench.simulatedUnit;
   return record;
+}
+
+void endWithClosedPort(TestRecord& record, const QString& driverStatus) {
+  record.outcome = Outcome::Error;
+  record.reason = QStringLiteral("the port cannot be opened: %1").arg(driverStatus);
+  record.endedMs = QDateTime::currentMSecsSinceEpoch();
 }

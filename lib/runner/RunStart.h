@@ -25,3 +25,7 @@ QString loginName();
 // A fresh run id, the serial, the plan's identity and text, and the bench;
 // not approved until the store says so, no times and no outcome yet.
 TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunBench& bench);
+
+// Ends a run before its first step, as ERROR: the port the module is on
+// cannot be opened, for the reason the driver gives.
+void endWithClosedPort(TestRecord& record, const QString& driverStatus);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "GuiApplication.h"
 #include "HistogramPlot.h"
 #include "MeasurementLog.h"
 
@@ -22,23 +23,6 @@ namespace {
 
 // The plot draws with fonts, which need a QGuiApplication; offscreen, so that
 // the test needs no display.
-class GuiApplication : public testing::Environment {
- public:
-  void SetUp() override { m_application = std::make_unique<QGuiApplication>(m_argc, m_argv); }
-  void TearDown() override { m_application.reset(); }
-
- private:
-  char m_name[14] = "TrendPlotTest";
-  char m_platformOption[10] = "-platform";
-  char m_platform[10] = "offscreen";
-  char* m_argv[4] = {m_name, m_platformOption, m_platform, nullptr};
-  int m_argc = 3;
-  std::unique_ptr<QGuiApplication> m_application;
-};
-
-[[maybe_unused]] testing::Environment* const kGuiApplication =
-    testing::AddGlobalTestEnvironment(new GuiApplication);
-
 const QSize kSize(800, 500);
 
 Reading at(double seconds, std::optional<double> hertz) {

@@ -14,27 +14,10 @@
 #include <memory>
 
 #include "Certificate.h"
+#include "GuiApplication.h"
 #include "SampleRecord.h"
 
 namespace {
-
-class GuiApplication : public testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
-  }
-  void TearDown() override { m_application.reset(); }
-
- private:
-  int m_argc = 1;
-  char m_name[5] = "test";
-  char* m_argv[2] = {m_name, nullptr};
-  std::unique_ptr<QGuiApplication> m_application;
-};
-
-[[maybe_unused]] testing::Environment* const kGuiApplication =
-    testing::AddGlobalTestEnvironment(new GuiApplication);
 
 constexpr int64_t kStart = int64_t{1'800'000'000'000};
 
