@@ -1,9 +1,11 @@
 #include "StoreConnection.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace {
 
@@ -11,6 +13,28 @@ namespace {
 // fails; how long a PostgreSQL connection is tried.
 constexpr int kBusyTimeoutMs = 30000;
 constexpr int kConnectTimeoutSeconds = 5;
+
+// SQLite's own codes for a file another connection holds.
+bool isBusy(const QSqlError& error) {
+  const QString code = error.nativeErrorCode();
+  return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+// Turning a new file to WAL takes it whole, and SQLite gives up at once,
+// without its busy timeout, while another process is doing the same: so
+// several benches opening a new store together try again for as long as a
+// write would wait.
+bool execWhileBusy(QSqlQuery& query, const QString& statement) {
+  constexpr int kRetryMs = 20;
+  const QDeadlineTimer deadline(kBusyTimeoutMs);
+  while (!query.exec(statement)) {
+    if (!isBusy(query.lastError()) || deadline.hasExpired()) {
+      return false;
+    }
+    QThread::msleep(kRetryMs);
+  }
+  return true;
+}
 
 QString connectSqlite(QSqlDatabase& database, const DatabaseAddress& address) {
   const QString folder = QFileInfo(address.sqlitePath).absolutePath();
@@ -28,7 +52,7 @@ QString connectSqlite(QSqlDatabase& database, const DatabaseAddress& address) {
   QSqlQuery query(database);
   for (const char* pragma :
        {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
-    if (!query.exec(QLatin1String(pragma))) {
+    if (!execWhileBusy(query, QLatin1String(pragma))) {
       return QStringLiteral("cannot use it (%1)").arg(query.lastError().text());
     }
   }
