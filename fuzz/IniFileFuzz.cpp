@@ -73,9 +73,9 @@ bool isOneOfTheKeys(const QByteArray& line) {
   return name == "address" || name == "dac data";
 }
 
-// A value as its key line holds it: line breaks become blanks.
+// A value as its key line holds it: line breaks and NUL bytes become blanks.
 QByteArray oneLine(const QString& value) {
-  return value.toUtf8().replace('\r', ' ').replace('\n', ' ');
+  return value.toUtf8().replace('\r', ' ').replace('\n', ' ').replace('\0', ' ');
 }
 
 struct Written {

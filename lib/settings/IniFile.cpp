@@ -271,9 +271,10 @@ void IniFile::writeStrings(const QString& section,
 
   for (const auto& [key, value] : keyValues) {
     // A line break pasted into a field would split the key's line and make up
-    // lines of its own; a settings line holds it as a blank.
+    // lines of its own, and a NUL byte would make the file one that reading
+    // refuses as no text; a settings line holds either as a blank.
     QByteArray oneLineValue = value.toUtf8();
-    oneLineValue.replace('\r', ' ').replace('\n', ' ');
+    oneLineValue.replace('\r', ' ').replace('\n', ' ').replace('\0', ' ');
     bytes = withKeyLine(bytes, section.toUtf8(), key.toUtf8(), key.toUtf8() + '=' + oneLineValue);
   }
 

@@ -189,6 +189,20 @@ TEST_F(IniFileTest, LineBreaksInAValueCannotMakeUpLines) {
   EXPECT_EQ(ini.readString("Other", "x", kDefault), "1");
 }
 
+// A NUL byte would make the file one that reading refuses as no text, and
+// every later write with it.
+TEST_F(IniFileTest, ANulByteInAValueIsWrittenAsABlank) {
+  writeAll(filePath(), "[Setup]\nAddress=240\n");
+  IniFile ini(filePath());
+  ini.writeString("Setup", "Address",
+                  QString::fromUtf8("1\0"
+                                    "6",
+                                    3));
+  EXPECT_EQ(readAll(filePath()), "[Setup]\nAddress=1 6\n");
+  EXPECT_NO_THROW(ini.writeString("Setup", "DAC data", "2048"));
+  EXPECT_EQ(ini.readString("Setup", "Address", kDefault), "1 6");
+}
+
 // The window writes both keys in one go; the file must come out as from two
 // writes in a row.
 class IniFileWriteStringsTest : public IniFileTest,
