@@ -226,13 +226,12 @@ TestRunner::StepEnd TestRunner::controlByteStep(int index, TestRecord& record) {
 
 TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, TestRecord& record) {
   Readings readings;
-  StepEnd end = setUpReadings(readings.without);
-  if (end == StepEnd::Done && readings.without.isEmpty()) {
-    end = takeReadings(step, readings);
-  } else {
-    countReadings(step.readings);
+  if (const StepEnd end = setUpReadings(readings.without); end != StepEnd::Done) {
+    return end;
   }
-  if (end != StepEnd::Done) {
+  if (!readings.without.isEmpty()) {
+    countReadings(step.readings);
+  } else if (const StepEnd end = takeReadings(step, readings); end != StepEnd::Done) {
     return end;
   }
   // A reading without a frequency fails the measurement, whatever the

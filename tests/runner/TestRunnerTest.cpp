@@ -395,15 +395,16 @@ TEST_F(TestRunnerTest, EachStepReadsWithItsGateAndARecordOnlyValueIsNeverJudged)
   plan.steps[1].gateMilliseconds = 200;
   plan.steps[1].readings = 2;
   plan.steps[2].gateMilliseconds = 20;
+  PlanStep control;
+  control.kind = StepKind::ControlByte;
+  control.name = QStringLiteral("c");
+  control.expected = {40};
   PlanStep recordOnly;
   recordOnly.kind = StepKind::Measure;
   recordOnly.name = QStringLiteral("r");
   recordOnly.recordOnly = true;
-  plan.steps.insert(plan.steps.begin() + 1, recordOnly);
-  plan.steps.insert(plan.steps.begin() + 1, PlanStep{});
-  plan.steps[1].kind = StepKind::ControlByte;
-  plan.steps[1].name = QStringLiteral("c");
-  plan.steps[1].expected = {40};
+  // Reset, c, r, f, s.
+  plan.steps.insert(plan.steps.begin() + 1, {control, recordOnly});
 
   onFixture(unit("D517-000001"));
   const RunResult good = run(plan);
