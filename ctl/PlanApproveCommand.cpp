@@ -1,5 +1,7 @@
 // `plan approve PLAN --by NAME`: the plan file read and checked as a run
-// would read it, then its name, version and hash recorded as approved.
+// would read it, then its name, version and hash recorded as approved. A
+// plan for the line must say what its serials look like, so that a
+// mis-scan runs nothing.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -27,6 +29,11 @@ int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
     return reportError(read.error);
   }
   const PlanFile& file = *read.file;
+  if (file.plan.serialPattern.isEmpty()) {
+    return reportError(QStringLiteral("%1: a plan needs a 'serial_pattern' before it can be "
+                                      "approved, so that a mis-scanned serial runs nothing")
+                           .arg(request.planPath));
+  }
   PlanIdentity plan{file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true};
   const QString what =
       QStringLiteral("plan '%1' version %2 (SHA-256 %3)").arg(plan.name, plan.version, plan.sha256);

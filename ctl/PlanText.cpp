@@ -4,6 +4,7 @@
 
 #include "Dulo517Module.h"
 #include "MeasurementText.h"
+#include "PlanTime.h"
 #include "RegisterMap.h"
 
 namespace {
@@ -30,12 +31,18 @@ QString modeText(uint8_t modeByte) {
       .arg(bits.isEmpty() ? QStringLiteral("no bits") : bits.join(QLatin1Char(' ')));
 }
 
+QString recordOnlyText(const PlanStep& step) {
+  return step.recordOnly ? QStringLiteral(", recorded only") : QString();
+}
+
 QString sweepText(const PlanStep& step) {
-  return QStringLiteral("%1 points from %2 to %3, %4 readings each, settle %5 ms")
+  return QStringLiteral("%1 points from %2 to %3, %4 readings each, gate %5 ms, settle %6 ms%7")
       .arg(step.codes.size())
       .arg(codeText(step.codes.front()), codeText(step.codes.back()))
       .arg(step.readings)
-      .arg(step.settleMilliseconds);
+      .arg(step.gateMilliseconds)
+      .arg(step.settleMilliseconds)
+      .arg(recordOnlyText(step));
 }
 
 QString stepDetail(const PlanStep& step) {
@@ -51,11 +58,43 @@ QString stepDetail(const PlanStep& step) {
           .arg(codeText(step.dacCode))
           .arg(step.settleMilliseconds);
     case StepKind::Measure:
-      return QStringLiteral("%1 readings, the verdict on their mean").arg(step.readings);
+      return QStringLiteral("%1 readings, gate %2 ms, the verdict on their mean%3")
+          .arg(step.readings)
+          .arg(step.gateMilliseconds)
+          .arg(recordOnlyText(step));
     case StepKind::Sweep:
       return sweepText(step);
   }
   return {};
+}
+
+// "2.5 s", "21 min 3 s".
+QString durationText(int64_t milliseconds) {
+  constexpr int64_t kMinute = 60000;
+  if (milliseconds < kMinute) {
+    return QStringLiteral("%1 s").arg(static_cast<double>(milliseconds) / 1000, 0, 'f', 1);
+  }
+  return QStringLiteral("%1 min %2 s")
+      .arg(milliseconds / kMinute)
+      .arg(milliseconds % kMinute / 1000);
+}
+
+QString stopText(StopPolicy stop) {
+  return stop == StopPolicy::FirstFail
+             ? QStringLiteral("first-fail (the run ends at its first failing measurement)")
+             : QStringLiteral("never (every step runs, for a complete record)");
+}
+
+// From the plan's waits alone: what a good unit, the slowest unit and a
+// dead one keep the fixture busy for.
+QString timeText(const TestPlan& plan) {
+  const PlanTime time = planTime(plan);
+  return QStringLiteral(
+             "time per unit: about %1 (gates and settle waits)\n"
+             "time for a dead unit (no signal): at most %2\n"
+             "time at worst: %3 (every reading waiting out its %4 ms poll bound)\n")
+      .arg(durationText(time.expectedMs), durationText(time.deadUnitMs), durationText(time.worstMs))
+      .arg(kCloseBoundMilliseconds);
 }
 
 }  // namespace
@@ -71,6 +110,8 @@ QString resolvedPlanText(const PlanFile& file) {
               .arg(plan.partNumber.isEmpty() ? QStringLiteral("(none)") : plan.partNumber);
   text += QStringLiteral("serial pattern: %1\n")
               .arg(plan.serialPattern.isEmpty() ? QStringLiteral("(any)") : plan.serialPattern);
+  text += QStringLiteral("stop: %1\n").arg(stopText(plan.stop));
+  text += timeText(plan);
   text += QStringLiteral("steps:\n");
   for (size_t index = 0; index < plan.steps.size(); ++index) {
     const PlanStep& step = plan.steps[index];
@@ -86,17 +127,20 @@ QString resolvedPlanText(const PlanFile& file) {
                 .arg(measurement.name, -kNameColumn)
                 .arg(measurement.stepIndex + 1, 2)
                 .arg(measurement.unit, -kUnitColumn)
-                .arg(limitsText(measurement.limits, measurement.expected));
+                .arg(measurement.recordOnly ? QStringLiteral("recorded only, not judged")
+                                            : limitsText(measurement.limits, measurement.expected));
   }
   return text + QStringLiteral("sha256: %1\n").arg(file.sha256);
 }
 
 QString measurementLine(const MeasurementRecord& measurement) {
   const QString limits = limitsText({measurement.low, measurement.high}, measurement.expected);
-  return QStringLiteral("%1 %2 %3 %4 %5\n")
+  const QString reason =
+      measurement.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(measurement.reason);
+  return QStringLiteral("%1 %2 %3 %4 %5%6\n")
       .arg(measurement.name, -kNameColumn)
       .arg(measurementValueText(measurement), kValueColumn)
       .arg(measurement.unit, -kUnitColumn)
       .arg(limits, -kLimitsColumn)
-      .arg(outcomeName(measurement.outcome));
+      .arg(measurementOutcomeName(measurement.outcome), reason);
 }

@@ -430,7 +430,7 @@ void StationWindow::showStep(const TestRecord& record, int stepIndex) {
           ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
                                    measurement.unit));
       QTableWidgetItem* result = m_measurements->item(row, kResult);
-      result->setText(outcomeName(measurement.outcome));
+      result->setText(measurementOutcomeName(measurement.outcome));
       QFont font = result->font();
       font.setBold(failed);
       result->setFont(font);
@@ -464,7 +464,8 @@ void StationWindow::showDone(const RunDone& done) {
   }
   if (outcome == Outcome::Fail) {
     detail += tr("\nOut of limits: %1").arg(failedNames(record));
-  } else if (!record.reason.isEmpty()) {
+  }
+  if (!record.reason.isEmpty()) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));

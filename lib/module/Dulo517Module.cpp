@@ -188,6 +188,12 @@ double slowestMeasurableHertz(int64_t gateMilliseconds) {
   return 1 / std::min(twoPeriods / 2 / kMillisecondsPerSecond, referenceSpan);
 }
 
+double highestMeasurableHertz(int64_t gateMilliseconds) {
+  const double gateSeconds = static_cast<double>(gateMilliseconds) / kMillisecondsPerSecond;
+  return std::min(kHighestConverterHertz,
+                  static_cast<double>(kReferenceCounterSpan - 2) / gateSeconds);
+}
+
 // The gate stays open for its wait and then up to one converter period more,
 // while each counter counts at its own rate.
 std::optional<int64_t> longestGateFor(const Measurement& reading) {

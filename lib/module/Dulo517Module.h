@@ -128,6 +128,11 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t 
 // plus the poll's bound, and one period the reference counter's 655.35 ms.
 // About 1.9 Hz at 55 ms, 1.53 Hz from a gate of 311 ms.
 double slowestMeasurableHertz(int64_t gateMilliseconds);
+// The highest frequency a gate reads: the converter counter holds 65,535
+// periods of the gate and the one period it may stay open past its wait, and
+// the converter goes no higher than kHighestConverterHertz. 1 MHz up to a
+// gate of 65 ms, about 100 kHz at 655 ms.
+double highestMeasurableHertz(int64_t gateMilliseconds);
 
 // The longest gate from 1 to 655 ms whose counts, at the frequency a reading
 // gave, stay a margin below the counters' 65,536 (the gate may stay open one

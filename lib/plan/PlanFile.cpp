@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
+#include "Dulo517Module.h"
 #include "RegisterMap.h"
 
 namespace {
@@ -36,7 +39,7 @@ constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
 constexpr int kLongestName = 64;
 
-const char* const kTopKeys[] = {"name", "version", "part_number", "serial_pattern", "step"};
+const char* const kTopKeys[] = {"name", "version", "part_number", "serial_pattern", "stop", "step"};
 
 // The keys each kind takes besides "kind".
 std::vector<std::string_view> keysOf(StepKind kind) {
@@ -50,10 +53,11 @@ std::vector<std::string_view> keysOf(StepKind kind) {
     case StepKind::Dac:
       return {"mv", "code", "settle_ms"};
     case StepKind::Measure:
-      return {"name", "readings", "low_hz", "high_hz", "max_sd_hz"};
+      return {"name", "readings", "gate_ms", "low_hz", "high_hz", "max_sd_hz", "record_only"};
     case StepKind::Sweep:
-      return {"name",           "mv",        "codes",           "readings", "settle_ms",
-              "gain_hz_per_mv", "offset_hz", "max_residual_hz", "monotonic"};
+      return {
+          "name",           "mv",        "codes",           "readings",  "gate_ms",    "settle_ms",
+          "gain_hz_per_mv", "offset_hz", "max_residual_hz", "monotonic", "record_only"};
   }
   return {};
 }
@@ -281,8 +285,29 @@ int settleOf(const toml::table& step) {
   return node == nullptr ? 0 : static_cast<int>(integerOf(*node, "settle_ms", 0, kLongestSettle));
 }
 
+int64_t gateOf(const toml::table& step) {
+  const toml::node* node = step.get("gate_ms");
+  return node == nullptr
+             ? kDefaultGateMilliseconds
+             : integerOf(*node, "gate_ms", kShortestGateMilliseconds, kLongestGateMilliseconds);
+}
+
+bool booleanOf(const toml::table& table, std::string_view key) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) {
+    return false;
+  }
+  const auto* value = node->as_boolean();
+  if (value == nullptr) {
+    fail(node->source(), QStringLiteral("%1 must be true or false").arg(inQuotes(key)));
+  }
+  return value->get();
+}
+
 void readMeasure(const toml::table& table, PlanStep& step) {
   step.readings = readingsOf(table);
+  step.gateMilliseconds = gateOf(table);
+  step.recordOnly = booleanOf(table, "record_only");
   step.hertz = {optionalNumber(table, "low_hz"), optionalNumber(table, "high_hz")};
   if (step.hertz.low && step.hertz.high && *step.hertz.low > *step.hertz.high) {
     fail(table.get("high_hz")->source(), QStringLiteral("'high_hz' is below 'low_hz'"));
@@ -295,19 +320,15 @@ void readMeasure(const toml::table& table, PlanStep& step) {
 void readSweep(const toml::table& table, PlanStep& step, const QString& what) {
   step.codes = sweepCodes(table, what);
   step.readings = readingsOf(table);
+  step.gateMilliseconds = gateOf(table);
   step.settleMilliseconds = settleOf(table);
   step.gainHertzPerMillivolt = pairOf(table, "gain_hz_per_mv");
   step.offsetHertz = pairOf(table, "offset_hz");
   if (const toml::node* node = table.get("max_residual_hz")) {
     step.maxResidualHertz = positiveNumberOf(*node, "max_residual_hz");
   }
-  if (const toml::node* node = table.get("monotonic")) {
-    const auto* value = node->as_boolean();
-    if (value == nullptr) {
-      fail(node->source(), QStringLiteral("'monotonic' must be true or false"));
-    }
-    step.monotonic = value->get();
-  }
+  step.monotonic = booleanOf(table, "monotonic");
+  step.recordOnly = booleanOf(table, "record_only");
 }
 
 PlanStep readStep(const toml::node& node, int number) {
@@ -388,6 +409,18 @@ QString serialPatternOf(const toml::table& document) {
   return pattern;
 }
 
+StopPolicy stopOf(const toml::table& document) {
+  const toml::node* node = document.get("stop");
+  if (node == nullptr) {
+    return StopPolicy::Never;
+  }
+  const std::optional<StopPolicy> policy = stopPolicyNamed(stringOf(*node, "stop"));
+  if (!policy) {
+    fail(node->source(), QStringLiteral("'stop' must be \"first-fail\" or \"never\""));
+  }
+  return *policy;
+}
+
 TestPlan readPlan(const toml::table& document) {
   refuseUnknownKeys(document, {std::begin(kTopKeys), std::end(kTopKeys)},
                     QStringLiteral("the plan"));
@@ -399,6 +432,7 @@ TestPlan readPlan(const toml::table& document) {
     plan.partNumber = stringOf(*node, "part_number");
   }
   plan.serialPattern = serialPatternOf(document);
+  plan.stop = stopOf(document);
   const toml::node& stepsNode = required(document, "step", what);
   const auto* steps = stepsNode.as_array();
   if (steps == nullptr || steps->empty()) {
@@ -409,6 +443,142 @@ TestPlan readPlan(const toml::table& document) {
   }
   refuseDuplicateNames(plan, *steps);
   return plan;
+}
+
+// Sense checks, once the plan reads well: a plan that could never pass a
+// unit, or would pass every one, is refused too, at the key that makes it so.
+
+// Fewer points always lie on a straight line, whatever the unit does.
+constexpr size_t kFewestSweepPoints = 3;
+
+void refuseEmptyText(const toml::table& document, std::string_view key) {
+  const toml::node& node = *document.get(key);
+  if (text(node.as_string()->get()).trimmed().isEmpty()) {
+    fail(node.source(), QStringLiteral("%1 must not be empty").arg(inQuotes(key)));
+  }
+}
+
+// The step's first limit as written in its table; none when it judges nothing.
+const toml::node* limitNode(const toml::table& table, const PlanStep& step) {
+  for (const std::string_view key :
+       {"low_hz", "high_hz", "max_sd_hz", "gain_hz_per_mv", "offset_hz", "max_residual_hz"}) {
+    if (const toml::node* node = table.get(key)) {
+      return node;
+    }
+  }
+  return step.monotonic ? table.get("monotonic") : nullptr;
+}
+
+void checkLimitsOrRecordOnly(const toml::table& table, const PlanStep& step) {
+  const toml::node* limit = limitNode(table, step);
+  if (step.recordOnly && limit != nullptr) {
+    fail(limit->source(),
+         QStringLiteral("a record_only step takes no limits: its values are kept, never judged"));
+  }
+  if (!step.recordOnly && limit == nullptr) {
+    fail(table.source(), QStringLiteral("%1 step '%2' has no limits, so every unit would pass it: "
+                                        "give it limits, or 'record_only = true'")
+                             .arg(stepKindName(step.kind), step.name));
+  }
+}
+
+void refuseUnmeasurableLimit(const toml::table& table, std::string_view key, int64_t gate) {
+  const toml::node* node = table.get(key);
+  if (node == nullptr) {
+    return;
+  }
+  const double value = numberOf(*node, key);
+  const double slowest = slowestMeasurableHertz(gate);
+  const double highest = highestMeasurableHertz(gate);
+  if (value < slowest || value > highest) {
+    fail(node->source(),
+         QStringLiteral("%1 = %2 is outside what a %3 ms gate measures, %4 to %5 Hz")
+             .arg(inQuotes(key), QString::number(value, 'g', 12))
+             .arg(gate)
+             .arg(QString::number(slowest, 'f', 2), QString::number(highest, 'f', 0)));
+  }
+}
+
+void checkMeasureSense(const toml::table& table, const PlanStep& step) {
+  if (const toml::node* node = table.get("max_sd_hz")) {
+    if (*step.maxStandardDeviationHertz == 0) {
+      fail(node->source(), QStringLiteral("'max_sd_hz' must be above 0: no converter's readings "
+                                          "agree to the last digit every time"));
+    }
+    if (step.readings < 2) {
+      fail(node->source(), QStringLiteral("'max_sd_hz' needs 'readings' of 2 or more: one "
+                                          "reading has no spread"));
+    }
+  }
+  refuseUnmeasurableLimit(table, "low_hz", step.gateMilliseconds);
+  refuseUnmeasurableLimit(table, "high_hz", step.gateMilliseconds);
+}
+
+void checkSweepSense(const toml::table& table, const PlanStep& step) {
+  if (step.codes.size() < kFewestSweepPoints) {
+    const toml::node* points = table.contains("mv") ? table.get("mv") : table.get("codes");
+    fail(points->source(), QStringLiteral("a sweep needs %1 points or more: a straight line "
+                                          "always fits fewer")
+                               .arg(kFewestSweepPoints));
+  }
+  const bool rises = std::adjacent_find(step.codes.begin(), step.codes.end(),
+                                        std::greater_equal<>()) == step.codes.end();
+  if (step.monotonic && !rises) {
+    fail(table.get("monotonic")->source(),
+         QStringLiteral("'monotonic' needs codes that rise from point to point, and these do not"));
+  }
+}
+
+// A module's control byte is 40 to 43: any other can never be read from one.
+void checkControlByteSense(const toml::table& table) {
+  for (const toml::node& value : *table.get("expect")->as_array()) {
+    const int64_t byte = value.as_integer()->get();
+    if (byte < dulo517::kControlByteLowest || byte > dulo517::kControlByteHighest) {
+      fail(value.source(), QStringLiteral("'expect' %1 is no control byte a module gives: it "
+                                          "gives %2 to %3")
+                               .arg(byte)
+                               .arg(dulo517::kControlByteLowest)
+                               .arg(dulo517::kControlByteHighest));
+    }
+  }
+}
+
+void checkStepSense(const toml::table& table, const PlanStep& step) {
+  switch (step.kind) {
+    case StepKind::ControlByte:
+      checkControlByteSense(table);
+      break;
+    case StepKind::Measure:
+      checkLimitsOrRecordOnly(table, step);
+      checkMeasureSense(table, step);
+      break;
+    case StepKind::Sweep:
+      checkLimitsOrRecordOnly(table, step);
+      checkSweepSense(table, step);
+      break;
+    default:
+      break;
+  }
+}
+
+void refuseNothingJudged(const TestPlan& plan, const toml::array& steps) {
+  const std::vector<PlanMeasurement> measurements = planMeasurements(plan);
+  if (std::none_of(measurements.begin(), measurements.end(),
+                   [](const PlanMeasurement& m) { return !m.recordOnly; })) {
+    fail(steps.front().source(),
+         QStringLiteral("the plan judges nothing, so every unit would pass: it needs a "
+                        "control_byte, measure or sweep step with limits"));
+  }
+}
+
+void checkSense(const toml::table& document, const TestPlan& plan) {
+  refuseEmptyText(document, "name");
+  refuseEmptyText(document, "version");
+  const toml::array& steps = *document.get("step")->as_array();
+  for (size_t index = 0; index < plan.steps.size(); ++index) {
+    checkStepSense(*steps.get(index)->as_table(), plan.steps[index]);
+  }
+  refuseNothingJudged(plan, steps);
 }
 
 QString located(const QString& fileName, const toml::source_position& where,
@@ -429,6 +599,7 @@ PlanRead parsePlan(const QByteArray& bytes, const QString& fileName) {
         toml::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     PlanFile file;
     file.plan = readPlan(document);
+    checkSense(document, file.plan);
     file.text = QString::fromUtf8(bytes);
     file.sha256 =
         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -15,6 +15,11 @@ constexpr std::array<std::pair<StepKind, const char*>, 6> kindNames{{
     {StepKind::Sweep, "sweep"},
 }};
 
+constexpr std::array<std::pair<StopPolicy, const char*>, 2> stopNames{{
+    {StopPolicy::Never, "never"},
+    {StopPolicy::FirstFail, "first-fail"},
+}};
+
 const QString kHertz = QStringLiteral("Hz");
 
 PlanMeasurement derived(const PlanStep& step, int index, const char* suffix, Quantity quantity,
@@ -72,6 +77,24 @@ std::optional<StepKind> stepKindNamed(const QString& name) {
   return std::nullopt;
 }
 
+QString stopPolicyName(StopPolicy policy) {
+  for (const auto& [value, name] : stopNames) {
+    if (value == policy) {
+      return QString::fromLatin1(name);
+    }
+  }
+  return {};
+}
+
+std::optional<StopPolicy> stopPolicyNamed(const QString& name) {
+  for (const auto& [value, text] : stopNames) {
+    if (name == QLatin1String(text)) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 bool PlanMeasurement::passes(double value) const {
   if (quantity == Quantity::ControlByte) {
     return std::find(expected.begin(), expected.end(), static_cast<int>(value)) != expected.end();
@@ -83,6 +106,9 @@ std::vector<PlanMeasurement> planMeasurements(const TestPlan& plan) {
   std::vector<PlanMeasurement> list;
   for (size_t index = 0; index < plan.steps.size(); ++index) {
     addMeasurements(plan.steps[index], static_cast<int>(index), list);
+  }
+  for (PlanMeasurement& measurement : list) {
+    measurement.recordOnly = plan.steps[static_cast<size_t>(measurement.stepIndex)].recordOnly;
   }
   return list;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "Dulo517Module.h"
+
 enum class StepKind { Reset, ControlByte, Mode, Dac, Measure, Sweep };
 
 // "reset", "control_byte", "mode", "dac", "measure", "sweep": the plan
@@ -40,6 +42,11 @@ struct PlanStep {
   int settleMilliseconds = 0;
   // measure, and sweep at each code.
   int readings = 1;
+  // measure and sweep: each reading's gate, 1 to 655 ms.
+  int64_t gateMilliseconds = kDefaultGateMilliseconds;
+  // measure and sweep: values kept in the record, never judged; such a
+  // step has no limits.
+  bool recordOnly = false;
   // measure: on the readings' mean, and on their standard deviation.
   Bounds hertz;
   std::optional<double> maxStandardDeviationHertz;
@@ -50,12 +57,21 @@ struct PlanStep {
   bool monotonic = false;
 };
 
+// Whether a run goes on past a failed measurement, for a complete record,
+// or ends there with FAIL, so that a dead unit leaves the fixture in
+// seconds: the plan file's "never" and "first-fail".
+enum class StopPolicy { Never, FirstFail };
+
+QString stopPolicyName(StopPolicy policy);
+std::optional<StopPolicy> stopPolicyNamed(const QString& name);
+
 struct TestPlan {
   QString name;
   QString version;
   QString partNumber;
   // A regular expression the whole serial must match; empty: any serial.
   QString serialPattern;
+  StopPolicy stop = StopPolicy::Never;
   std::vector<PlanStep> steps;
 };
 
@@ -82,6 +98,8 @@ struct PlanMeasurement {
   Bounds limits;
   // A control byte's passing values instead of limits.
   std::vector<int> expected;
+  // Kept, never judged: neither a pass nor a fail.
+  bool recordOnly = false;
 
   bool passes(double value) const;
 };

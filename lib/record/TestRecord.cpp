@@ -12,6 +12,8 @@ constexpr std::array<std::pair<Outcome, const char*>, 4> outcomeNames{{
     {Outcome::Aborted, "ABORTED"},
 }};
 
+const QString kRecorded = QStringLiteral("RECORDED");
+
 }  // namespace
 
 QString outcomeName(Outcome outcome) {
@@ -30,4 +32,15 @@ std::optional<Outcome> outcomeFromName(const QString& name) {
     }
   }
   return std::nullopt;
+}
+
+QString measurementOutcomeName(const std::optional<Outcome>& outcome) {
+  return outcome ? outcomeName(*outcome) : kRecorded;
+}
+
+std::optional<Outcome> measurementOutcomeNamed(const QString& name) {
+  if (name == kRecorded) {
+    return std::nullopt;
+  }
+  return outcomeFromName(name).value_or(Outcome::Fail);
 }

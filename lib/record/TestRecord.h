@@ -10,7 +10,8 @@
 #include <vector>
 
 // FAIL is the unit's, ERROR the bench's (no port, nothing answering, a port
-// error), ABORTED someone's stop. A measurement is PASS or FAIL only.
+// error), ABORTED someone's stop. A measurement is PASS or FAIL only, or
+// neither when the plan keeps it without judging it (record only).
 enum class Outcome { Pass, Fail, Error, Aborted };
 
 // "PASS", "FAIL", "ERROR", "ABORTED".
@@ -59,8 +60,20 @@ struct MeasurementRecord {
   std::vector<int> expected;
   int readings = 0;
   std::optional<double> standardDeviation;
-  Outcome outcome = Outcome::Pass;
+  // The gate each reading held open; none for a control byte, and in runs
+  // stored before gates were kept.
+  std::optional<int64_t> gateMilliseconds;
+  // None for a measurement the plan keeps without judging.
+  std::optional<Outcome> outcome = Outcome::Pass;
+  // Why it failed without its readings being judged ("no signal"), empty
+  // otherwise.
+  QString reason;
 };
+
+// "PASS", "FAIL", or "RECORDED" for a measurement kept without a verdict.
+QString measurementOutcomeName(const std::optional<Outcome>& outcome);
+// The same back; an unknown name is a FAIL, as no record says otherwise.
+std::optional<Outcome> measurementOutcomeNamed(const QString& name);
 
 struct SweepPoint {
   uint16_t dacCode = 0;
@@ -99,7 +112,8 @@ struct TestRecord {
   // None while the run is in progress, or in the store when it never
   // finished (killed, power cut): an incomplete run.
   std::optional<Outcome> outcome;
-  // Why, for ERROR and ABORTED; empty otherwise.
+  // Why, for ERROR and ABORTED, and for a FAIL whose plan ended the run at
+  // its first failure before its last step; empty otherwise.
   QString reason;
   std::vector<StepRecord> steps;
   std::vector<MeasurementRecord> measurements;

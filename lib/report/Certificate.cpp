@@ -106,10 +106,11 @@ QString resultsTable(const TestRecord& r) {
     const bool failed = m.outcome == Outcome::Fail;
     const QString weight = failed ? QStringLiteral(" style=\"font-weight: bold\"") : QString();
     const QString verdict =
-        failed ? QStringLiteral(
-                     "<td align=\"center\" bgcolor=\"#000000\" style=\"color: #ffffff; "
-                     "font-weight: bold\">*** FAIL ***</td>")
-               : QStringLiteral("<td align=\"center\">PASS</td>");
+        failed
+            ? QStringLiteral(
+                  "<td align=\"center\" bgcolor=\"#000000\" style=\"color: #ffffff; "
+                  "font-weight: bold\">*** FAIL ***</td>")
+            : QStringLiteral("<td align=\"center\">%1</td>").arg(measurementOutcomeName(m.outcome));
     html += QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
                 .arg(weight, escaped(m.name), measurementValueText(m), escaped(m.unit),
                      limitCells(m), verdict);

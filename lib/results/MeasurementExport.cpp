@@ -15,7 +15,7 @@ QString measurementCsvHeader() {
   return QStringLiteral(
       "run_id,serial,part_number,plan,plan_version,station,operator,started,run_outcome,"
       "engineering,simulated,step,measurement,value,unit,low,high,expected,readings,"
-      "standard_deviation,outcome\n");
+      "standard_deviation,outcome,gate_ms,reason\n");
 }
 
 QString measurementCsvLine(const MeasurementRow& row) {
@@ -41,7 +41,9 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               expectedText(m.expected),
                               QString::number(m.readings),
                               numberText(m.standardDeviation),
-                              outcomeName(m.outcome)};
+                              measurementOutcomeName(m.outcome),
+                              m.gateMilliseconds ? QString::number(*m.gateMilliseconds) : QString(),
+                              m.reason};
   QStringList quoted;
   for (const QString& field : fields) {
     quoted << csvField(field);

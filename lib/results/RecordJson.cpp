@@ -11,6 +11,10 @@ QJsonValue orNull(const std::optional<double>& value) {
   return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue orNull(const std::optional<int64_t>& value) {
+  return value ? QJsonValue(static_cast<qint64>(*value)) : QJsonValue(QJsonValue::Null);
+}
+
 // The run as a run, apart from the unit's verdict.
 QString statusOf(const TestRecord& record) {
   if (!record.outcome) {
@@ -65,7 +69,9 @@ QJsonArray measurementsJson(const TestRecord& record) {
                                     {"expected", expected},
                                     {"readings", m.readings},
                                     {"standard_deviation", orNull(m.standardDeviation)},
-                                    {"outcome", outcomeName(m.outcome)}});
+                                    {"gate_ms", orNull(m.gateMilliseconds)},
+                                    {"outcome", measurementOutcomeName(m.outcome)},
+                                    {"reason", m.reason}});
   }
   return measurements;
 }
@@ -166,8 +172,10 @@ MeasurementRecord measurementFrom(const QJsonObject& json) {
   }
   m.readings = json.value(QLatin1String("readings")).toInt();
   m.standardDeviation = optionalNumber(json.value(QLatin1String("standard_deviation")));
-  m.outcome =
-      outcomeFromName(json.value(QLatin1String("outcome")).toString()).value_or(Outcome::Fail);
+  const QJsonValue gate = json.value(QLatin1String("gate_ms"));
+  m.gateMilliseconds = gate.isDouble() ? std::optional<int64_t>(gate.toInteger()) : std::nullopt;
+  m.outcome = measurementOutcomeNamed(json.value(QLatin1String("outcome")).toString());
+  m.reason = json.value(QLatin1String("reason")).toString();
   return m;
 }
 

@@ -6,16 +6,23 @@
 //   simulated (true/false), simulated_unit ("" on hardware)
 //   started, ended: local time with its offset, ISO 8601 with milliseconds;
 //     ended is null while the run is incomplete
-//   status: how the run went as a run: "COMPLETED" (every step ran),
-//     "ERROR" (the bench failed), "ABORTED" (someone stopped it),
-//     "INCOMPLETE" (it never finished: killed, power cut)
+//   status: how the run went as a run: "COMPLETED" (it reached its
+//     verdict: every step ran, or its plan stops at the first failure and
+//     the reason says which steps were not run), "ERROR" (the bench
+//     failed), "ABORTED" (someone stopped it), "INCOMPLETE" (it never
+//     finished: killed, power cut)
 //   verdict: "PASS" or "FAIL" when the status is COMPLETED, else null
-//   reason: why, for ERROR and ABORTED
-//   steps: [{index, kind, name, outcome, started, duration_ms}]
+//   reason: why, for ERROR and ABORTED, and for a FAIL that ended the run
+//     at its first failure
+//   steps: [{index, kind, name, outcome, started, duration_ms}]; a step not
+//     run is not there
 //   measurements: [{name, step, dac_code, mode_byte, value, unit, low, high,
-//     expected, readings, standard_deviation, outcome}]; a number that is
-//     not there (no reading gave one, an open limit) is null; expected is
-//     a control byte's accepted values, [] otherwise
+//     expected, readings, standard_deviation, gate_ms, outcome, reason}]; a
+//     number that is not there (no reading gave one, an open limit, no
+//     gate for a control byte or in a run stored before gates were kept)
+//     is null; expected is a control byte's accepted values, [] otherwise;
+//     outcome is "PASS", "FAIL" or "RECORDED" (kept, never judged); reason
+//     says why it failed without its readings ("no signal"), else ""
 //   sweeps: [{name, step, gain_hz_per_mv, offset_hz,
 //     points: [{dac_code, mv, hz}]}]
 //

@@ -19,6 +19,22 @@ QString planText(const PlanIdentity& plan) {
                          : QStringLiteral("not approved: an engineering run"));
 }
 
+// Its verdict, name, value and limits, then the gate and why it failed
+// without its readings, when it has them.
+QString measurementText(const MeasurementRecord& m) {
+  const QString value = (measurementValueText(m) + QLatin1Char(' ') + m.unit).trimmed();
+  QString details = limitsText(m.low, m.high, m.expected);
+  if (m.gateMilliseconds) {
+    details += QStringLiteral(", gate %1 ms").arg(*m.gateMilliseconds);
+  }
+  if (!m.reason.isEmpty()) {
+    details += QStringLiteral(", ") + m.reason;
+  }
+  return QStringLiteral("  %1 %2 %3 %4\n")
+      .arg(measurementOutcomeName(m.outcome).leftJustified(8), m.name.leftJustified(22),
+           value.leftJustified(18), details);
+}
+
 }  // namespace
 
 QString recordText(const TestRecord& record, int runsOfSerial) {
@@ -47,10 +63,7 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
                    : runOutcomeText(record.outcome) + QStringLiteral(": ") + record.reason);
   text += QStringLiteral("\nMeasurements:\n");
   for (const MeasurementRecord& m : record.measurements) {
-    const QString value = (measurementValueText(m) + QLatin1Char(' ') + m.unit).trimmed();
-    text += QStringLiteral("  %1 %2 %3 %4\n")
-                .arg(outcomeName(m.outcome).leftJustified(5), m.name.leftJustified(22),
-                     value.leftJustified(18), limitsText(m.low, m.high, m.expected));
+    text += measurementText(m);
   }
   text += QStringLiteral("\nSteps:\n");
   for (const StepRecord& step : record.steps) {

@@ -160,12 +160,13 @@ bool ResultsStore::insertMeasurement(const QString& runId, int position,
   if (!runStatement(query,
                     QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
                                    "dac_code, mode_byte, value, unit, low, high, expected, "
-                                   "readings, standard_deviation, outcome) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                   "readings, standard_deviation, outcome, gate_ms, reason) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                    "ON CONFLICT (run_id, name) DO NOTHING"),
                     {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value),
                      m.unit, nullable(m.low), nullable(m.high), expectedText(m.expected),
-                     m.readings, nullable(m.standardDeviation), outcomeName(m.outcome)})) {
+                     m.readings, nullable(m.standardDeviation), measurementOutcomeName(m.outcome),
+                     nullable(m.gateMilliseconds), m.reason})) {
     return fail(QStringLiteral("cannot store measurement %1 of run %2").arg(m.name, runId),
                 query.lastError().text());
   }

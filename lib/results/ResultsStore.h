@@ -28,7 +28,7 @@ class ResultsStore {
  public:
   // The schema's version that this program writes. A store of a newer
   // version is refused; an older one is brought up to this.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no

@@ -77,7 +77,8 @@ std::vector<int> expectedValues(const QString& text) {
 }
 
 // The measurement columns from `first` on: name, step, DAC code, mode byte,
-// value, unit, low, high, expected, readings, deviation, outcome.
+// value, unit, low, high, expected, readings, deviation, outcome, gate,
+// reason.
 MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
   MeasurementRecord m;
   m.name = query.value(first).toString();
@@ -91,13 +92,15 @@ MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
   m.expected = expectedValues(query.value(first + 8).toString());
   m.readings = query.value(first + 9).toInt();
   m.standardDeviation = optionalDouble(query.value(first + 10));
-  m.outcome = outcomeFromName(query.value(first + 11).toString()).value_or(Outcome::Fail);
+  m.outcome = measurementOutcomeNamed(query.value(first + 11).toString());
+  m.gateMilliseconds = optionalInteger(query.value(first + 12));
+  m.reason = query.value(first + 13).toString();
   return m;
 }
 
 const QString kMeasurementColumns = QStringLiteral(
     "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
-    "m.expected, m.readings, m.standard_deviation, m.outcome");
+    "m.expected, m.readings, m.standard_deviation, m.outcome, m.gate_ms, m.reason");
 
 // "0a1b2c3d-0000-4000-8000-000000000001".
 constexpr qsizetype kIdLength = 36;

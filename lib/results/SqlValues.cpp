@@ -16,6 +16,13 @@ std::optional<double> optionalDouble(const QVariant& value) {
   return value.toDouble();
 }
 
+std::optional<int64_t> optionalInteger(const QVariant& value) {
+  if (value.isNull()) {
+    return std::nullopt;
+  }
+  return value.toLongLong();
+}
+
 bool runStatement(QSqlQuery& query, const QString& sql, const QVariantList& values) {
   if (!query.prepare(sql)) {
     return false;

@@ -13,6 +13,7 @@
 QVariant nullable(const std::optional<double>& value);
 QVariant nullable(const std::optional<int64_t>& value);
 std::optional<double> optionalDouble(const QVariant& value);
+std::optional<int64_t> optionalInteger(const QVariant& value);
 
 // Prepares `sql`, binds `values` to its ? in order and runs it. Text is
 // never NULL: a null QString goes in as empty text.

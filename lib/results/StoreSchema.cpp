@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "SqlValues.h"
 
@@ -104,7 +105,22 @@ const Table kTables[] = {
      true},
 };
 
-QString createSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
+// The version kTables make; the upgrade steps below bring a store on from it.
+constexpr int kFirstVersion = 1;
+
+// One step a version, each bringing a store from the version before to its
+// own, in the transaction that opens the store; a new store is made at the
+// first version and goes through them all, so that new and upgraded stores
+// are alike. A new step goes at the end, with the program's version.
+const std::vector<std::vector<const char*>> kUpgrades = {
+    // To version 2: each measurement keeps the gate its readings held open
+    // (NULL for a control byte, and in runs stored before), and why it
+    // failed without its readings being judged ("no signal"), else ''.
+    {"ALTER TABLE measurements ADD COLUMN gate_ms INTEGER",
+     "ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''"},
+};
+
+QString createSchema(QSqlDatabase& database, DatabaseKind kind) {
   QSqlQuery query(database);
   for (const Table& table : kTables) {
     const bool withoutRowId = table.keyedRows && kind == DatabaseKind::Sqlite;
@@ -115,8 +131,30 @@ QString createSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
     }
   }
   if (!runStatement(query, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
-                    {version})) {
+                    {kFirstVersion})) {
     return QStringLiteral("cannot create its tables: ") + query.lastError().text();
+  }
+  return {};
+}
+
+QString upgradeSchema(QSqlDatabase& database, int found, int version) {
+  if (version - kFirstVersion > static_cast<int>(kUpgrades.size())) {
+    return QStringLiteral("its schema version %1 is unknown").arg(version);
+  }
+  QSqlQuery query(database);
+  for (int from = found; from < version; ++from) {
+    for (const char* statement : kUpgrades[static_cast<size_t>(from - kFirstVersion)]) {
+      if (!query.exec(QLatin1String(statement))) {
+        return QStringLiteral("cannot bring its tables from schema version %1 to %2: %3")
+            .arg(from)
+            .arg(from + 1)
+            .arg(query.lastError().text());
+      }
+    }
+  }
+  if (found < version &&
+      !runStatement(query, QStringLiteral("UPDATE schema_version SET version = ?"), {version})) {
+    return QStringLiteral("cannot bring its tables up to date: ") + query.lastError().text();
   }
   return {};
 }
@@ -133,7 +171,8 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
   }
   const QStringList tables = database.tables();
   if (tables.isEmpty()) {
-    return createSchema(database, kind, version);
+    const QString problem = createSchema(database, kind);
+    return problem.isEmpty() ? upgradeSchema(database, kFirstVersion, version) : problem;
   }
   if (!tables.contains(QStringLiteral("schema_version"))) {
     return QStringLiteral("it holds other tables than a results store's");
@@ -150,10 +189,8 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
         .arg(found)
         .arg(version);
   }
-  // Version 1 is the first; a later schema brings older stores up to date
-  // here, within the same transaction.
-  if (found < version) {
+  if (found < kFirstVersion) {
     return QStringLiteral("its schema version %1 is unknown").arg(found);
   }
-  return {};
+  return upgradeSchema(database, found, version);
 }

@@ -16,6 +16,10 @@ namespace {
 constexpr uint8_t kNothingAnswers = 255;
 // A stop asked for during a settle wait is seen within this.
 constexpr int64_t kWaitSlice = 20;
+// Why a measurement failed without its readings: a point whose first reading
+// gave no frequency takes no more, since a dead converter would cost each of
+// them the poll's whole bound.
+const QString kNoSignal = QStringLiteral("no signal");
 
 // The station shows it capitalised, as the technician at the fixture reads it.
 QString nothingAnswers(uint8_t address) {
@@ -65,10 +69,11 @@ bool everyPointAbove(const std::vector<SweepPoint>& points) {
 
 }  // namespace
 
-// The frequencies of the readings that gave one, and whether any did not.
+// The frequencies of the readings that gave one, and why some did not
+// (empty when every reading gave one).
 struct TestRunner::Readings {
   std::vector<double> hertz;
-  bool anyWithout = false;
+  QString without;
 };
 
 RunnerClock hostRunnerClock() {
@@ -101,6 +106,7 @@ void TestRunner::run(const TestPlan& plan, TestRecord& record) {
   m_utcStart = record.startedMs != 0 ? record.startedMs : m_clock.utc();
   m_steadyStart = m_clock.steady();
   m_measurements = planMeasurements(plan);
+  m_stopAtFirstFailure = plan.stop == StopPolicy::FirstFail;
   m_readingsTaken = 0;
   m_readingsPlanned = plannedReadings(plan);
   m_reason.clear();
@@ -111,18 +117,24 @@ void TestRunner::run(const TestPlan& plan, TestRecord& record) {
   if (!moduleAnswers()) {
     end = StepEnd::BenchFailed;
   }
-  for (int index = 0; end == StepEnd::Done && index < static_cast<int>(plan.steps.size());
-       ++index) {
+  const int steps = static_cast<int>(plan.steps.size());
+  for (int index = 0; end == StepEnd::Done && index < steps; ++index) {
     if (m_stop) {
       end = StepEnd::Stopped;
       break;
     }
     end = runStep(plan, index, record);
+    if (end == StepEnd::Done && m_stopAtFirstFailure &&
+        record.steps.back().outcome == Outcome::Fail) {
+      putOutputsAtRest();
+      if (index + 1 < steps) {
+        m_reason = firstFailureReason(record, steps - index - 1);
+      }
+      break;
+    }
   }
   if (end == StepEnd::Stopped) {
-    // Outputs back to rest rather than left at the step's DAC output.
-    writeMode(0);
-    writeDac(dulo517::kDacZeroVolt);
+    putOutputsAtRest();
     m_reason = QStringLiteral("stopped by the operator");
   }
   record.endedMs = utcNow();
@@ -207,14 +219,19 @@ TestRunner::StepEnd TestRunner::controlByteStep(int index, TestRecord& record) {
     m_reason = nothingAnswers(m_module.baseAddress());
     return StepEnd::BenchFailed;
   }
-  addMeasurement(measurementsOfStep(m_measurements, index).front(), value, 1, std::nullopt, record);
+  addMeasurement(measurementsOfStep(m_measurements, index).front(), value, 1, std::nullopt,
+                 std::nullopt, record);
   return StepEnd::Done;
 }
 
 TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, TestRecord& record) {
-  m_module.setUpCounters();
   Readings readings;
-  if (const StepEnd end = takeReadings(step.readings, readings); end != StepEnd::Done) {
+  if (const StepEnd end = setUpReadings(readings.without); end != StepEnd::Done) {
+    return end;
+  }
+  if (!readings.without.isEmpty()) {
+    countReadings(step.readings);
+  } else if (const StepEnd end = takeReadings(step, readings); end != StepEnd::Done) {
     return end;
   }
   // A reading without a frequency fails the measurement, whatever the
@@ -224,40 +241,59 @@ TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, Tes
   const int count = static_cast<int>(readings.hertz.size());
   for (const PlanMeasurement& planned : measurementsOfStep(m_measurements, index)) {
     const bool isMean = planned.quantity == Quantity::MeanHertz;
-    addMeasurement(planned, isMean ? average : deviation, count, deviation, record);
-    if (readings.anyWithout) {
-      record.measurements.back().outcome = Outcome::Fail;
+    addMeasurement(planned, isMean ? average : deviation, count, deviation, step.gateMilliseconds,
+                   record);
+    if (!readings.without.isEmpty()) {
+      MeasurementRecord& measurement = record.measurements.back();
+      measurement.reason = readings.without;
+      if (measurement.outcome) {
+        measurement.outcome = Outcome::Fail;
+      }
     }
   }
   return StepEnd::Done;
 }
 
 TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestRecord& record) {
-  m_module.setUpCounters();
   SweepRecord sweep;
   sweep.name = step.name;
   sweep.stepIndex = index;
   std::vector<LinePoint> line;
-  // Each reading gave a frequency: the linearity and the order of the
-  // points can be vouched for only then.
-  bool everyReading = true;
-  for (const uint16_t code : step.codes) {
+  // Empty when each reading gave a frequency: the linearity and the order
+  // of the points can be vouched for only then.
+  QString without;
+  if (const StepEnd end = setUpReadings(without); end != StepEnd::Done) {
+    return end;
+  }
+  const bool readable = without.isEmpty();
+  for (size_t at = 0; readable && at < step.codes.size(); ++at) {
+    const uint16_t code = step.codes[at];
     writeDac(code);
     if (const StepEnd end = settle(step.settleMilliseconds); end != StepEnd::Done) {
       return end;
     }
     Readings readings;
-    if (const StepEnd end = takeReadings(step.readings, readings); end != StepEnd::Done) {
+    if (const StepEnd end = takeReadings(step, readings); end != StepEnd::Done) {
       return end;
     }
-    everyReading = everyReading && !readings.anyWithout;
     SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz)};
     if (point.hertz) {
       line.push_back({point.millivolts, *point.hertz});
     }
     sweep.points.push_back(point);
+    if (!readings.without.isEmpty()) {
+      without = readings.without;
+      // With first-fail, a point without signal ends the sweep, failing it
+      // whole: the run ends with it.
+      if (m_stopAtFirstFailure && !step.recordOnly && !point.hertz) {
+        break;
+      }
+    }
   }
-  const std::optional<LineFit> fit = fitLine(line);
+  countReadings(step.readings * static_cast<int>(step.codes.size() - sweep.points.size()));
+  const bool everyPoint = sweep.points.size() == step.codes.size();
+  const bool everyReading = without.isEmpty();
+  const std::optional<LineFit> fit = everyPoint ? fitLine(line) : std::nullopt;
   if (fit) {
     sweep.gainHertzPerMillivolt = fit->slope;
     sweep.offsetHertz = fit->intercept;
@@ -282,38 +318,75 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
       default:
         break;
     }
-    addMeasurement(planned, value, static_cast<int>(line.size()), std::nullopt, record);
+    addMeasurement(planned, value, static_cast<int>(line.size()), std::nullopt,
+                   step.gateMilliseconds, record);
+    MeasurementRecord& measurement = record.measurements.back();
+    if (!everyReading && (measurement.outcome == Outcome::Fail || !measurement.value)) {
+      measurement.reason = without;
+    }
   }
   record.sweeps.push_back(std::move(sweep));
   return StepEnd::Done;
 }
 
-TestRunner::StepEnd TestRunner::takeReadings(int count, Readings& readings) {
-  for (int taken = 0; taken < count; ++taken) {
+// A module's control byte is 40 to 43 (41 to 43 while a gate is open, as
+// one that timed out leaves it). Any other will never read 40, which the
+// poll waits for, so each reading would wait out its bound: none is taken.
+TestRunner::StepEnd TestRunner::setUpReadings(QString& noModulesByte) {
+  const uint8_t controlByte = m_module.readControlByte();
+  if (controlByte == kNothingAnswers) {
+    m_reason = nothingAnswers(m_module.baseAddress());
+    return StepEnd::BenchFailed;
+  }
+  if (controlByte < dulo517::kControlByteLowest || controlByte > dulo517::kControlByteHighest) {
+    noModulesByte = QStringLiteral("%1: the control byte reads %2, which no module gives")
+                        .arg(kNoSignal)
+                        .arg(controlByte);
+    return StepEnd::Done;
+  }
+  m_module.setUpCounters();
+  return StepEnd::Done;
+}
+
+TestRunner::StepEnd TestRunner::takeReadings(const PlanStep& step, Readings& readings) {
+  for (int taken = 0; taken < step.readings; ++taken) {
     if (m_stop) {
       return StepEnd::Stopped;
     }
-    const std::optional<Measurement> measurement = m_module.measure();
+    const std::optional<Measurement> measurement = m_module.measure(step.gateMilliseconds);
     if (!measurement) {
       return StepEnd::Stopped;
     }
+    countReadings(1);
     // A timed-out or over-range reading has no frequency, whatever counts
     // it read. A module that has gone from the bus is the bench's failure,
     // not the unit's.
     if (measurement->timing && !measurement->timedOut && !measurement->overRange) {
       readings.hertz.push_back(measurement->timing->frequencyHertz);
-    } else {
-      readings.anyWithout = true;
-      if (measurement->timedOut && !moduleAnswers()) {
-        return StepEnd::BenchFailed;
-      }
+      continue;
     }
-    ++m_readingsTaken;
-    if (m_progress.readingTaken) {
-      m_progress.readingTaken(m_readingsTaken, m_readingsPlanned);
+    readings.without = kNoSignal;
+    if (measurement->timedOut && !moduleAnswers()) {
+      return StepEnd::BenchFailed;
+    }
+    if (taken == 0) {
+      countReadings(step.readings - 1);
+      break;
     }
   }
   return StepEnd::Done;
+}
+
+// Readings a point will not take count as done, so that progress still
+// reaches the plan's end.
+void TestRunner::countReadings(int readings) {
+  if (readings <= 0) {
+    return;
+  }
+  m_readingsTaken += readings;
+  if (m_progress.readingTaken) {
+    m_progress.readingTaken(m_readingsTaken, m_readingsPlanned);
+  }
 }
 
 TestRunner::StepEnd TestRunner::settle(int milliseconds) {
@@ -337,6 +410,23 @@ void TestRunner::writeMode(uint8_t modeByte) {
   m_modeByte = modeByte;
 }
 
+// As at a run's end, rather than left at the step's DAC output.
+void TestRunner::putOutputsAtRest() {
+  writeMode(0);
+  writeDac(dulo517::kDacZeroVolt);
+}
+
+// So that a reader of the record knows the later measurements were not made.
+QString TestRunner::firstFailureReason(const TestRecord& record, int stepsLeft) const {
+  const auto failed =
+      std::find_if(record.measurements.begin(), record.measurements.end(),
+                   [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+  return QStringLiteral("stopped at the first failure, %1: the plan's last %2 step%3 not run")
+      .arg(failed->name)
+      .arg(stepsLeft)
+      .arg(stepsLeft == 1 ? QStringLiteral(" was") : QStringLiteral("s were"));
+}
+
 bool TestRunner::moduleAnswers() {
   if (m_module.readControlByte() != kNothingAnswers) {
     return true;
@@ -347,7 +437,7 @@ bool TestRunner::moduleAnswers() {
 
 void TestRunner::addMeasurement(const PlanMeasurement& planned, std::optional<double> value,
                                 int readings, std::optional<double> deviation,
-                                TestRecord& record) const {
+                                std::optional<int64_t> gate, TestRecord& record) const {
   MeasurementRecord measurement;
   measurement.name = planned.name;
   measurement.stepIndex = planned.stepIndex;
@@ -360,6 +450,11 @@ void TestRunner::addMeasurement(const PlanMeasurement& planned, std::optional<do
   measurement.expected = planned.expected;
   measurement.readings = readings;
   measurement.standardDeviation = deviation;
-  measurement.outcome = value && planned.passes(*value) ? Outcome::Pass : Outcome::Fail;
+  measurement.gateMilliseconds = gate;
+  if (planned.recordOnly) {
+    measurement.outcome = std::nullopt;
+  } else {
+    measurement.outcome = value && planned.passes(*value) ? Outcome::Pass : Outcome::Fail;
+  }
   record.measurements.push_back(measurement);
 }

@@ -1,10 +1,12 @@
 // Carries a test plan out on the module, step by step, into a test record.
-// A measurement that fails does not stop the run, so that the record stays
-// complete; the bench failing (nothing answering at the address) ends it
-// with ERROR, a stop asked for ends it after the reading in progress with
-// ABORTED. The runner takes its clocks and its stop flag from the caller and
-// reports as it goes, so that a command line or a station window's worker
-// thread can drive it alike.
+// A measurement that fails ends the run there (FAIL) when the plan stops at
+// its first failure, and otherwise does not, so that the record stays
+// complete; either way a point whose first reading gets no frequency takes
+// no more there, so that a dead unit costs no minute of timeouts. The bench
+// failing (nothing answering at the address) ends the run with ERROR, a
+// stop asked for ends it after the reading in progress with ABORTED. The runner takes its clocks
+// and its stop flag from the caller and reports as it goes, so that a command line or a station
+// window's worker thread can drive it alike.
 #pragma once
 
 #include <atomic>
@@ -60,13 +62,18 @@ class TestRunner {
   StepEnd controlByteStep(int index, TestRecord& record);
   StepEnd measureStep(const PlanStep& step, int index, TestRecord& record);
   StepEnd sweepStep(const PlanStep& step, int index, TestRecord& record);
-  StepEnd takeReadings(int count, Readings& readings);
+  StepEnd setUpReadings(QString& noModulesByte);
+  StepEnd takeReadings(const PlanStep& step, Readings& readings);
+  void countReadings(int readings);
   StepEnd settle(int milliseconds);
+  void putOutputsAtRest();
+  QString firstFailureReason(const TestRecord& record, int stepsLeft) const;
   void writeDac(uint16_t code);
   void writeMode(uint8_t modeByte);
   bool moduleAnswers();
   void addMeasurement(const PlanMeasurement& planned, std::optional<double> value, int readings,
-                      std::optional<double> deviation, TestRecord& record) const;
+                      std::optional<double> deviation, std::optional<int64_t> gate,
+                      TestRecord& record) const;
   int64_t utcNow() const;
 
   Dulo517Module& m_module;
@@ -74,6 +81,7 @@ class TestRunner {
   const std::atomic<bool>& m_stop;
   RunProgress m_progress;
   std::vector<PlanMeasurement> m_measurements;
+  bool m_stopAtFirstFailure = false;
   int64_t m_utcStart = 0;
   int64_t m_steadyStart = 0;
   int m_readingsTaken = 0;

@@ -155,7 +155,7 @@ TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
     EXPECT_EQ(row.split(QLatin1Char(',')).size(), columns) << row.toStdString();
   }
   EXPECT_TRUE(rows.contains(QRegularExpression(
-      QStringLiteral("^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL$")
+      QStringLiteral("^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,$")
           .arg(m_runIds[1]))));
   EXPECT_EQ(ctl({"results", "export", "--serial", "S9"}).status, 1);
   EXPECT_EQ(ctl({"results", "export", "--format", "json"}).status, 2);
@@ -237,6 +237,21 @@ TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {
   const ProcessRun bad = ctl({"plan", "approve", broken.fileName(), "--by", "Q"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(bad.err.contains(QStringLiteral("broken.toml:2:"))) << bad.err.toStdString();
+
+  // A plan that would take any serial is not one for the line.
+  QFile anySerial(m_folder.filePath(QStringLiteral("any-serial.toml")));
+  ASSERT_TRUE(anySerial.open(QIODevice::WriteOnly));
+  anySerial.write(
+      "name = \"P\"\nversion = \"1\"\n[[step]]\nkind = \"control_byte\"\nname = \"c\"\n"
+      "expect = [40]\n");
+  anySerial.close();
+  const ProcessRun refused = ctl({"plan", "approve", anySerial.fileName(), "--by", "Q"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(lines(refused.err).size(), 1);
+  EXPECT_TRUE(refused.err.contains(
+      QStringLiteral("a plan needs a 'serial_pattern' before it can be approved")))
+      << refused.err.toStdString();
+  EXPECT_EQ(ctl({"plan", "check", anySerial.fileName()}).status, 0);
 }
 
 TEST_F(StoreCommandsTest, AStoreItCannotUseIsOneLineAndStatusTwo) {

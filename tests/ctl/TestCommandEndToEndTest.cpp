@@ -71,7 +71,13 @@ class TestCommandEndToEndTest : public QObject {
     const QByteArray hash =
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     QVERIFY2(run.out.endsWith("sha256: " + hash + "\n"), qPrintable(run.out));
-    for (const char* line : {"f_0mV                    step  5  Hz     1950 to 2050",
+    for (const char* line : {"\nstop: first-fail (the run ends at its first failing measurement)\n",
+                             "\ntime per unit: about 2.5 s (gates and settle waits)\n",
+                             "\ntime for a dead unit (no signal): at most 1.1 s\n",
+                             "\ntime at worst: 43.5 s (every reading waiting out its 1000 ms poll "
+                             "bound)\n",
+                             "5 readings, gate 55 ms, the verdict on their mean",
+                             "f_0mV                    step  5  Hz     1950 to 2050",
                              "transfer.gain            step  6  Hz/mV  0.97 to 1.03",
                              "dac_bits.max_residual    step  7  Hz     at most 0.5",
                              "control_at_rest          step  2         one of 40"}) {
@@ -124,13 +130,18 @@ class TestCommandEndToEndTest : public QObject {
     QVERIFY(record->endedMs > record->startedMs);
   }
 
+  // The shipped plan ends the run at the first failure: DAC bit 3 bends the
+  // transfer's line, and the DAC bit walk after it is not run.
   void aBadUnitFailsWithStatusOneAtItsMeasurement() {
     const ProcessRun run = test({"--unit", "D517-000002", "--fault", "dac-bit=3"}, "D517-000002");
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.out.contains(QRegularExpression("\ndac_bits.max_residual +[0-9.]+ Hz +at most "
-                                                 "0.5 +FAIL\n")),
+    QVERIFY2(run.out.contains(QRegularExpression("\ntransfer.max_residual +[0-9.]+ Hz +at most "
+                                                 "2 +FAIL\n")),
              qPrintable(run.out));
-    QVERIFY2(run.out.contains("\nverdict: FAIL\n"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("dac_bits"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("\nverdict: FAIL (stopped at the first failure, "
+                              "transfer.max_residual: the plan's last 3 steps were not run)\n"),
+             qPrintable(run.out));
     QCOMPARE(stored(runIdIn(run.out))->outcome, std::optional<Outcome>(Outcome::Fail));
   }
 

@@ -247,6 +247,13 @@ TEST(CountTiming, SlowestMeasurableFrequencyFollowsTheGate) {
   EXPECT_NEAR(slowestMeasurableHertz(655), 1 / 0.65535, 1e-9);
 }
 
+// f x gate periods and one more fit the converter counter's 65,535.
+TEST(CountTiming, HighestMeasurableFrequencyFollowsTheGate) {
+  EXPECT_EQ(highestMeasurableHertz(55), kHighestConverterHertz);
+  EXPECT_NEAR(highestMeasurableHertz(600), 65534 / 0.6, 1e-6);
+  EXPECT_NEAR(highestMeasurableHertz(655), 65534 / 0.655, 1e-6);
+}
+
 // The chosen gate plus the period it may stay open longer keeps both
 // counters below their span, and is the longest that does by the margin.
 TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {

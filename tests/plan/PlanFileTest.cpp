@@ -1,6 +1,8 @@
 // Plan files read and checked: good plans resolve to the steps and limits
-// they say, each kind of mistake is one line naming where it is, and the
-// serial number a scanner gives is trimmed or refused.
+// they say, each kind of mistake is one line naming where it is, a plan
+// that could never pass a unit or would pass any is refused the same way,
+// a plan's time per unit follows its waits, and the serial number a scanner
+// gives is trimmed or refused.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -8,11 +10,14 @@
 
 #include "FileBytes.h"
 #include "PlanFile.h"
+#include "PlanTime.h"
 #include "SerialNumber.h"
 
 namespace {
 
 const char* const kHeader = "name = \"P\"\nversion = \"1\"\n";
+// A step that judges something, which every plan needs.
+const char* const kJudged = "[[step]]\nkind = \"control_byte\"\nname = \"rest\"\nexpect = [40]\n";
 
 PlanRead parse(const std::string& text) {
   return parsePlan(QByteArray::fromStdString(text), QStringLiteral("plan.toml"));
@@ -71,6 +76,18 @@ std::vector<GoodStep> goodSteps() {
                    "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 5\nlow_hz = 1900\n"
                    "high_hz = 2100.5\nmax_sd_hz = 2\n",
                    measure});
+  PlanStep gated = step(StepKind::Measure);
+  gated.name = "f";
+  gated.gateMilliseconds = 600;
+  gated.hertz = {1000, std::nullopt};
+  cases.push_back({"measure with a gate",
+                   "[[step]]\nkind = \"measure\"\nname = \"f\"\ngate_ms = 600\nlow_hz = 1000\n",
+                   gated});
+  PlanStep recorded = step(StepKind::Measure);
+  recorded.name = "f";
+  recorded.recordOnly = true;
+  cases.push_back({"measure, record only",
+                   "[[step]]\nkind = \"measure\"\nname = \"f\"\nrecord_only = true\n", recorded});
   PlanStep open = step(StepKind::Measure);
   open.name = "f";
   open.hertz = {std::nullopt, 10};
@@ -81,6 +98,7 @@ std::vector<GoodStep> goodSteps() {
   sweep.codes = {48, 1048, 2048, 3048, 4048};
   sweep.readings = 3;
   sweep.settleMilliseconds = 20;
+  sweep.gateMilliseconds = 100;
   sweep.gainHertzPerMillivolt = {0.95, 1.05};
   sweep.offsetHertz = {1900, 2100};
   sweep.maxResidualHertz = 5;
@@ -88,21 +106,26 @@ std::vector<GoodStep> goodSteps() {
   cases.push_back({"sweep in mV",
                    "[[step]]\nkind = \"sweep\"\nname = \"s\"\n"
                    "mv = { from = -2000, to = 2000, step = 1000 }\nreadings = 3\nsettle_ms = 20\n"
+                   "gate_ms = 100\n"
                    "gain_hz_per_mv = [0.95, 1.05]\noffset_hz = [1900, 2100.0]\n"
                    "max_residual_hz = 5.0\nmonotonic = true\n",
                    sweep});
   PlanStep down = step(StepKind::Sweep);
   down.name = "s";
   down.codes = {2148, 2048, 1948};
-  cases.push_back(
-      {"sweep downwards",
-       "[[step]]\nkind = \"sweep\"\nname = \"s\"\nmv = { from = 100, to = -100, step = -100 }\n",
-       down});
+  down.offsetHertz = {1900, 2100};
+  cases.push_back({"sweep downwards",
+                   "[[step]]\nkind = \"sweep\"\nname = \"s\"\n"
+                   "mv = { from = 100, to = -100, step = -100 }\noffset_hz = [1900, 2100]\n",
+                   down});
   PlanStep codes = step(StepKind::Sweep);
   codes.name = "s";
   codes.codes = {7, 4095, 0};
-  cases.push_back({"sweep by codes",
-                   "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [7, 4095, 0]\n", codes});
+  codes.recordOnly = true;
+  cases.push_back(
+      {"sweep by codes, record only",
+       "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [7, 4095, 0]\nrecord_only = true\n",
+       codes});
   return cases;
 }
 
@@ -116,6 +139,8 @@ void expectSameStep(const PlanStep& got, const PlanStep& want) {
   EXPECT_EQ(got.codes, want.codes);
   EXPECT_EQ(got.settleMilliseconds, want.settleMilliseconds);
   EXPECT_EQ(got.readings, want.readings);
+  EXPECT_EQ(got.gateMilliseconds, want.gateMilliseconds);
+  EXPECT_EQ(got.recordOnly, want.recordOnly);
   EXPECT_EQ(got.hertz.low, want.hertz.low);
   EXPECT_EQ(got.hertz.high, want.hertz.high);
   EXPECT_EQ(got.maxStandardDeviationHertz, want.maxStandardDeviationHertz);
@@ -130,23 +155,26 @@ void expectSameStep(const PlanStep& got, const PlanStep& want) {
 TEST(PlanFileTest, GoodStepsResolveToWhatTheySay) {
   for (const GoodStep& good : goodSteps()) {
     SCOPED_TRACE(good.name);
-    const TestPlan plan = planOf(kHeader + good.step);
-    ASSERT_EQ(plan.steps.size(), 1u);
+    const TestPlan plan = planOf(kHeader + good.step + kJudged);
+    ASSERT_EQ(plan.steps.size(), 2u);
     expectSameStep(plan.steps.front(), good.expected);
+    EXPECT_EQ(plan.stop, StopPolicy::Never);
   }
 }
 
 TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   const std::string text =
       "# a comment\nname = \"DULO-517 final test\"  # required\nversion = \"2\"\n"
-      "part_number = \"DULO-517\"\nserial_pattern = \"^D517-[0-9]{6}$\"\n"
-      "[[step]]\nkind = \"reset\"\n";
+      "part_number = \"DULO-517\"\nserial_pattern = \"^D517-[0-9]{6}$\"\nstop = \"first-fail\"\n"
+      "[[step]]\nkind = \"reset\"\n" +
+      std::string(kJudged);
   const PlanRead read = parse(text);
   ASSERT_TRUE(read.file) << read.error.toStdString();
   EXPECT_EQ(read.file->plan.name, QStringLiteral("DULO-517 final test"));
   EXPECT_EQ(read.file->plan.version, QStringLiteral("2"));
   EXPECT_EQ(read.file->plan.partNumber, QStringLiteral("DULO-517"));
   EXPECT_EQ(read.file->plan.serialPattern, QStringLiteral("^D517-[0-9]{6}$"));
+  EXPECT_EQ(read.file->plan.stop, StopPolicy::FirstFail);
   EXPECT_EQ(read.file->text, QString::fromStdString(text));
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
@@ -159,8 +187,9 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
 TEST(PlanFileTest, MeasurementsAreListedWithUnitsAndLimits) {
   const TestPlan plan = planOf(std::string(kHeader) +
                                "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40]\n"
-                               "[[step]]\nkind = \"measure\"\nname = \"f\"\nmax_sd_hz = 1\n"
-                               "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2]\n"
+                               "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 2\n"
+                               "max_sd_hz = 1\n"
+                               "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2, 3]\n"
                                "max_residual_hz = 3\nmonotonic = true\n");
   const std::vector<PlanMeasurement> list = planMeasurements(plan);
   const std::vector<std::tuple<std::string, int, std::string>> expected = {
@@ -242,6 +271,15 @@ const std::vector<BadPlan> kBadPlans = {
      "must not be negative"},
     {"readings zero", "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 0\n", 6, 12,
      "'readings' must be from 1 to 1000"},
+    {"gate too long", "[[step]]\nkind = \"measure\"\nname = \"f\"\ngate_ms = 656\n", 6, 11,
+     "'gate_ms' must be from 1 to 655"},
+    {"gate auto", "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1]\ngate_ms = \"auto\"\n", 7,
+     11, "'gate_ms' must be a whole number"},
+    {"record_only not yes or no",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nrecord_only = \"yes\"\n", 6, 15,
+     "'record_only' must be true or false"},
+    {"unknown stop", "name = \"P\"\nversion = \"1\"\nstop = \"sometimes\"\n", 3, 8,
+     "'stop' must be \"first-fail\" or \"never\""},
 };
 
 TEST(PlanFileTest, EachMistakeIsOneLineWithItsLineAndColumn) {
@@ -259,10 +297,121 @@ TEST(PlanFileTest, EachMistakeIsOneLineWithItsLineAndColumn) {
   }
 }
 
+struct SenselessPlan {
+  const char* kind;
+  std::string text;
+  int line;
+  const char* says;
+};
+
+// Plans that read well but could never pass a unit, or would pass any. The
+// header is two lines, as above; a text that starts with "name" has its own.
+const std::vector<SenselessPlan> kSenselessPlans = {
+    {"no measurement", "[[step]]\nkind = \"reset\"\n", 3, "the plan judges nothing"},
+    {"only record-only measurements",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nrecord_only = true\n", 3,
+     "the plan judges nothing"},
+    {"measure without limits", "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 3\n", 3,
+     "measure step 'f' has no limits"},
+    {"sweep without limits",
+     std::string(kJudged) +
+         "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2, 3]\nmonotonic = false\n",
+     7, "sweep step 's' has no limits"},
+    {"record-only with a limit",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nrecord_only = true\nhigh_hz = 10\n", 7,
+     "a record_only step takes no limits"},
+    {"spread of one reading", "[[step]]\nkind = \"measure\"\nname = \"f\"\nmax_sd_hz = 2\n", 6,
+     "'max_sd_hz' needs 'readings' of 2 or more"},
+    {"no spread at all",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 5\nmax_sd_hz = 0\n", 7,
+     "'max_sd_hz' must be above 0"},
+    {"one-point sweep",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [2048]\noffset_hz = [1900, 2100]\n", 6,
+     "a sweep needs 3 points or more"},
+    {"two-point sweep in mV",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\nmv = { from = 0, to = 100, step = 100 }\n"
+     "offset_hz = [1900, 2100]\n",
+     6, "a sweep needs 3 points or more"},
+    {"monotonic over falling mV",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\nmv = { from = 100, to = -100, step = -100 }\n"
+     "monotonic = true\n",
+     7, "'monotonic' needs codes that rise"},
+    {"monotonic over a repeated code",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [5, 5, 6]\nmonotonic = true\n", 7,
+     "'monotonic' needs codes that rise"},
+    {"limit above the counter's range",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nhigh_hz = 2000000\n", 6,
+     "'high_hz' = 2000000 is outside what a 55 ms gate measures, 1.90 to 1000000 Hz"},
+    {"limit below the slowest reading", "[[step]]\nkind = \"measure\"\nname = \"f\"\nhigh_hz = 1\n",
+     6, "'high_hz' = 1 is outside what a 55 ms gate measures"},
+    {"limit past what a long gate counts",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\ngate_ms = 600\nlow_hz = 150000\n", 7,
+     "'low_hz' = 150000 is outside what a 600 ms gate measures, 1.53 to 109223 Hz"},
+    {"control byte no module gives",
+     "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40, 255]\n", 6,
+     "'expect' 255 is no control byte a module gives"},
+    {"empty name", "name = \"\"\nversion = \"1\"\n" + std::string(kJudged), 1,
+     "'name' must not be empty"},
+    {"blank version", "name = \"P\"\nversion = \" \"\n" + std::string(kJudged), 2,
+     "'version' must not be empty"},
+};
+
+TEST(PlanFileTest, APlanThatCannotJudgeAUnitIsRefusedWithItsLine) {
+  for (const SenselessPlan& bad : kSenselessPlans) {
+    SCOPED_TRACE(bad.kind);
+    const bool hasHeader = bad.text.rfind("name", 0) != 0;
+    const PlanRead read = parse(hasHeader ? kHeader + bad.text : bad.text);
+    ASSERT_FALSE(read.file);
+    const std::string error = read.error.toStdString();
+    EXPECT_EQ(error.rfind("plan.toml:" + std::to_string(bad.line) + ":", 0), 0u) << error;
+    EXPECT_NE(error.find(bad.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+}
+
+struct TimeCase {
+  const char* what;
+  bool firstFail;
+  std::string steps;
+  PlanTime time;
+};
+
+const std::string kDacAndMeasure =
+    "[[step]]\nkind = \"dac\"\nmv = 0\nsettle_ms = 20\n"
+    "[[step]]\nkind = \"measure\"\nname = \"f\"\nreadings = 3\ngate_ms = 100\nlow_hz = 10\n";
+const std::string kSweep =
+    "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2, 3]\nreadings = 2\n"
+    "settle_ms = 10\nmonotonic = true\n";
+const std::string kRecordOnly =
+    "[[step]]\nkind = \"measure\"\nname = \"r\"\nreadings = 4\nrecord_only = true\n";
+
+// Each reading's gate and each settle wait; at worst each reading waits out
+// the 1000 ms poll bound too; a dead unit takes one such reading a point,
+// and with first-fail stops at the first step that judges.
+TEST(PlanTimeTest, AUnitsTimeFollowsTheGatesSettlesAndStopPolicy) {
+  const std::vector<TimeCase> cases = {
+      {"dac and measure", false, kDacAndMeasure + kJudged, {20 + 300, 20 + 3 * 1100, 20 + 1100}},
+      {"sweep", false, kSweep, {30 + 6 * 55, 30 + 6 * 1055, 3 * (10 + 1055)}},
+      {"sweep, first-fail", true, kSweep, {30 + 6 * 55, 30 + 6 * 1055, 10 + 1055}},
+      {"record only, then sweep, first-fail",
+       true,
+       kRecordOnly + kSweep,
+       {4 * 55 + 30 + 6 * 55, 4 * 1055 + 30 + 6 * 1055, 1055 + 10 + 1055}},
+  };
+  for (const TimeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PlanTime time = planTime(
+        planOf(kHeader + std::string(c.firstFail ? "stop = \"first-fail\"\n" : "") + c.steps));
+    EXPECT_EQ(time.expectedMs, c.time.expectedMs);
+    EXPECT_EQ(time.worstMs, c.time.worstMs);
+    EXPECT_EQ(time.deadUnitMs, c.time.deadUnitMs);
+  }
+}
+
 TEST(PlanFileTest, AFileIsReadWholeOrRefusedWithItsName) {
   QTemporaryDir folder;
   const QString path = folder.filePath(QStringLiteral("p.toml"));
-  writeAll(path, QByteArray(kHeader) + "[[step]]\nkind = \"reset\"\n");
+  writeAll(path, QByteArray(kHeader) + kJudged);
   EXPECT_TRUE(readPlanFile(path).file);
   const PlanRead missing = readPlanFile(folder.filePath(QStringLiteral("none.toml")));
   EXPECT_FALSE(missing.file);

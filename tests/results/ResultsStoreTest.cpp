@@ -141,7 +141,7 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
   ASSERT_TRUE(store->forEachMeasurement(
       {QStringLiteral("S2"), {}, {}, {}, {}}, [&](const MeasurementRow& row) {
         rows.push_back(row.measurement.name.toStdString() + " " +
-                       outcomeName(row.measurement.outcome).toStdString());
+                       measurementOutcomeName(row.measurement.outcome).toStdString());
         return true;
       }));
   const std::vector<std::string> expected = {
@@ -181,12 +181,51 @@ TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
 TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
   openStore();
   EXPECT_NE(openStore(), nullptr);
-  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 2")));
+  const int newer = ResultsStore::kSchemaVersion + 1;
+  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(newer)));
   QString error;
   EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
-  EXPECT_TRUE(error.contains(QStringLiteral("schema version is 2, newer than this program's 1")))
+  EXPECT_TRUE(error.contains(QStringLiteral("schema version is %1, newer than this program's %2")
+                                 .arg(newer)
+                                 .arg(ResultsStore::kSchemaVersion)))
       << error.toStdString();
   EXPECT_TRUE(error.startsWith(address().display()));
+}
+
+// A store as a program of the first schema left it, without measurements'
+// gates and reasons: opened, it takes them, and its runs come back whole.
+TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
+  const TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
+  {
+    auto store = openStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->saveRun(old)) << store->lastError().toStdString();
+  }
+  for (const char* statement :
+       {"ALTER TABLE measurements DROP COLUMN gate_ms",
+        "ALTER TABLE measurements DROP COLUMN reason", "UPDATE schema_version SET version = 1"}) {
+    ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
+  }
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const auto loaded = store->loadRun(old.runId);
+  ASSERT_TRUE(loaded) << store->lastError().toStdString();
+  EXPECT_EQ(json(*loaded), json(old));
+
+  TestRecord fresh = sample::record(QStringLiteral("D517-000011"), sample::newRunId(), kStart);
+  fresh.measurements[1].gateMilliseconds = 200;
+  fresh.measurements[2].reason = QStringLiteral("no signal");
+  fresh.measurements[3].outcome = std::nullopt;
+  ASSERT_TRUE(store->saveRun(fresh)) << store->lastError().toStdString();
+  const auto stored = store->loadRun(fresh.runId);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(json(*stored), json(fresh));
+  EXPECT_EQ(stored->measurements[1].gateMilliseconds, 200);
+  EXPECT_FALSE(stored->measurements[3].outcome);
+  QString error;
+  const auto fromJson = recordFromJson(recordToJson(fresh), &error);
+  ASSERT_TRUE(fromJson) << error.toStdString();
+  EXPECT_EQ(json(*fromJson), json(fresh));
 }
 
 TEST_F(ResultsStoreTest, ADatabaseOfAnotherProgramIsNotUsed) {

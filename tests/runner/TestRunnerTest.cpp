@@ -1,7 +1,8 @@
 // The runner on the simulated module on virtual time: a good unit passes
 // both shipped plans, each fault of a bad unit fails the production plan at
-// the measurement that looks at it, a missing module is the bench's ERROR,
-// and a stop ends the run ABORTED with the steps done kept.
+// the measurement that looks at it, a dead unit fails it at its first
+// failure in no more than a good unit's time, a missing module is the
+// bench's ERROR, and a stop ends the run ABORTED with the steps done kept.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -164,8 +165,10 @@ std::vector<FaultCase> faultCases() {
   return cases;
 }
 
+// With the plan going on past its first failure, for the whole record.
 TEST_F(TestRunnerTest, EachFaultFailsTheProductionPlanWhereItShows) {
-  const TestPlan plan = shippedPlan("production.toml");
+  TestPlan plan = shippedPlan("production.toml");
+  plan.stop = StopPolicy::Never;
   for (const FaultCase& fault : faultCases()) {
     SCOPED_TRACE(std::string(fault.name) + " " +
                  std::to_string(fault.setup.stuckDacBit.value_or(-1)));
@@ -178,6 +181,66 @@ TEST_F(TestRunnerTest, EachFaultFailsTheProductionPlanWhereItShows) {
     EXPECT_EQ(result[fault.caughtBy].outcome, Outcome::Fail) << fault.caughtBy;
     for (const char* name : fault.unaffected) {
       EXPECT_EQ(result[name].outcome, Outcome::Pass) << name;
+    }
+  }
+}
+
+std::string firstFailing(const TestRecord& record) {
+  for (const MeasurementRecord& m : record.measurements) {
+    if (m.outcome == Outcome::Fail) {
+      return m.name.toStdString();
+    }
+  }
+  return {};
+}
+
+// A unit whose converter or control byte is dead: the shipped plan ends the
+// run at its first failure, with the outputs at rest and the reason saying
+// so; the steps after it are not in the record, so none shows as passed.
+TEST_F(TestRunnerTest, ADeadUnitFailsTheShippedPlanInNoMoreThanAGoodUnitsTime) {
+  const TestPlan plan = shippedPlan("production.toml");
+  onFixture(unit("D517-000001"));
+  const RunResult good = run(plan);
+  ASSERT_EQ(good.record.outcome, Outcome::Pass);
+  const int64_t goodTime = good.record.endedMs - good.record.startedMs;
+  struct DeadCase {
+    int controlByte;
+    const char* failsAt;
+  };
+  // A control byte of 255 is no unit's: nothing answers (the bench's ERROR).
+  const std::vector<DeadCase> cases = {{-1, "f_0mV"},           {0, "control_at_rest"},
+                                       {41, "control_at_rest"}, {42, "control_at_rest"},
+                                       {43, "control_at_rest"}, {254, "control_at_rest"}};
+  for (const DeadCase& dead : cases) {
+    SCOPED_TRACE(dead.controlByte < 0 ? std::string("no converter")
+                                      : "control byte " + std::to_string(dead.controlByte));
+    virtualbench::reset();
+    FixtureSetup setup = unit("D517-000007");
+    setup.noConverter = dead.controlByte < 0;
+    if (dead.controlByte >= 0) {
+      setup.controlByte = static_cast<uint8_t>(dead.controlByte);
+    }
+    onFixture(setup);
+    const RunResult result = run(plan);
+    const TestRecord& record = result.record;
+    EXPECT_EQ(record.outcome, Outcome::Fail);
+    EXPECT_LE(record.endedMs - record.startedMs, goodTime);
+    EXPECT_EQ(firstFailing(record), dead.failsAt);
+    ASSERT_FALSE(record.steps.empty());
+    EXPECT_LT(record.steps.size(), plan.steps.size());
+    EXPECT_EQ(record.steps.back().index, result[dead.failsAt].stepIndex);
+    EXPECT_EQ(record.steps.back().outcome, Outcome::Fail);
+    EXPECT_EQ(record.measurements.back().stepIndex, record.steps.back().index);
+    EXPECT_TRUE(record.reason.startsWith(QStringLiteral("stopped at the first failure, ") +
+                                         QLatin1String(dead.failsAt)))
+        << record.reason.toStdString();
+    EXPECT_EQ(virtualbench::bench().module().dacCode(), 2048);
+    EXPECT_EQ(virtualbench::bench().module().modeByte(), 0);
+    if (setup.noConverter) {
+      // One reading, which waited out its bound; the other four not taken.
+      EXPECT_EQ(result["f_0mV"].reason, QStringLiteral("no signal"));
+      EXPECT_EQ(result["f_0mV"].readings, 0);
+      EXPECT_LT(record.steps.back().durationMs, 2 * (55 + 1000));
     }
   }
 }
@@ -259,6 +322,114 @@ TEST_F(TestRunnerTest, StepTimesFollowTheClockAndHoldTheirWaits) {
   EXPECT_GE(steps[3].durationMs, 20);  // dac, settle 20 ms
   EXPECT_GE(steps[4].durationMs, 5 * 55);
   EXPECT_GE(steps[5].durationMs, 7 * (10 + 2 * 55));
+}
+
+TestPlan measureAndSweep() {
+  TestPlan plan;
+  plan.steps.resize(3);
+  plan.steps[0].kind = StepKind::Reset;
+  PlanStep& measure = plan.steps[1];
+  measure.kind = StepKind::Measure;
+  measure.name = QStringLiteral("f");
+  measure.readings = 5;
+  measure.hertz = {1000, 3000};
+  PlanStep& sweep = plan.steps[2];
+  sweep.kind = StepKind::Sweep;
+  sweep.name = QStringLiteral("s");
+  sweep.codes = {2048, 2148, 2248};
+  sweep.readings = 2;
+  sweep.settleMilliseconds = 10;
+  sweep.monotonic = true;
+  return plan;
+}
+
+struct NoSignalCase {
+  const char* what;
+  int controlByte;
+  // The longest the measure step, and each sweep point, may take.
+  int64_t longestPoint;
+  const char* reason;
+};
+
+// Whatever the stop policy: a point whose first reading gets no frequency
+// takes no more there, and a control byte no module gives takes none at
+// all, since the poll would wait out its bound for every reading. The record
+// is whole, each measurement failing with why; progress still reaches the
+// plan's end.
+TEST_F(TestRunnerTest, APointWithoutSignalTakesOneReadingAndAByteNoModuleGivesNone) {
+  const TestPlan plan = measureAndSweep();
+  const std::vector<NoSignalCase> cases = {
+      {"no converter", -1, 55 + 1000 + 5, "no signal"},
+      {"control byte 7", 7, 1, "no signal: the control byte reads 7, which no module gives"}};
+  for (const NoSignalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    virtualbench::reset();
+    FixtureSetup setup = unit("D517-000001");
+    setup.noConverter = c.controlByte < 0;
+    if (c.controlByte >= 0) {
+      setup.controlByte = static_cast<uint8_t>(c.controlByte);
+    }
+    onFixture(setup);
+    int lastTaken = 0;
+    RunProgress progress;
+    progress.readingTaken = [&](int taken, int) { lastTaken = taken; };
+    const RunResult result = run(plan, Dulo517Registers::kDefaultBaseAddress, progress);
+    EXPECT_EQ(result.record.outcome, Outcome::Fail);
+    ASSERT_EQ(result.record.steps.size(), 3u);
+    EXPECT_LE(result.record.steps[1].durationMs, c.longestPoint);
+    EXPECT_LE(result.record.steps[2].durationMs, 3 * (10 + c.longestPoint));
+    for (const char* name : {"f", "s.gain", "s.offset", "s.monotonic"}) {
+      EXPECT_EQ(result[name].outcome, Outcome::Fail) << name;
+      EXPECT_EQ(result[name].reason, QString::fromLatin1(c.reason)) << name;
+    }
+    EXPECT_EQ(lastTaken, plannedReadings(plan));
+  }
+}
+
+// Each measurement is read with its step's gate, kept in the record; a
+// record-only value is kept without a verdict, so it never ends a run that
+// stops at its first failure: the next step that judges does.
+TEST_F(TestRunnerTest, EachStepReadsWithItsGateAndARecordOnlyValueIsNeverJudged) {
+  TestPlan plan = measureAndSweep();
+  plan.stop = StopPolicy::FirstFail;
+  plan.steps[1].gateMilliseconds = 200;
+  plan.steps[1].readings = 2;
+  plan.steps[2].gateMilliseconds = 20;
+  PlanStep control;
+  control.kind = StepKind::ControlByte;
+  control.name = QStringLiteral("c");
+  control.expected = {40};
+  PlanStep recordOnly;
+  recordOnly.kind = StepKind::Measure;
+  recordOnly.name = QStringLiteral("r");
+  recordOnly.recordOnly = true;
+  // Reset, c, r, f, s.
+  plan.steps.insert(plan.steps.begin() + 1, {control, recordOnly});
+
+  onFixture(unit("D517-000001"));
+  const RunResult good = run(plan);
+  EXPECT_EQ(good.record.outcome, Outcome::Pass);
+  EXPECT_FALSE(good["c"].gateMilliseconds);
+  EXPECT_EQ(good["r"].gateMilliseconds, 55);
+  EXPECT_EQ(good["f"].gateMilliseconds, 200);
+  EXPECT_EQ(good["s.offset"].gateMilliseconds, 20);
+  EXPECT_GE(good.record.steps[3].durationMs, 2 * 200);
+  EXPECT_LT(good.record.steps[3].durationMs, 2 * 220);
+  EXPECT_LT(good.record.steps[4].durationMs, 3 * (10 + 2 * 30));
+  EXPECT_TRUE(good["r"].value);
+  EXPECT_FALSE(good["r"].outcome);
+
+  virtualbench::reset();
+  FixtureSetup dead = unit("D517-000001");
+  dead.noConverter = true;
+  onFixture(dead);
+  const RunResult result = run(plan);
+  EXPECT_EQ(result.record.outcome, Outcome::Fail);
+  EXPECT_FALSE(result["r"].outcome);
+  EXPECT_EQ(result["r"].reason, QStringLiteral("no signal"));
+  EXPECT_EQ(firstFailing(result.record), "f");
+  ASSERT_EQ(result.record.steps.size(), 4u);
+  EXPECT_TRUE(result.record.sweeps.empty());
 }
 
 // A reading that times out has no frequency: a measure step with one such

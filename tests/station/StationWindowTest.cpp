@@ -170,7 +170,7 @@ class StationWindowTest : public QObject {
       QVERIFY2(row >= 0, qPrintable(measurement.name));
       const bool failed = measurement.outcome == Outcome::Fail;
       failing += failed ? 1 : 0;
-      QCOMPARE(table->item(row, 3)->text(), outcomeName(measurement.outcome));
+      QCOMPARE(table->item(row, 3)->text(), measurementOutcomeName(measurement.outcome));
       QCOMPARE(table->item(row, 0)->background().style() != Qt::NoBrush, failed);
     }
     QVERIFY(failing > 0);
