@@ -76,17 +76,16 @@ QString resolvedPlanText(const PlanFile& file) {
     const PlanStep& step = plan.steps[index];
     const QString title = (stepKindName(step.kind) + QLatin1Char(' ') + step.name).trimmed();
     text += QStringLiteral("  %1 %2 %3\n")
-                .arg(index + 1, 2)
-                .arg(title, -kStepColumn)
-                .arg(stepDetail(step));
+                .arg(QString::number(index + 1).rightJustified(2), title.leftJustified(kStepColumn),
+                     stepDetail(step));
   }
   text += QStringLiteral("measurements:\n");
   for (const PlanMeasurement& measurement : planMeasurements(plan)) {
     text += QStringLiteral("  %1 step %2  %3 %4\n")
-                .arg(measurement.name, -kNameColumn)
-                .arg(measurement.stepIndex + 1, 2)
-                .arg(measurement.unit, -kUnitColumn)
-                .arg(limitsText(measurement.limits, measurement.expected));
+                .arg(measurement.name.leftJustified(kNameColumn),
+                     QString::number(measurement.stepIndex + 1).rightJustified(2),
+                     measurement.unit.leftJustified(kUnitColumn),
+                     limitsText(measurement.limits, measurement.expected));
   }
   return text + QStringLiteral("sha256: %1\n").arg(file.sha256);
 }
@@ -94,9 +93,8 @@ QString resolvedPlanText(const PlanFile& file) {
 QString measurementLine(const MeasurementRecord& measurement) {
   const QString limits = limitsText({measurement.low, measurement.high}, measurement.expected);
   return QStringLiteral("%1 %2 %3 %4 %5\n")
-      .arg(measurement.name, -kNameColumn)
-      .arg(measurementValueText(measurement), kValueColumn)
-      .arg(measurement.unit, -kUnitColumn)
-      .arg(limits, -kLimitsColumn)
-      .arg(outcomeName(measurement.outcome));
+      .arg(measurement.name.leftJustified(kNameColumn),
+           measurementValueText(measurement).rightJustified(kValueColumn),
+           measurement.unit.leftJustified(kUnitColumn), limits.leftJustified(kLimitsColumn),
+           outcomeName(measurement.outcome));
 }
