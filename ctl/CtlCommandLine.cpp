@@ -325,7 +325,7 @@ QString nameOption(const QCommandLineParser& parser, const QString& option, Mist
   if (!parser.isSet(option)) {
     return {};
   }
-  const QString name = parser.value(option).trimmed();
+  QString name = parser.value(option).trimmed();
   if (const QString problem = nameProblem(QStringLiteral("--") + option, name, kLongestName);
       !problem.isEmpty()) {
     mistake = problem;
