@@ -29,8 +29,7 @@ int runStatus(Dulo517Module& module) {
     return 1;
   }
   printText(stderr, QStringLiteral("%1: address %2: %3\n")
-                        .arg(QCoreApplication::applicationName())
-                        .arg(module.baseAddress())
-                        .arg(controlByteMeaning(value)));
+                        .arg(QCoreApplication::applicationName(),
+                             QString::number(module.baseAddress()), controlByteMeaning(value)));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CommandLine.h"
+#include "NameText.h"
 #include "NumberText.h"
 #include "PlotPicture.h"
 #include "RegisterMap.h"
@@ -304,9 +305,12 @@ void addTestOptions(QCommandLineParser& parser) {
                       "blanks and line ends from a scanner are trimmed. Required."),
        QStringLiteral("SN")},
       {QStringLiteral("operator"),
-       QStringLiteral("Who tests (default the login name, which is recorded too)."),
+       QStringLiteral("Who tests, printable text up to 64 characters (default the login name, "
+                      "which is recorded too)."),
        QStringLiteral("NAME")},
-      {QStringLiteral("station"), QStringLiteral("The test station (default the host name)."),
+      {QStringLiteral("station"),
+       QStringLiteral("The test station, printable text up to 64 characters (default the host "
+                      "name)."),
        QStringLiteral("ID")},
       {QStringLiteral("database"),
        QStringLiteral("The results store, sqlite:PATH (default DULO517_DATABASE, else the user's "
@@ -315,13 +319,27 @@ void addTestOptions(QCommandLineParser& parser) {
   });
 }
 
+// A name the record keeps, trimmed, when the option is given: held to the
+// rule of names (NameText.h).
+QString nameOption(const QCommandLineParser& parser, const QString& option, Mistake& mistake) {
+  if (!parser.isSet(option)) {
+    return {};
+  }
+  QString name = parser.value(option).trimmed();
+  if (const QString problem = nameProblem(QStringLiteral("--") + option, name, kLongestName);
+      !problem.isEmpty()) {
+    mistake = problem;
+  }
+  return name;
+}
+
 void readTestOptions(const QCommandLineParser& parser, TestRequest& test, Mistake& mistake) {
   if (!parser.isSet(QStringLiteral("serial"))) {
     mistake = QStringLiteral("test needs --serial SN");
   }
   test.serial = parser.value(QStringLiteral("serial"));
-  test.operatorName = parser.value(QStringLiteral("operator"));
-  test.station = parser.value(QStringLiteral("station"));
+  test.operatorName = nameOption(parser, QStringLiteral("operator"), mistake);
+  test.station = nameOption(parser, QStringLiteral("station"), mistake);
   test.database = parser.value(QStringLiteral("database"));
 }
 

@@ -2,26 +2,15 @@
 // would read it, then its name, version and hash recorded as approved. A
 // plan for the line must say what its serials look like, so that a
 // mis-scan runs nothing.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QFile>
 
 #include "CommandLine.h"
 #include "CtlCommands.h"
+#include "MessageText.h"
 #include "PlanFile.h"
 #include "RecordTime.h"
+#include "RunStart.h"
 #include "StoreCommands.h"
-
-namespace {
-
-// The account that runs the program, whatever name was typed.
-QString loginName() {
-  const passwd* entry = getpwuid(geteuid());
-  return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(geteuid());
-}
-
-}  // namespace
 
 int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
   const PlanRead read = readPlanFile(request.planPath);
@@ -38,8 +27,10 @@ int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
   const QString what =
       QStringLiteral("plan '%1' version %2 (SHA-256 %3)").arg(plan.name, plan.version, plan.sha256);
   if (const auto approval = store.approvalOf(plan)) {
+    // Who approved it comes from the store, as an older program kept it.
     printText(stdout, QStringLiteral("%1 was approved already by %2 on %3\n")
-                          .arg(what, approval->by, localTimeReadable(approval->approvedMs)));
+                          .arg(what, escapedForMessage(approval->by),
+                               localTimeReadable(approval->approvedMs)));
     return 0;
   }
   if (!store.approve(plan, file.text, request.approvedBy, loginName())) {

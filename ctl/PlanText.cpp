@@ -117,17 +117,16 @@ QString resolvedPlanText(const PlanFile& file) {
     const PlanStep& step = plan.steps[index];
     const QString title = (stepKindName(step.kind) + QLatin1Char(' ') + step.name).trimmed();
     text += QStringLiteral("  %1 %2 %3\n")
-                .arg(index + 1, 2)
-                .arg(title, -kStepColumn)
-                .arg(stepDetail(step));
+                .arg(QString::number(index + 1).rightJustified(2), title.leftJustified(kStepColumn),
+                     stepDetail(step));
   }
   text += QStringLiteral("measurements:\n");
   for (const PlanMeasurement& measurement : planMeasurements(plan)) {
     text += QStringLiteral("  %1 step %2  %3 %4\n")
-                .arg(measurement.name, -kNameColumn)
-                .arg(measurement.stepIndex + 1, 2)
-                .arg(measurement.unit, -kUnitColumn)
-                .arg(measurement.recordOnly ? QStringLiteral("recorded only, not judged")
+                .arg(measurement.name.leftJustified(kNameColumn),
+                     QString::number(measurement.stepIndex + 1).rightJustified(2),
+                     measurement.unit.leftJustified(kUnitColumn),
+                     measurement.recordOnly ? QStringLiteral("recorded only, not judged")
                                             : limitsText(measurement.limits, measurement.expected));
   }
   return text + QStringLiteral("sha256: %1\n").arg(file.sha256);
@@ -138,9 +137,8 @@ QString measurementLine(const MeasurementRecord& measurement) {
   const QString reason =
       measurement.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(measurement.reason);
   return QStringLiteral("%1 %2 %3 %4 %5%6\n")
-      .arg(measurement.name, -kNameColumn)
-      .arg(measurementValueText(measurement), kValueColumn)
-      .arg(measurement.unit, -kUnitColumn)
-      .arg(limits, -kLimitsColumn)
-      .arg(measurementOutcomeName(measurement.outcome), reason);
+      .arg(measurement.name.leftJustified(kNameColumn),
+           measurementValueText(measurement).rightJustified(kValueColumn),
+           measurement.unit.leftJustified(kUnitColumn), limits.leftJustified(kLimitsColumn),
+           measurementOutcomeName(measurement.outcome), reason);
 }

@@ -93,8 +93,7 @@ int runLotReport(ResultsStore& store, const StoreRequest& request) {
   }
   const LotSummary lot = summarizeLot(selectLotRuns(input).counted);
   printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
-                        .arg(request.outputPath)
-                        .arg(lot.units)
-                        .arg(lot.attempts));
+                        .arg(request.outputPath, QString::number(lot.units),
+                             QString::number(lot.attempts)));
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "MeasurementExport.h"
 #include "RecordJson.h"
 #include "RecordText.h"
+#include "ResultsText.h"
 #include "RunListing.h"
 #include "Spool.h"
 #include "StoreCommands.h"
@@ -43,8 +44,8 @@ int runStoreCommand(const StoreRequest& request) {
       break;
     case StoreCommand::Init:
       printText(stdout, QStringLiteral("%1: schema version %2\n")
-                            .arg(store->address().display())
-                            .arg(ResultsStore::kSchemaVersion));
+                            .arg(store->address().display(),
+                                 QString::number(ResultsStore::kSchemaVersion)));
       return 0;
     case StoreCommand::Report:
       return runReport(*store, request);
@@ -81,7 +82,7 @@ int runResultsShow(ResultsStore& store, const StoreRequest& request) {
   if (request.format == ResultsFormat::Json) {
     QJsonObject json = recordToJson(*record);
     json.insert(QStringLiteral("runs_of_serial"), runsOfSerial);
-    output.write(QJsonDocument(json).toJson());
+    output.write(jsonForTerminal(QJsonDocument(json).toJson()));
   } else {
     output.write(recordText(*record, runsOfSerial).toUtf8());
   }

@@ -3,10 +3,10 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDateTime>
-#include <algorithm>
 #include <array>
 
 #include "CommandLine.h"
+#include "NameText.h"
 
 namespace {
 
@@ -102,12 +102,6 @@ std::optional<int64_t> localInstant(const QString& text, bool endOfSpan) {
   return std::nullopt;
 }
 
-// Printable text of up to 64 characters, as a serial is.
-bool isName(const QString& text) {
-  return !text.isEmpty() && text.size() <= 64 &&
-         std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-}
-
 class StoreParse {
  public:
   StoreParse(const QCommandLineParser& parser, StoreRequest& request)
@@ -174,8 +168,10 @@ class StoreParse {
     m_request.approvedBy = value(QStringLiteral("by")).trimmed();
     if (!m_parser.isSet(QStringLiteral("by"))) {
       fail(QStringLiteral("plan approve needs --by NAME, the name of who approves it"));
-    } else if (!isName(m_request.approvedBy)) {
-      fail(QStringLiteral("--by: give a name of printable characters, 64 at most"));
+    } else if (const QString problem =
+                   nameProblem(QStringLiteral("--by"), m_request.approvedBy, kLongestName);
+               !problem.isEmpty()) {
+      fail(problem);
     }
   }
 
@@ -270,7 +266,8 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
       break;
     case StoreCommand::Approve:
       parser.addOption({QStringLiteral("by"),
-                        QStringLiteral("Who approves the plan, as it is to appear on the record."),
+                        QStringLiteral("Who approves the plan, as it is to appear on the record: "
+                                       "printable text up to 64 characters."),
                         QStringLiteral("NAME")});
       break;
   }

@@ -9,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "CtlCommands.h"
+#include "MessageText.h"
 #include "PlanFile.h"
 #include "PlanText.h"
 #include "ResultsStore.h"
@@ -56,18 +57,22 @@ class ProgressBar {
   bool m_shown;
 };
 
+// The names were held to their rule; the host's name and the login were
+// not, and are shown as a message quotes them.
 QString headerText(const TestRecord& record) {
-  QString text = QStringLiteral("run %1\nserial %2, plan %3 version %4, station %5, operator %6\n")
-                     .arg(record.runId, record.serial, record.plan.name, record.plan.version,
-                          record.station, record.operatorName);
+  QString text =
+      QStringLiteral("run %1\nserial %2, plan %3 version %4, station %5, operator %6\n")
+          .arg(record.runId, record.serial, record.plan.name, record.plan.version,
+               escapedForMessage(record.station), escapedForMessage(record.operatorName));
   if (!record.plan.approved) {
     text +=
         QStringLiteral("ENGINEERING RUN - plan not approved (sha256 %1)\n").arg(record.plan.sha256);
   }
   if (record.simulated) {
     text += QStringLiteral("SIMULATED module%1\n")
-                .arg(record.simulatedUnit.isEmpty() ? QString()
-                                                    : QStringLiteral(": ") + record.simulatedUnit);
+                .arg(record.simulatedUnit.isEmpty()
+                         ? QString()
+                         : QStringLiteral(": ") + escapedForMessage(record.simulatedUnit));
   }
   return text;
 }
@@ -88,9 +93,9 @@ QString verdictText(const TestRecord& record, const QString& kept) {
 void uploadSpooled() {
   const SyncResult sync = syncSpool(spoolFolder());
   if (sync.uploaded > 0) {
-    printText(stderr, QStringLiteral("%1: %2 spooled runs uploaded\n")
-                          .arg(QCoreApplication::applicationName())
-                          .arg(sync.uploaded));
+    printText(stderr,
+              QStringLiteral("%1: %2 spooled runs uploaded\n")
+                  .arg(QCoreApplication::applicationName(), QString::number(sync.uploaded)));
   }
   if (!sync.errors.isEmpty()) {
     reportError(QStringLiteral("warning: spooled runs not uploaded yet: %1 (%2)")

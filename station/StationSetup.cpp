@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "NameText.h"
+
 namespace {
 
 const QString kPlan = QStringLiteral("plan");
@@ -45,6 +47,20 @@ StationSetup readStationOptions(const QCommandLineParser& parser) {
   setup.databaseOption = valueOf(parser, kDatabase);
   setup.station = valueOf(parser, kStation);
   return setup;
+}
+
+QString stationOptionsProblem(const StationSetup& setup) {
+  const std::pair<QString, QString> names[] = {{kOperator, setup.operatorName},
+                                               {kStation, setup.station}};
+  for (const auto& [option, name] : names) {
+    if (!name.isEmpty()) {
+      if (QString problem = nameProblem(QStringLiteral("--") + option, name, kLongestName);
+          !problem.isEmpty()) {
+        return problem;
+      }
+    }
+  }
+  return {};
 }
 
 std::optional<DatabaseAddress> stationDatabase(const QString& option, const QString& remembered,

@@ -32,6 +32,9 @@ void addStationOptions(QCommandLineParser& parser);
 // The options given; --plan's path made absolute so that it is remembered
 // whatever the folder the next start is in.
 StationSetup readStationOptions(const QCommandLineParser& parser);
+// Why --operator or --station is no name (NameText.h), for the command line
+// to fail with; empty when each is a name or not given.
+QString stationOptionsProblem(const StationSetup& setup);
 
 // --database's text, else DULO517_DATABASE's, else the remembered one, else
 // the default store; none, with *error one line, for text that is no

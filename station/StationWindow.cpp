@@ -20,6 +20,7 @@
 #include "CertificateFile.h"
 #include "IniFile.h"
 #include "MeasurementText.h"
+#include "NameText.h"
 #include "RecordTime.h"
 #include "ResultsStore.h"
 #include "SerialNumber.h"
@@ -111,7 +112,9 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
       m_runThread(std::make_unique<WorkThread>(QStringLiteral("station run"))) {
   const StationSettingsRead read = readStationSettings(m_setup.settingsPath);
   m_remembered = read.settings;
-  if (m_setup.operatorName.isEmpty()) {
+  // A remembered name is a name from outside like any other.
+  if (m_setup.operatorName.isEmpty() &&
+      nameProblem(QString(), m_remembered.operatorName, kLongestName).isEmpty()) {
     m_setup.operatorName = m_remembered.operatorName;
   }
   m_database = stationDatabase(m_setup.databaseOption, m_remembered.database, m_setup.simulated,
@@ -657,14 +660,21 @@ void StationWindow::closeEvent(QCloseEvent* event) {
 }
 
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
-  bool ok = false;
-  const QString name =
-      QInputDialog::getText(parent, QObject::tr("DULO-517 Station"),
-                            QObject::tr("Operator (as it is to appear on the records):"),
-                            QLineEdit::Normal, remembered, &ok)
-          .trimmed();
-  if (!ok || name.isEmpty()) {
-    return std::nullopt;
+  const QString question = QObject::tr("Operator (as it is to appear on the records):");
+  QString label = question;
+  QString name = remembered;
+  for (;;) {
+    bool ok = false;
+    name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
+                                 name, &ok)
+               .trimmed();
+    if (!ok || name.isEmpty()) {
+      return std::nullopt;
+    }
+    const QString problem = nameProblem(QObject::tr("The name"), name, kLongestName);
+    if (problem.isEmpty()) {
+      return name;
+    }
+    label = problem + QLatin1Char('\n') + question;
   }
-  return name;
 }

@@ -108,6 +108,6 @@ class StationWindow : public QMainWindow {
   std::unique_ptr<WorkThread> m_runThread;
 };
 
-// Asks who tests, offering the remembered name; none when the operator
-// cancels.
+// Asks who tests, offering the remembered name, and again, saying why, until
+// the answer is a name (NameText.h); none when the operator cancels.
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered);

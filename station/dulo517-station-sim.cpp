@@ -19,6 +19,10 @@ int main(int argc, char* argv[]) {
   if (!options.error.isEmpty()) {
     return commandLine.fail(options.error);
   }
+  StationSetup setup = readStationOptions(commandLine.parser());
+  if (const QString problem = stationOptionsProblem(setup); !problem.isEmpty()) {
+    return commandLine.fail(problem);
+  }
   if (const auto status = commandLine.checkDisplay()) {
     return *status;
   }
@@ -29,7 +33,6 @@ int main(int argc, char* argv[]) {
     bench.fixture = FixtureSetup{};
   }
   applyBenchSetup(bench, simulatedBench());
-  StationSetup setup = readStationOptions(commandLine.parser());
   setup.simulated = true;
   setup.simulatedUnit = options.setup.fixtureText;
   return runStation(argc, argv, setup);

@@ -15,8 +15,12 @@ int main(int argc, char* argv[]) {
   if (const QString error = applyPortOption(commandLine.parser()); !error.isEmpty()) {
     return commandLine.fail(error);
   }
+  const StationSetup setup = readStationOptions(commandLine.parser());
+  if (const QString problem = stationOptionsProblem(setup); !problem.isEmpty()) {
+    return commandLine.fail(problem);
+  }
   if (const auto status = commandLine.checkDisplay()) {
     return *status;
   }
-  return runStation(argc, argv, readStationOptions(commandLine.parser()));
+  return runStation(argc, argv, setup);
 }

@@ -5,9 +5,10 @@ namespace {
 bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // The line and paragraph separators, the bidirectional embeddings and
-// overrides, and the isolates.
+// overrides, the isolates, and the marks that set a direction.
 bool breaksOrTurnsTheLine(char16_t c) {
-  return (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
 }
 
 QString hexOf(char16_t c, int digits) {
@@ -15,6 +16,10 @@ QString hexOf(char16_t c, int digits) {
 }
 
 }  // namespace
+
+bool isEscapedInMessage(QChar c) {
+  return isControl(c.unicode()) || breaksOrTurnsTheLine(c.unicode());
+}
 
 QString escapedForMessage(const QString& text) {
   QString escaped;

@@ -1,16 +1,24 @@
 #include "PlanFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <toml++/toml.h>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
 #include "Dulo517Module.h"
+#include "NameText.h"
+#include "PlanNesting.h"
 #include "RegisterMap.h"
 
 namespace {
@@ -37,7 +45,7 @@ QString inQuotes(std::string_view view) {
 constexpr int kMostReadings = 1000;
 constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
-constexpr int kLongestName = 64;
+constexpr int kLongestMeasurementName = 64;
 
 const char* const kTopKeys[] = {"name", "version", "part_number", "serial_pattern", "stop", "step"};
 
@@ -103,8 +111,8 @@ int64_t integerOf(const toml::node& node, std::string_view key, int64_t lowest, 
     fail(node.source(), QStringLiteral("%1 must be a whole number").arg(inQuotes(key)));
   }
   if (value->get() < lowest || value->get() > highest) {
-    fail(node.source(),
-         QStringLiteral("%1 must be from %2 to %3").arg(inQuotes(key)).arg(lowest).arg(highest));
+    fail(node.source(), QStringLiteral("%1 must be from %2 to %3")
+                            .arg(inQuotes(key), QString::number(lowest), QString::number(highest)));
   }
   return value->get();
 }
@@ -175,9 +183,9 @@ QString nameOf(const toml::table& step, const QString& what) {
   const toml::node& node = required(step, "name", what);
   QString name = stringOf(node, "name");
   static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
-  if (name.size() > kLongestName || !allowed.match(name).hasMatch()) {
-    fail(node.source(),
-         QStringLiteral("'name' must be 1 to %1 letters, digits, '_' or '-'").arg(kLongestName));
+  if (name.size() > kLongestMeasurementName || !allowed.match(name).hasMatch()) {
+    fail(node.source(), QStringLiteral("'name' must be 1 to %1 letters, digits, '_' or '-'")
+                            .arg(kLongestMeasurementName));
   }
   return name;
 }
@@ -395,12 +403,22 @@ void refuseDuplicateNames(const TestPlan& plan, const toml::array& steps) {
   }
 }
 
+// The plan's name, version, part number or serial pattern, kept on every
+// record of it: held to the rule of every name from outside (NameText.h).
+QString identityOf(const toml::node& node, std::string_view key, qsizetype longest) {
+  QString name = stringOf(node, key);
+  if (const QString problem = nameProblem(inQuotes(key), name, longest); !problem.isEmpty()) {
+    fail(node.source(), problem);
+  }
+  return name;
+}
+
 QString serialPatternOf(const toml::table& document) {
   const toml::node* node = document.get("serial_pattern");
   if (node == nullptr) {
     return {};
   }
-  QString pattern = stringOf(*node, "serial_pattern");
+  QString pattern = identityOf(*node, "serial_pattern", kLongestTitle);
   const QRegularExpression expression(pattern);
   if (!expression.isValid()) {
     fail(node->source(), QStringLiteral("'serial_pattern' is no regular expression: %1")
@@ -426,10 +444,10 @@ TestPlan readPlan(const toml::table& document) {
                     QStringLiteral("the plan"));
   const QString what = QStringLiteral("a plan");
   TestPlan plan;
-  plan.name = stringOf(required(document, "name", what), "name");
-  plan.version = stringOf(required(document, "version", what), "version");
+  plan.name = identityOf(required(document, "name", what), "name", kLongestTitle);
+  plan.version = identityOf(required(document, "version", what), "version", kLongestName);
   if (const toml::node* node = document.get("part_number")) {
-    plan.partNumber = stringOf(*node, "part_number");
+    plan.partNumber = identityOf(*node, "part_number", kLongestTitle);
   }
   plan.serialPattern = serialPatternOf(document);
   plan.stop = stopOf(document);
@@ -581,22 +599,44 @@ void checkSense(const toml::table& document, const TestPlan& plan) {
   refuseNothingJudged(plan, steps);
 }
 
+QString located(const QString& fileName, uint64_t line, uint64_t column, const QString& message) {
+  return QStringLiteral("%1:%2:%3: %4")
+      .arg(fileName, QString::number(line), QString::number(column), message);
+}
+
 QString located(const QString& fileName, const toml::source_position& where,
                 const QString& message) {
-  return QStringLiteral("%1:%2:%3: %4")
-      .arg(fileName)
-      .arg(where.line)
-      .arg(where.column)
-      .arg(message);
+  return located(fileName, where.line, where.column, message);
+}
+
+// What a path names when it is no regular file.
+QString fileKind(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return QStringLiteral("a folder");
+  }
+  if (S_ISFIFO(mode)) {
+    return QStringLiteral("a named pipe");
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return QStringLiteral("a device");
+  }
+  if (S_ISSOCK(mode)) {
+    return QStringLiteral("a socket");
+  }
+  return QStringLiteral("no regular file");
 }
 
 }  // namespace
 
 PlanRead parsePlan(const QByteArray& bytes, const QString& fileName) {
   PlanRead read;
+  const std::string_view written(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (const auto mistake = planNestingMistake(written)) {
+    read.error = located(fileName, mistake->line, mistake->column, mistake->message);
+    return read;
+  }
   try {
-    const toml::table document =
-        toml::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const toml::table document = toml::parse(written);
     PlanFile file;
     file.plan = readPlan(document);
     checkSense(document, file.plan);
@@ -613,16 +653,27 @@ PlanRead parsePlan(const QByteArray& bytes, const QString& fileName) {
 }
 
 PlanRead readPlanFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("%1: cannot read: %2").arg(path, file.errorString())};
+  const auto refused = [&](const QString& why) {
+    return PlanRead{std::nullopt, QStringLiteral("%1: %2").arg(path, why)};
+  };
+  // Not blocking: a named pipe given as the plan is refused, not waited on.
+  const int descriptor =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    return refused(QStringLiteral("cannot read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  QFile file;
+  file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return refused(QStringLiteral("not a plan file: %1").arg(fileKind(status.st_mode)));
   }
   const QByteArray bytes = file.read(kLargestPlanFile + 1);
   if (file.error() != QFileDevice::NoError) {
-    return {std::nullopt, QStringLiteral("%1: cannot read: %2").arg(path, file.errorString())};
+    return refused(QStringLiteral("cannot read: ") + file.errorString());
   }
   if (bytes.size() > kLargestPlanFile) {
-    return {std::nullopt, QStringLiteral("%1: larger than a plan file may be (1 MiB)").arg(path)};
+    return refused(QStringLiteral("larger than a plan file may be (1 MiB)"));
   }
   return parsePlan(bytes, path);
 }

@@ -1,7 +1,8 @@
 #include "SerialNumber.h"
 
 #include <QRegularExpression>
-#include <algorithm>
+
+#include "NameText.h"
 
 namespace {
 
@@ -9,10 +10,6 @@ bool isTrailingBlank(QChar c) {
   return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
          c == QLatin1Char('\n');
 }
-
-// Letters, digits, marks, punctuation, symbols and the plain space; no
-// control characters, no other separators.
-bool isPrintable(QChar c) { return c == QLatin1Char(' ') || (c.isPrint() && !c.isSpace()); }
 
 SerialCheck refused(const QString& why) { return {std::nullopt, why}; }
 
@@ -23,18 +20,10 @@ SerialCheck checkSerial(const QString& typed, const QString& pattern) {
   while (!serial.isEmpty() && isTrailingBlank(serial.back())) {
     serial.chop(1);
   }
-  if (serial.isEmpty()) {
-    return refused(QStringLiteral("the serial number is empty"));
-  }
-  if (serial.size() > kLongestSerial) {
-    return refused(
-        QStringLiteral("the serial number is longer than %1 characters").arg(kLongestSerial));
-  }
-  if (serial.front() == QLatin1Char(' ')) {
-    return refused(QStringLiteral("the serial number begins with a blank"));
-  }
-  if (!std::all_of(serial.begin(), serial.end(), isPrintable)) {
-    return refused(QStringLiteral("the serial number holds a character that is not printable"));
+  if (const QString problem =
+          nameProblem(QStringLiteral("the serial number"), serial, kLongestSerial);
+      !problem.isEmpty()) {
+    return refused(problem);
   }
   if (!pattern.isEmpty()) {
     const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));

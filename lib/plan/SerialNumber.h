@@ -1,13 +1,15 @@
 // A unit's serial number as a scanner or a technician gives it: trailing
-// blanks and line ends trimmed, then printable text of 1 to 64 characters
-// that the plan's pattern, if it has one, matches whole. A mis-scan is caught
-// here, before anything runs.
+// blanks and line ends trimmed, then a name as every name from outside is
+// (NameText.h: printable, 1 to 64 characters) that the plan's pattern, if it
+// has one, matches whole. A mis-scan is caught here, before anything runs.
 #pragma once
 
 #include <QString>
 #include <optional>
 
-constexpr qsizetype kLongestSerial = 64;
+#include "NameText.h"
+
+constexpr qsizetype kLongestSerial = kLongestName;
 
 struct SerialCheck {
   std::optional<QString> serial;

@@ -4,13 +4,12 @@
 #include <QTimeZone>
 
 #include "MeasurementText.h"
+#include "MessageText.h"
 #include "PagedPdf.h"
 #include "RecordTime.h"
 #include "SweepChart.h"
 
 namespace {
-
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 QString limit(const std::optional<double>& value) {
   return value ? limitText(*value) : QStringLiteral("&mdash;");
@@ -47,27 +46,27 @@ QString identityTable(const CertificateInput& input) {
   const TestRecord& r = input.record;
   QString html = QStringLiteral("<table width=\"100%\" cellpadding=\"3\" cellspacing=\"0\">");
   html += row(QStringLiteral("Report number"), reportNumber(r.runId));
-  html += row(QStringLiteral("Serial number"), QStringLiteral("<b>%1</b>").arg(escaped(r.serial)));
-  html += row(QStringLiteral("Part number"), escaped(r.plan.partNumber));
+  html += row(QStringLiteral("Serial number"), QStringLiteral("<b>%1</b>").arg(htmlText(r.serial)));
+  html += row(QStringLiteral("Part number"), htmlText(r.plan.partNumber));
   html += row(QStringLiteral("Test plan"),
-              escaped(r.plan.name) + QStringLiteral(", version ") + escaped(r.plan.version));
+              htmlText(r.plan.name) + QStringLiteral(", version ") + htmlText(r.plan.version));
   html += row(QStringLiteral("Plan SHA-256"),
               QStringLiteral("<span style=\"font-family: 'Liberation Mono'; font-size: 8pt\">") +
-                  escaped(r.plan.sha256) + QStringLiteral("</span>"));
+                  htmlText(r.plan.sha256) + QStringLiteral("</span>"));
   html += row(QStringLiteral("Plan approved"),
               r.plan.approved ? QStringLiteral("yes")
                               : QStringLiteral("<b>NO &mdash; ENGINEERING RUN &mdash; plan not "
                                                "approved</b>"));
-  html += row(QStringLiteral("Station"), escaped(r.station));
+  html += row(QStringLiteral("Station"), htmlText(r.station));
   html += row(QStringLiteral("Operator"),
-              QStringLiteral("%1 (login %2)").arg(escaped(r.operatorName), escaped(r.login)));
+              QStringLiteral("%1 (login %2)").arg(htmlText(r.operatorName), htmlText(r.login)));
   html += row(QStringLiteral("Module"),
-              r.simulated ? QStringLiteral("<b>SIMULATED</b> ") + escaped(r.simulatedUnit)
+              r.simulated ? QStringLiteral("<b>SIMULATED</b> ") + htmlText(r.simulatedUnit)
                           : QStringLiteral("DULO-517 on the parallel port"));
   html += row(QStringLiteral("Test date"), zoneText(r.startedMs));
   html += row(QStringLiteral("Issue date"), zoneText(input.issuedMs));
-  html += row(QStringLiteral("Program"), QStringLiteral("dulo517 ") + escaped(r.programVersion));
-  html += row(QStringLiteral("Run id"), escaped(r.runId));
+  html += row(QStringLiteral("Program"), QStringLiteral("dulo517 ") + htmlText(r.programVersion));
+  html += row(QStringLiteral("Run id"), htmlText(r.runId));
   return html + QStringLiteral("</table>");
 }
 
@@ -77,7 +76,7 @@ QString verdictBlock(const TestRecord& r) {
                      "margin-top: 10px; margin-bottom: 4px\">Verdict: %1</p>")
                      .arg(runOutcome(r.outcome));
   if (!r.reason.isEmpty()) {
-    html += QStringLiteral("<p align=\"center\">%1</p>").arg(escaped(r.reason));
+    html += QStringLiteral("<p align=\"center\">%1</p>").arg(htmlText(r.reason));
   }
   if (!r.outcome) {
     html += QStringLiteral(
@@ -112,7 +111,7 @@ QString resultsTable(const TestRecord& r) {
                   "font-weight: bold\">*** FAIL ***</td>")
             : QStringLiteral("<td align=\"center\">%1</td>").arg(measurementOutcomeName(m.outcome));
     html += QStringLiteral("<tr%1><td>%2</td><td align=\"right\">%3</td><td>%4</td>%5%6</tr>")
-                .arg(weight, escaped(m.name), measurementValueText(m), escaped(m.unit),
+                .arg(weight, htmlText(m.name), measurementValueText(m), htmlText(m.unit),
                      limitCells(m), verdict);
   }
   if (r.measurements.empty()) {
@@ -156,7 +155,7 @@ QString earlierRunsTable(const CertificateInput& input) {
                 "<tr><td>%1</td><td>%2</td><td>%3</td><td style=\"white-space: nowrap; "
                 "font-size: 8pt\">%4</td></tr>")
                 .arg(localTimeReadable(run.startedMs), runOutcome(run.outcome),
-                     escaped(run.planName + QStringLiteral(", version ") + run.planVersion),
+                     htmlText(run.planName + QStringLiteral(", version ") + run.planVersion),
                      reportNumber(run.runId));
   }
   return html + QStringLiteral("</table>");
@@ -204,10 +203,11 @@ QString reportNumber(const QString& runId) {
 }
 
 bool writeCertificate(const CertificateInput& input, QIODevice& output, QString* error) {
-  const PagedPdf pdf{QStringLiteral("Test certificate %1, serial %2")
-                         .arg(reportNumber(input.record.runId), input.record.serial),
-                     QStringLiteral("Test certificate %1").arg(reportNumber(input.record.runId)),
-                     watermarks(input.record)};
+  const PagedPdf pdf{
+      QStringLiteral("Test certificate %1, serial %2")
+          .arg(reportNumber(input.record.runId), escapedForMessage(input.record.serial)),
+      QStringLiteral("Test certificate %1").arg(reportNumber(input.record.runId)),
+      watermarks(input.record)};
   return writePagedPdf(
       output, pdf,
       [&](QTextDocument& document, double width) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
-
 QString percent(const std::optional<double>& share) {
   return share ? QString::number(*share * 100, 'f', 1) + QStringLiteral(" %")
                : QStringLiteral("&mdash;");
@@ -89,9 +87,8 @@ QString paretoTable(const LotSummary& lot) {
     html += QStringLiteral(
                 "<tr><td>%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td>"
                 "<td align=\"right\">%4</td></tr>")
-                .arg(escaped(entry.measurement))
-                .arg(entry.runs)
-                .arg(percent(static_cast<double>(entry.runs) / static_cast<double>(total)),
+                .arg(htmlText(entry.measurement), QString::number(entry.runs),
+                     percent(static_cast<double>(entry.runs) / static_cast<double>(total)),
                      percent(static_cast<double>(cumulative) / static_cast<double>(total)));
   }
   return html + QStringLiteral("</table>");
@@ -110,7 +107,7 @@ QString spreadTable(const LotSummary& lot) {
                 "<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td align=\"right\">%4</td>"
                 "<td align=\"right\">%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td>"
                 "<td align=\"right\">%8</td><td align=\"right\">%9</td>")
-                .arg(escaped(m.name), escaped(m.unit), QString::number(m.count),
+                .arg(htmlText(m.name), htmlText(m.unit), QString::number(m.count),
                      values ? statistic(m.mean, m.unit) : QStringLiteral("&mdash;"),
                      optionalStatistic(m.standardDeviation, m.unit),
                      values ? statistic(m.minimum, m.unit) : QStringLiteral("&mdash;"),
@@ -126,8 +123,8 @@ QString spreadTable(const LotSummary& lot) {
 QString lotHtml(const LotReportInput& input, const LotSelection& selection, const LotSummary& lot) {
   QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
   html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
-              .arg(input.planName.isEmpty() ? QStringLiteral("any") : escaped(input.planName),
-                   input.station.isEmpty() ? QStringLiteral("any") : escaped(input.station),
+              .arg(input.planName.isEmpty() ? QStringLiteral("any") : htmlText(input.planName),
+                   input.station.isEmpty() ? QStringLiteral("any") : htmlText(input.station),
                    localTimeReadable(input.issuedMs));
   QStringList included;
   if (input.includeEngineering) {

@@ -6,6 +6,8 @@
 #include <QPdfWriter>
 #include <QUrl>
 
+#include "MessageText.h"
+
 namespace {
 
 const QString kFontFamily = QStringLiteral("Liberation Sans");
@@ -50,6 +52,8 @@ void drawFooter(QPainter& painter, const QRectF& footer, const QString& text, in
 }
 
 }  // namespace
+
+QString htmlText(const QString& text) { return escapedForMessage(text).toHtmlEscaped(); }
 
 QString htmlImage(QTextDocument& document, const QString& name, const QImage& image, double width) {
   document.addResource(QTextDocument::ImageResource, QUrl(name), image);

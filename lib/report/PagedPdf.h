@@ -28,6 +28,11 @@ using PagedHtml = std::function<QString(QTextDocument& document, double width)>;
 // cannot.
 bool writePagedPdf(QIODevice& output, const PagedPdf& pdf, const PagedHtml& html, QString* error);
 
+// Text from a record as HTML: escaped as a message quotes it (MessageText.h),
+// so that no control or bidirectional override reaches the page (a record may
+// be older than the rule of names), then as HTML.
+QString htmlText(const QString& text);
+
 // An <img> of `image` the whole text's width, its picture added to the
 // document under `name`.
 QString htmlImage(QTextDocument& document, const QString& name, const QImage& image, double width);

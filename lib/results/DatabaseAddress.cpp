@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
@@ -28,24 +29,53 @@ std::optional<DatabaseAddress> sqliteAddress(const QString& text, QString* error
   return address;
 }
 
-// The address without its password, whatever else is wrong with it.
-QString withoutPassword(const QString& text) {
-  QUrl url(text, QUrl::StrictMode);
-  url.setPassword(QString());
-  return url.isValid() ? url.toString() : QStringLiteral("(an address that is no URL)");
+const QString kNoPassword = QStringLiteral(
+    "the database address holds a password; put it in ~/.pgpass (mode 0600) or the file "
+    "PGPASSFILE names");
+
+// USER:PASSWORD@ before the host, in any spelling: with postgresql:// or
+// postgresql:/ or no scheme at all, and with a password that holds a '/'.
+bool holdsUserPassword(const QString& text) {
+  static const QRegularExpression scheme(QStringLiteral("^(postgres|postgresql):/*"));
+  QString rest = text;
+  rest.remove(scheme);
+  rest = rest.left(rest.indexOf(QRegularExpression(QStringLiteral("[?#]"))));
+  const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+  return at >= 0 && rest.left(at).contains(QLatin1Char(':'));
+}
+
+// password=, sslpassword= and the like, in a URL's query or libpq's
+// key=value form.
+bool namesAPassword(const QString& text) {
+  static const QRegularExpression password(QStringLiteral("password\\s*="),
+                                           QRegularExpression::CaseInsensitiveOption);
+  return text.contains(password);
+}
+
+// For a message: the address up to its query, whose values may be secret
+// (an unknown parameter's as much as a password's). Never its password.
+QString shownAddress(const QUrl& url) {
+  QUrl shown = url;
+  shown.setPassword(QString());
+  shown.setQuery(QString());
+  shown.setFragment(QString());
+  return shown.toString();
+}
+
+// The refusal of an address with a password: the address shown only when
+// what is left of it holds nothing secret.
+QString passwordRefused(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  const QString shown = shownAddress(url);
+  const bool showable = url.isValid() && url.scheme().startsWith(QLatin1String("postgres")) &&
+                        !holdsUserPassword(shown) && !namesAPassword(shown);
+  return showable ? shown + QStringLiteral(": ") + kNoPassword : kNoPassword;
 }
 
 std::optional<DatabaseAddress> postgresqlAddress(const QString& text, QString* error) {
   const QUrl url(text, QUrl::StrictMode);
   if (!url.isValid()) {
-    *error = QStringLiteral("%1 is no address: %2").arg(withoutPassword(text), kExpected);
-    return std::nullopt;
-  }
-  if (!url.password().isEmpty()) {
-    *error = QStringLiteral(
-                 "%1: an address holds no password; put it in ~/.pgpass (mode 0600) or the file "
-                 "PGPASSFILE names")
-                 .arg(withoutPassword(text));
+    *error = QStringLiteral("the database address is no URL: %1").arg(kExpected);
     return std::nullopt;
   }
   DatabaseAddress address;
@@ -60,12 +90,12 @@ std::optional<DatabaseAddress> postgresqlAddress(const QString& text, QString* e
       address.host = value;
     } else {
       *error = QStringLiteral("%1: unknown parameter '%2' (only host=FOLDER is taken)")
-                   .arg(url.toString(), name);
+                   .arg(shownAddress(url), name);
       return std::nullopt;
     }
   }
   if (address.databaseName.isEmpty() || address.databaseName.contains(QLatin1Char('/'))) {
-    *error = QStringLiteral("%1 names no database: %2").arg(url.toString(), kExpected);
+    *error = QStringLiteral("%1 names no database: %2").arg(shownAddress(url), kExpected);
     return std::nullopt;
   }
   return address;
@@ -77,12 +107,21 @@ std::optional<DatabaseAddress> DatabaseAddress::parse(const QString& text, QStri
   if (text.startsWith(kSqliteScheme)) {
     return sqliteAddress(text, error);
   }
+  // A password is named, never quoted: the address goes into messages,
+  // logs and the spool.
+  if (holdsUserPassword(text) || namesAPassword(text)) {
+    *error = passwordRefused(text);
+    return std::nullopt;
+  }
   if (text.startsWith(QLatin1String("postgresql://")) ||
       text.startsWith(QLatin1String("postgres://"))) {
     return postgresqlAddress(text, error);
   }
-  *error = QStringLiteral("'%1' is not a database address: %2")
-               .arg(text.contains(QLatin1Char('@')) ? withoutPassword(text) : text, kExpected);
+  // Up to where something secret may follow.
+  const QString shown = text.left(text.indexOf(QRegularExpression(QStringLiteral("[?#@:]"))));
+  *error =
+      QStringLiteral("'%1%2' is not a database address: %3")
+          .arg(shown, shown.size() < text.size() ? QStringLiteral("...") : QString(), kExpected);
   return std::nullopt;
 }
 

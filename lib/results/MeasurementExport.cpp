@@ -21,21 +21,23 @@ QString measurementCsvHeader() {
 QString measurementCsvLine(const MeasurementRow& row) {
   const RunSummary& run = row.run;
   const MeasurementRecord& m = row.measurement;
-  const QStringList fields = {run.runId,
-                              run.serial,
-                              run.plan.partNumber,
-                              run.plan.name,
-                              run.plan.version,
-                              run.station,
-                              run.operatorName,
+  // Text through csvField(); numbers, times and the program's own words as
+  // they are, so that a negative value stays a number.
+  const QStringList fields = {csvField(run.runId),
+                              csvField(run.serial),
+                              csvField(run.plan.partNumber),
+                              csvField(run.plan.name),
+                              csvField(run.plan.version),
+                              csvField(run.station),
+                              csvField(run.operatorName),
                               localTimeText(run.startedMs),
                               runOutcomeText(run.outcome),
                               yesNo(!run.plan.approved),
                               yesNo(run.simulated),
                               QString::number(m.stepIndex),
-                              m.name,
+                              csvField(m.name),
                               numberText(m.value),
-                              m.unit,
+                              csvField(m.unit),
                               numberText(m.low),
                               numberText(m.high),
                               expectedText(m.expected),
@@ -43,10 +45,6 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               numberText(m.standardDeviation),
                               measurementOutcomeName(m.outcome),
                               m.gateMilliseconds ? QString::number(*m.gateMilliseconds) : QString(),
-                              m.reason};
-  QStringList quoted;
-  for (const QString& field : fields) {
-    quoted << csvField(field);
-  }
-  return quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+                              csvField(m.reason)};
+  return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }

@@ -3,13 +3,16 @@
 #include <QStringList>
 
 #include "MeasurementText.h"
+#include "MessageText.h"
 #include "RecordTime.h"
 #include "ResultsText.h"
 
 namespace {
 
+// The value as a message quotes it: a record may be older than the rule of
+// names, or written by another program.
 QString line(const QString& label, const QString& value) {
-  return label.leftJustified(16) + value + QLatin1Char('\n');
+  return label.leftJustified(16) + escapedForMessage(value) + QLatin1Char('\n');
 }
 
 QString planText(const PlanIdentity& plan) {
@@ -22,17 +25,18 @@ QString planText(const PlanIdentity& plan) {
 // Its verdict, name, value and limits, then the gate and why it failed
 // without its readings, when it has them.
 QString measurementText(const MeasurementRecord& m) {
-  const QString value = (measurementValueText(m) + QLatin1Char(' ') + m.unit).trimmed();
+  const QString value =
+      (measurementValueText(m) + QLatin1Char(' ') + escapedForMessage(m.unit)).trimmed();
   QString details = limitsText(m.low, m.high, m.expected);
   if (m.gateMilliseconds) {
     details += QStringLiteral(", gate %1 ms").arg(*m.gateMilliseconds);
   }
   if (!m.reason.isEmpty()) {
-    details += QStringLiteral(", ") + m.reason;
+    details += QStringLiteral(", ") + escapedForMessage(m.reason);
   }
   return QStringLiteral("  %1 %2 %3 %4\n")
-      .arg(measurementOutcomeName(m.outcome).leftJustified(8), m.name.leftJustified(22),
-           value.leftJustified(18), details);
+      .arg(measurementOutcomeName(m.outcome).leftJustified(8),
+           escapedForMessage(m.name).leftJustified(22), value.leftJustified(18), details);
 }
 
 }  // namespace
@@ -40,10 +44,10 @@ QString measurementText(const MeasurementRecord& m) {
 QString recordText(const TestRecord& record, int runsOfSerial) {
   QString text;
   text += line(QStringLiteral("Run"), record.runId);
-  text += line(QStringLiteral("Serial"), QStringLiteral("%1 (%2 run%3 of this serial)")
-                                             .arg(record.serial)
-                                             .arg(runsOfSerial)
-                                             .arg(runsOfSerial == 1 ? "" : "s"));
+  text +=
+      line(QStringLiteral("Serial"), QStringLiteral("%1 (%2 run%3 of this serial)")
+                                         .arg(record.serial, QString::number(runsOfSerial),
+                                              runsOfSerial == 1 ? QString() : QStringLiteral("s")));
   text += line(QStringLiteral("Part number"), record.plan.partNumber);
   text += line(QStringLiteral("Plan"), planText(record.plan));
   text += line(QStringLiteral("Plan SHA-256"), record.plan.sha256);
@@ -67,11 +71,11 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
   }
   text += QStringLiteral("\nSteps:\n");
   for (const StepRecord& step : record.steps) {
+    const QString title = escapedForMessage(step.kind + QLatin1Char(' ') + step.name);
     text += QStringLiteral("  %1 %2 %3 %4 ms\n")
-                .arg(step.index, 3)
-                .arg(outcomeName(step.outcome).leftJustified(5),
-                     (step.kind + QLatin1Char(' ') + step.name).leftJustified(28))
-                .arg(step.durationMs);
+                .arg(QString::number(step.index).rightJustified(3),
+                     outcomeName(step.outcome).leftJustified(5), title.leftJustified(28),
+                     QString::number(step.durationMs));
   }
   return text;
 }

@@ -235,8 +235,7 @@ bool ResultsStore::saveStep(const TestRecord& record, int stepIndex) {
       }
     }
     m_lastError = QStringLiteral("%1: run %2 has no step %3")
-                      .arg(m_address.display(), record.runId)
-                      .arg(stepIndex);
+                      .arg(m_address.display(), record.runId, QString::number(stepIndex));
     return false;
   });
 }

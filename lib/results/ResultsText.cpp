@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+#include "MessageText.h"
+
 std::optional<ResultsFormat> resultsFormatNamed(const QString& name) {
   if (name == QLatin1String("text")) {
     return ResultsFormat::Text;
@@ -44,11 +46,30 @@ QString expectedText(const std::vector<int>& expected) {
 }
 
 QString csvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-      !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-    return text;
+  QString field = escapedForMessage(text);
+  static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+  if (!field.isEmpty() && kFormulaStarts.contains(field.front())) {
+    field.prepend(QLatin1Char('\''));
   }
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
+  if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"'))) {
+    return field;
+  }
+  field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+QByteArray jsonForTerminal(const QByteArray& json) {
+  const QString text = QString::fromUtf8(json);
+  QString safe;
+  safe.reserve(text.size());
+  for (const QChar c : text) {
+    // The writer escapes C0 controls itself, and keeps its own line ends.
+    if (c.unicode() >= 0x7F && isEscapedInMessage(c)) {
+      safe += QStringLiteral("\\u") +
+              QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0'));
+    } else {
+      safe += c;
+    }
+  }
+  return safe.toUtf8();
 }

@@ -22,6 +22,14 @@ QString runFlags(bool approved, bool simulated);
 QString numberText(const std::optional<double>& value);
 // A control byte's accepted values, "40|41"; empty for none.
 QString expectedText(const std::vector<int>& expected);
-// One field of a CSV line, quoted when it holds a comma, a quote or a line
-// end.
+// One text field of a CSV line: escaped as a message quotes it
+// (MessageText.h), with an apostrophe before a first =, +, -, @, tab or CR,
+// which a spreadsheet would take for a formula, and quoted when it holds a
+// comma, a quote or a line end. Numbers are written as they are, so that a
+// negative one stays a number.
 QString csvField(const QString& text);
+// JSON as QJsonDocument writes it, with what a terminal would act on or turn
+// round (DEL, C1 controls, the line separators and the bidirectional
+// characters that MessageText.h escapes) as \uNNNN escapes: the same data to
+// a reader, but safe to print.
+QByteArray jsonForTerminal(const QByteArray& json);

@@ -5,19 +5,22 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "MessageText.h"
 #include "RecordTime.h"
 
 namespace {
 
+// The names as a message quotes them: a record may be older than the rule
+// of names, or written by another program.
 QStringList textFields(const RunSummary& run) {
   return {localTimeReadable(run.startedMs),
           runOutcomeText(run.outcome),
-          run.serial,
-          run.plan.name + QLatin1Char(' ') + run.plan.version,
-          run.station,
-          run.operatorName,
+          escapedForMessage(run.serial),
+          escapedForMessage(run.plan.name + QLatin1Char(' ') + run.plan.version),
+          escapedForMessage(run.station),
+          escapedForMessage(run.operatorName),
           runFlags(run.plan.approved, run.simulated),
-          run.runId};
+          escapedForMessage(run.runId)};
 }
 
 void writeText(QIODevice& output, const std::vector<RunSummary>& runs) {
@@ -91,7 +94,8 @@ void writeRunList(QIODevice& output, const std::vector<RunSummary>& runs, Result
       return;
     case ResultsFormat::Json:
       for (const RunSummary& run : runs) {
-        output.write(QJsonDocument(runJson(run)).toJson(QJsonDocument::Compact) + '\n');
+        output.write(jsonForTerminal(QJsonDocument(runJson(run)).toJson(QJsonDocument::Compact)) +
+                     '\n');
       }
       return;
   }

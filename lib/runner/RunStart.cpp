@@ -11,7 +11,9 @@ QString loginName() {
   if (const passwd* entry = getpwuid(geteuid())) {
     return QString::fromLocal8Bit(entry->pw_name);
   }
-  return qEnvironmentVariable("USER");
+  // A container's user, say, with no entry: its number, never an empty
+  // name or one the environment claims.
+  return QStringLiteral("uid %1").arg(geteuid());
 }
 
 TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunBench& bench) {

@@ -9,7 +9,7 @@
 #include "TestRecord.h"
 
 struct RunBench {
-  // As typed; empty: the login's name.
+  // As typed; empty: the login's name (loginName()).
   QString operatorName;
   // Empty: the host's name.
   QString station;
@@ -19,7 +19,8 @@ struct RunBench {
   QString simulatedUnit;
 };
 
-// The account that runs the program.
+// The account that runs the program: its name, or "uid 1234" for a user
+// with no entry in the user database.
 QString loginName();
 
 // A fresh run id, the serial, the plan's identity and text, and the bench;

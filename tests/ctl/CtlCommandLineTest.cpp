@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageText.h"
+#include "NameText.h"
 
 namespace {
 
@@ -134,9 +135,61 @@ TEST(MessageText, EscapesWhatATerminalWouldActOn) {
       {"abc" + QString(QChar(0x202E)) + "gnp.exe", "abc\\u{202E}gnp.exe"},
       {QString(QChar(0x202A)) + QChar(0x2066) + QChar(0x2069) + QChar(0x2029),
        "\\u{202A}\\u{2066}\\u{2069}\\u{2029}"},
+      {QString(QChar(0x200E)) + QChar(0x200F) + QChar(0x061C), "\\u{200E}\\u{200F}\\u{061C}"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(escapedForMessage(c.text), c.shown) << c.text.toStdString();
+  }
+}
+
+// The one rule of every name from outside: what a terminal, a spreadsheet
+// or a page would act on, or show turned round, is refused, naming the
+// character; names in any script pass, their length counted in characters.
+TEST(NameText, TakesPrintableNamesOfAnyScriptOnly) {
+  const QString emoji = QString::fromUcs4(U"\U0001F600");
+  const struct {
+    QString name;
+    // Empty: a name.
+    const char* problem;
+  } cases[] = {
+      {"A. Tester", ""},
+      {"Zoë Ångström-Łukasz", ""},
+      {"Пётр Иванов", ""},
+      {"王小明", ""},
+      {"bench-3 " + emoji, ""},
+      {QString(64, QChar(0x0416)), ""},
+      {emoji.repeated(32) + QString(32, 'x'), ""},
+      {"\x1b[31mred", "a character that is not printable, U+001B"},
+      {"\x1b]0;title\x07", "U+001B"},
+      {"line1\nverdict: PASS", "U+000A"},
+      {"line1\r", "U+000D"},
+      {"tab\there", "U+0009"},
+      {QString("a") + QChar(0) + "b", "U+0000"},
+      {QString("a") + QChar(0x7F), "U+007F"},
+      {QString("a") + QChar(0x9B) + "2J", "U+009B"},
+      {"test" + QString(QChar(0x202E)) + "SSAP", "U+202E"},
+      {QString(QChar(0x2066)) + "x" + QChar(0x2069), "U+2066"},
+      {"a" + QString(QChar(0x200F)) + "b", "U+200F"},
+      {"a" + QString(QChar(0x061C)) + "b", "U+061C"},
+      {"a" + QString(QChar(0x2028)) + "b", "U+2028"},
+      {"a" + QString(QChar(0x200B)) + "b", "U+200B"},
+      {"a" + QString(QChar(0x00A0)) + "b", "U+00A0"},
+      {"a" + QString(QChar(0xD800)) + "b", "U+D800"},
+      {"", "is empty"},
+      {" Ada", "begins with a blank"},
+      {"Ada ", "ends with a blank"},
+      {QString(65, QChar(0x0416)), "longer than 64 characters"},
+  };
+  for (const auto& c : cases) {
+    const QString problem = nameProblem(QStringLiteral("--operator"), c.name, kLongestName);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, QString()) << c.name.toStdString();
+    } else {
+      EXPECT_TRUE(problem.startsWith(QStringLiteral("--operator "))) << problem.toStdString();
+      EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << problem.toStdString();
+      // The name itself is never quoted.
+      EXPECT_TRUE(c.name.isEmpty() || !problem.contains(c.name)) << problem.toStdString();
+    }
   }
 }
 
@@ -181,6 +234,15 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"plot", "log.csv"}, "--output"},
       {{"plot", "--output", "x.png"}, "plot needs LOG"},
       {{"plot", "log.csv", "--output", "x.png", "--height", "50"}, "--height: '50'"},
+      // Names kept on the records are held to the rule of names.
+      {{"test", "p.toml", "--serial", "S1", "--station", "line1\nverdict: PASS"},
+       "--station holds a character that is not printable, U+000A"},
+      {{"test", "p.toml", "--serial", "S1", "--operator", "\x1b]0;x\x07"},
+       "--operator holds a character that is not printable, U+001B"},
+      {{"test", "p.toml", "--serial", "S1", "--operator", QString(65, 'A')},
+       "--operator is longer than 64 characters"},
+      {{"plan", "approve", "p.toml", "--by", "Q" + QString(QChar(0x202E)) + "E"},
+       "--by holds a character that is not printable, U+202E"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();

@@ -161,6 +161,59 @@ TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
   EXPECT_EQ(ctl({"results", "export", "--format", "json"}).status, 2);
 }
 
+// Names as an older program may have kept them: shown whole, escaped for a
+// terminal, and never taken for a formula by a spreadsheet.
+TEST_F(StoreCommandsTest, NamesFromTheStoreAreShownSafely) {
+  DatabaseAddress address;
+  address.sqlitePath = m_path;
+  QString error;
+  auto store = ResultsStore::open(address, &error);
+  ASSERT_NE(store, nullptr) << error.toStdString();
+  // A shift that makes the frequencies negative: numbers, not formulas.
+  TestRecord formula =
+      sample::record(QStringLiteral("=1+2"), sample::newRunId(), kStart + 3 * kDay, -3000);
+  formula.operatorName = QStringLiteral("@SUM(1)");
+  formula.station = QStringLiteral("\x1b[2Jbench");
+  TestRecord percent =
+      sample::record(QStringLiteral("SN-%2-%1"), sample::newRunId(), kStart + 4 * kDay);
+  // Another plan: the store keeps a plan's name once for its hash.
+  percent.plan.name = QStringLiteral("plan ") + QChar(0x202E) + QStringLiteral("SSAP");
+  percent.plan.sha256 = QString(64, QLatin1Char('a'));
+  ASSERT_TRUE(store->saveRun(formula));
+  ASSERT_TRUE(store->saveRun(percent));
+  store.reset();
+
+  const ProcessRun exported = ctl({"results", "export", "--serial", "=1+2"});
+  ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+  const QStringList row =
+      lines(exported.out).filter(QStringLiteral(",f_500mV,")).at(0).split(QLatin1Char(','));
+  EXPECT_EQ(row.at(1), QStringLiteral("'=1+2"));
+  EXPECT_EQ(row.at(5), QStringLiteral("\\x1B[2Jbench"));
+  EXPECT_EQ(row.at(6), QStringLiteral("'@SUM(1)"));
+  EXPECT_EQ(row.at(13), QStringLiteral("-525"));
+  const ProcessRun listed = ctl({"results", "--format", "csv", "--serial", "=1+2"});
+  EXPECT_EQ(lines(listed.out).at(1).section(QLatin1Char(','), 1, 1), QStringLiteral("'=1+2"));
+  EXPECT_EQ(lines(listed.out).at(1).section(QLatin1Char(','), 7, 7), QStringLiteral("'@SUM(1)"));
+
+  const ProcessRun shown = ctl({"results", "show", percent.runId});
+  ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+  EXPECT_TRUE(shown.out.contains(QStringLiteral("SN-%2-%1 (1 run of this serial)")))
+      << shown.out.toStdString();
+  EXPECT_TRUE(shown.out.contains(QStringLiteral("plan \\u{202E}SSAP, version 1")))
+      << shown.out.toStdString();
+  const ProcessRun text = ctl({"results"});
+  EXPECT_TRUE(text.out.contains(QStringLiteral("\\x1B[2Jbench"))) << text.out.toStdString();
+  for (const ProcessRun& run : {exported, listed, shown, text}) {
+    EXPECT_FALSE(run.out.contains(QChar(0x1B)) || run.out.contains(QChar(0x202E)))
+        << run.out.toStdString();
+  }
+  // JSON keeps the name whole for a reader, in escapes a terminal shows.
+  const ProcessRun json = ctl({"results", "--format", "json", "--serial", "SN-%2-%1"});
+  EXPECT_FALSE(json.out.contains(QChar(0x202E)));
+  EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object().value("plan").toString(),
+            percent.plan.name);
+}
+
 TEST_F(StoreCommandsTest, ACertificateIsWrittenOnceAndNeverOverAFile) {
   const QString pdf = m_folder.filePath(QStringLiteral("unit.pdf"));
   const ProcessRun run = ctl({"report", m_runIds[0], "--output", pdf});

@@ -1,6 +1,11 @@
 // dulo517ctl-sim's plan check and test run as a station runs them, on the
 // simulated unit on its fixture: the exit status of each verdict, the lines
 // printed, and the record kept in the store, an interrupted run's too.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -175,11 +180,93 @@ class TestCommandEndToEndTest : public QObject {
     QVERIFY(record->steps.empty());
   }
 
-  void aRefusedSerialRunsNothing() {
-    const ProcessRun run = test({}, "D517\x01");
+  // A name the record would keep that a terminal would act on: refused
+  // before anything runs, nothing forged on standard output.
+  void aRefusedNameRunsNothing_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("serial") << QStringList{"--serial", "D517\x01"}
+                            << "the serial number holds a character that is not printable, U+0001";
+    QTest::newRow("station") << QStringList{"--serial", "D517-1", "--station",
+                                            "line1\nverdict: PASS"}
+                             << "--station holds a character that is not printable, U+000A";
+    QTest::newRow("operator") << QStringList{"--serial", "D517-1", "--operator", "\x1b]0;PASS\x07"}
+                              << "--operator holds a character that is not printable, U+001B";
+  }
+
+  void aRefusedNameRunsNothing() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, says);
+    const ProcessRun run = ctl(QStringList{"test", kProduction, "--database", database()} + names);
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QString());
-    QVERIFY2(run.err.contains("not printable"), qPrintable(run.err));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("\nverdict"), qPrintable(run.err));
+  }
+
+  // A plan deep enough to take the TOML parser down, and a named pipe that
+  // would keep the command waiting for a writer: refused at once.
+  void aPlanThatWouldCrashOrHangIsRefused() {
+    const QString deep = folder.filePath("deep.toml");
+    QFile file(deep);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("name = \"P\"\nversion = \"1\"\na" + QByteArray(".a").repeated(40000) + " = 1\n");
+    file.close();
+    const QString pipe = folder.filePath("pipe.toml");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+      QString path;
+      QString says;
+    } plans[] = {{deep, deep + ":3:64: the plan nests deeper than 32 levels"},
+                 {pipe, pipe + ": not a plan file: a named pipe"}};
+    for (const auto& plan : plans) {
+      for (const QStringList& arguments :
+           {QStringList{"plan", "check", plan.path},
+            QStringList{"test", plan.path, "--serial", "X", "--database", database()}}) {
+        const ProcessRun run = ctl(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.startsWith("dulo517ctl-sim: " + plan.says), qPrintable(run.err));
+      }
+    }
+  }
+
+  // A user with no entry in the user database (a container's, say): the
+  // login and the operator are its number, never empty nor what the
+  // environment claims.
+  void aUserWithNoNameIsRecordedByNumber() {
+    constexpr uid_t kNameless = 54321;
+    if (geteuid() != 0 || getpwuid(kNameless) != nullptr) {
+      QSKIP("needs root, and a uid with no name");
+    }
+    QTemporaryDir open;
+    QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
+    QProcessEnvironment environment = environmentFor(open.path());
+    environment.insert("HOME", open.path());
+    environment.insert("XDG_CONFIG_HOME", open.filePath("config"));
+    environment.insert("USER", "root");
+    const QString store = "sqlite:" + open.filePath("results.sqlite");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNameless) != 0 || ::setuid(kNameless) != 0) {
+        ::_exit(127);
+      }
+    });
+    process.start(QStringLiteral(DULO517CTL_SIM_EXECUTABLE),
+                  {"--unit", "D517-000006", "test", kProduction, "--serial", "D517-000006",
+                   "--database", store});
+    const ProcessRun run = finishProcess(process);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(", operator uid 54321\n"), qPrintable(run.out));
+    QString error;
+    const auto opened = ResultsStore::open(*DatabaseAddress::parse(store, &error), &error);
+    QVERIFY2(opened, qPrintable(error));
+    const std::optional<TestRecord> record = opened->loadRun(runIdIn(run.out));
+    QVERIFY(record);
+    QCOMPARE(record->login, QString("uid 54321"));
+    QCOMPARE(record->operatorName, QString("uid 54321"));
   }
 
   // Ctrl+C once the first measure step has printed: the run ends after the

@@ -1,11 +1,14 @@
 // Plan files read and checked: good plans resolve to the steps and limits
-// they say, each kind of mistake is one line naming where it is, a plan
+// they say, each kind of mistake is one line naming where it is (a plan
+// nested too deep among them, before it can take the parser down), a plan
 // that could never pass a unit or would pass any is refused the same way,
-// a plan's time per unit follows its waits, and the serial number a scanner
-// gives is trimmed or refused.
+// a plan's time per unit follows its waits, only regular files are read,
+// and the serial number a scanner gives is trimmed or refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "FileBytes.h"
@@ -28,6 +31,17 @@ TestPlan planOf(const std::string& text) {
   EXPECT_TRUE(read.file) << read.error.toStdString();
   return read.file ? read.file->plan : TestPlan{};
 }
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) {
+    all += text;
+  }
+  return all;
+}
+
+// a.a.a...: a dotted key of that many parts.
+std::string deeplyDotted(int parts) { return "a" + repeated(".a", parts - 1); }
 
 struct GoodStep {
   const char* name;
@@ -182,6 +196,18 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   EXPECT_EQ(read.file->sha256.size(), 64);
 }
 
+// Only keys, tables and lists nest: what comments and strings hold does not.
+TEST(PlanFileTest, BracketsAndDotsInCommentsAndStringsAreNoNesting) {
+  const std::string deep = std::string(40, '[') + repeated(".{", 40);
+  const PlanRead read = parse("# " + deep + "\nname = '" + deep +
+                              "'\nversion = \"\"\"1.[{\"\"\"\"\"\n" + "part_number = \"\\\"" +
+                              deep + "\"\n\"step\" = [ # " + deep + "\n { kind = \"reset\" } ]\n");
+  ASSERT_TRUE(read.file) << read.error.toStdString();
+  EXPECT_EQ(read.file->plan.name.toStdString(), deep);
+  EXPECT_EQ(read.file->plan.version.toStdString(), "1.[{\"\"");
+  EXPECT_EQ(read.file->plan.partNumber.toStdString(), "\"" + deep);
+}
+
 // Each measurement with its unit and limits, the derived ones named after
 // their step.
 TEST(PlanFileTest, MeasurementsAreListedWithUnitsAndLimits) {
@@ -280,6 +306,29 @@ const std::vector<BadPlan> kBadPlans = {
      "'record_only' must be true or false"},
     {"unknown stop", "name = \"P\"\nversion = \"1\"\nstop = \"sometimes\"\n", 3, 8,
      "'stop' must be \"first-fail\" or \"never\""},
+    // The plan's name, version and part number are kept on every record and
+    // printed everywhere: held to the rule of names.
+    {"name turned round", "name = \"P \\u202E1 noisrev\"\nversion = \"1\"\n", 1, 8,
+     "'name' holds a character that is not printable, U+202E"},
+    {"NUL in the name", "name = \"a\\u0000b\"\nversion = \"1\"\n", 1, 8, "U+0000"},
+    {"escape in the version", "name = \"P\"\nversion = \"1\\u001b[2J\"\n", 2, 11, "U+001B"},
+    {"line end in the part number", "part_number = \"D517\\r\\nverdict: PASS\"\n", 3, 15,
+     "'part_number' holds a character that is not printable, U+000D"},
+    {"name too long", "name = \"" + std::string(201, 'P') + "\"\nversion = \"1\"\n", 1, 8,
+     "'name' is longer than 200 characters"},
+    // Bounded before the TOML parser, which would run out of stack.
+    {"dotted key 40,000 deep", deeplyDotted(40000) + " = 1\n", 3, 64,
+     "the plan nests deeper than 32 levels"},
+    {"table header 40,000 deep", "[" + deeplyDotted(40000) + "]\n", 3, 65, "deeper than 32 levels"},
+    {"nested lists", "x = " + std::string(40, '[') + std::string(40, ']') + "\n", 3, 37,
+     "deeper than 32 levels"},
+    {"nested inline tables", "x = " + repeated("{a=", 40) + "1" + std::string(40, '}') + "\n", 3,
+     101, "deeper than 32 levels"},
+    {"dotted keys in inline tables",
+     "x = {" + deeplyDotted(20) + " = {" + deeplyDotted(20) + " = 1}}\n", 3, 70,
+     "deeper than 32 levels"},
+    {"key too long", "\"" + std::string(1001, 'k') + "\" = 1\n", 3, 1002,
+     "a key longer than 1000 characters"},
 };
 
 TEST(PlanFileTest, EachMistakeIsOneLineWithItsLineAndColumn) {
@@ -420,6 +469,14 @@ TEST(PlanFileTest, AFileIsReadWholeOrRefusedWithItsName) {
       << missing.error.toStdString();
   writeAll(path, QByteArray(kLargestPlanFile + 1, '#'));
   EXPECT_TRUE(readPlanFile(path).error.contains(QStringLiteral("larger than")));
+  // Refused at once, never waited on for a writer that may never come.
+  const QString pipe = folder.filePath(QStringLiteral("pipe.toml"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_EQ(readPlanFile(pipe).error, pipe + QStringLiteral(": not a plan file: a named pipe"));
+  EXPECT_EQ(readPlanFile(folder.path()).error,
+            folder.path() + QStringLiteral(": not a plan file: a folder"));
+  EXPECT_EQ(readPlanFile(QStringLiteral("/dev/zero")).error,
+            QStringLiteral("/dev/zero: not a plan file: a device"));
 }
 
 struct SerialCase {

@@ -140,6 +140,19 @@ TEST_F(CertificateTest, ListsTheSerialsEarlierRuns) {
   EXPECT_TRUE(text.contains(QStringLiteral("INCOMPLETE")));
 }
 
+// A record an older program kept, with names the rule of names now refuses:
+// an override cannot turn the page's line round, nor a control reach it.
+TEST_F(CertificateTest, NamesAnOlderProgramKeptAreShownEscaped) {
+  CertificateInput input;
+  input.record = sample::record(QStringLiteral("D517-000300"), sample::newRunId(), kStart);
+  input.record.plan.name = QStringLiteral("plan ") + QChar(0x202E) + QStringLiteral("SSAP");
+  input.record.station = QStringLiteral("bench\x1b[2J");
+  const QString text = pdfText(input);
+  EXPECT_TRUE(text.contains(QStringLiteral("plan \\u{202E}SSAP, version 1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("bench\\x1B[2J"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QChar(0x202E)) || text.contains(QChar(0x1B)));
+}
+
 TEST(ReportNumberTest, IsTheWholeRunIdInGroupsOfFour) {
   EXPECT_EQ(reportNumber(QStringLiteral("0a1b2c3d-0000-4000-8000-1000000000ff")),
             QStringLiteral("DULO517-0A1B-2C3D-0000-4000-8000-1000-0000-00FF"));

@@ -320,4 +320,41 @@ TEST(DatabaseAddressTest, APasswordIsRefusedAndNeverShown) {
   }
 }
 
+// Each way a password can be written into an address: refused, the part
+// named, the secret in no message, from the option or from the environment.
+TEST(DatabaseAddressTest, EverySpellingOfAPasswordIsRefusedUnquoted) {
+  const struct {
+    const char* text;
+    bool namedAPassword;
+  } cases[] = {
+      {"postgresql://bench@/d517?host=/x&password=S3CRET", true},
+      {"postgresql://bench@/d517?host=/x&sslpassword=S3CRET", true},
+      {"postgresql://bench@db/d517?PASSWORD = S3CRET", true},
+      {"postgres://bench:S3CRET@db/d517", true},
+      {"postgresql://bench:S3C/RET@db/d517", true},
+      {"postgresql://bench:1234/S3CRET@db/d517", true},
+      {"postgresql:/bench:S3CRET@db/d517", true},
+      {"postgresql:bench:S3CRET@db/d517", true},
+      {"bench:S3CRET@db/d517", true},
+      {"host=db user=bench password=S3CRET dbname=d517", true},
+      // Not known to be a password, but a value that may be secret.
+      {"postgresql://bench@db/d517?sslkey=S3CRET", false},
+      {"db/d517?sslkey=S3CRET", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    QString error;
+    EXPECT_FALSE(DatabaseAddress::parse(QString::fromUtf8(c.text), &error));
+    EXPECT_EQ(error.contains(QStringLiteral("holds a password; put it in ~/.pgpass")),
+              c.namedAPassword)
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("S3C"))) << error.toStdString();
+    qputenv("DULO517_DATABASE", c.text);
+    EXPECT_FALSE(DatabaseAddress::resolve({}, false, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("DULO517_DATABASE: "))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("S3C"))) << error.toStdString();
+    qunsetenv("DULO517_DATABASE");
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -340,6 +342,24 @@ class StationWindowTest : public QObject {
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(!window.running());
     QCOMPARE(verdictOf(window), QStringLiteral("NOT TESTED"));
+  }
+
+  // What the last start remembered is taken as anything from outside is: a
+  // named pipe in the plan's place is refused at once, never waited on, and
+  // a name that a terminal would act on is not used.
+  void aRememberedPipeOrUnprintableOperatorIsNotTaken() {
+    const QString pipe = folder.filePath("pipe.toml");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    StationSetup next = setup();
+    writeStationSettings(next.settingsPath,
+                         {pipe, QStringLiteral("A. Tester\x1b[2J"), database(), {}});
+    next.planPath.clear();
+    next.operatorName.clear();
+    StationWindow window(next);
+    QCOMPARE(verdictOf(window), QStringLiteral("NO PLAN"));
+    QVERIFY2(detailOf(window).contains(pipe + ": not a plan file: a named pipe"),
+             qPrintable(detailOf(window)));
+    QVERIFY(!window.findChild<QLabel*>("bench")->text().contains("A. Tester"));
   }
 };
 
