@@ -217,10 +217,13 @@ QString connectPostgresql(QSqlDatabase& database, const DatabaseAddress& address
   return {};
 }
 
+// Qt's driver hands its libpq connection out as a handle whose type is
+// named "PGconn*", or by the struct's own name, "pg_conn*", as Qt 6.4 has it.
 PGconn* connectionOf(const QSqlDatabase& database) {
   const QSqlDriver* driver = database.driver();
   const QVariant handle = driver != nullptr ? driver->handle() : QVariant();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) {
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
     return nullptr;
   }
   return *static_cast<PGconn* const*>(handle.constData());
