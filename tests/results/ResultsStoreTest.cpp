@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 
 #include "CoreApplication.h"
@@ -35,6 +36,22 @@ class ResultsStoreTest : public testing::Test {
 
   TestDatabase m_database;
 };
+
+// Qt's warnings, kept for the tests that look at them. Installed before
+// main, so before any store adds its own handler in front of it.
+QStringList& qtWarnings() {
+  static QStringList lines;
+  return lines;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) {
+    qtWarnings() << message;
+  }
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+[[maybe_unused]] const QtMessageHandler kDefaultHandler = qInstallMessageHandler(keepWarning);
 
 std::string json(const TestRecord& record) {
   return QJsonDocument(recordToJson(record)).toJson().toStdString();
@@ -84,7 +101,10 @@ TEST_F(ResultsStoreTest, AFinishedRunIsNeverChanged) {
   ASSERT_NE(store, nullptr);
   TestRecord record = sample::record(QStringLiteral("D517-000003"), sample::newRunId(), kStart);
   ASSERT_TRUE(store->saveRun(record));
+  qtWarnings().clear();
   EXPECT_FALSE(store->saveRun(record));
+  // The store says why; Qt's driver adds no line of its own.
+  EXPECT_EQ(qtWarnings().join(QLatin1Char('\n')).toStdString(), "");
   record.outcome = Outcome::Error;
   record.reason = QStringLiteral("rewritten");
   EXPECT_FALSE(store->finishRun(record));
