@@ -129,13 +129,13 @@ QString sqliteFile(const QString& path, FoundFile* found) {
 
 QString connectSqlite(QSqlDatabase& database, const DatabaseAddress& address, StoreAccess access) {
   FoundFile found;
-  const QString refused = sqliteFile(address.sqlitePath, &found);
+  QString refused = sqliteFile(address.sqlitePath, &found);
   if (!refused.isEmpty()) {
     return refused;
   }
   const bool readOnly = access == StoreAccess::ReadOnly && found.status;
   if (!found.status) {
-    const QString why = makeStoreFile(found.path);
+    QString why = makeStoreFile(found.path);
     if (!why.isEmpty()) {
       return why;
     }

@@ -317,7 +317,7 @@ bool exists(const QString& path) {
 // Another process writes it, as a bench would have: SQLite shares what it
 // knows of a file between the connections of one process.
 QString readOnlyCopy(const QString& folder) {
-  const QString path = folder + QStringLiteral("/archive/results.sqlite");
+  QString path = folder + QStringLiteral("/archive/results.sqlite");
   EXPECT_EQ(QProcess::execute(QStringLiteral(STORE_WRITER),
                               {QStringLiteral("sqlite:") + path, QStringLiteral("1"),
                                QStringLiteral("A"), QStringLiteral("whole")}),
@@ -364,7 +364,7 @@ TEST(SqliteStorePathTest, AStoreIsARegularFileReachedThroughNoOneElsesLink) {
        "It is a device", QStringLiteral("/dev/zero-journal")},
       {"a named pipe",
        [&] {
-         const QString path = folder + QStringLiteral("/fifo.sqlite");
+         QString path = folder + QStringLiteral("/fifo.sqlite");
          EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
          return path;
        },
@@ -381,7 +381,7 @@ TEST(SqliteStorePathTest, AStoreIsARegularFileReachedThroughNoOneElsesLink) {
        {}},
       {"a link to nothing",
        [&] {
-         const QString path = folder + QStringLiteral("/dangling.sqlite");
+         QString path = folder + QStringLiteral("/dangling.sqlite");
          QFile::link(folder + QStringLiteral("/planted.sqlite"), path);
          return path;
        },
@@ -389,7 +389,7 @@ TEST(SqliteStorePathTest, AStoreIsARegularFileReachedThroughNoOneElsesLink) {
        folder + QStringLiteral("/planted.sqlite")},
       {"another user's link",
        [&] {
-         const QString path = folder + QStringLiteral("/theirs.sqlite");
+         QString path = folder + QStringLiteral("/theirs.sqlite");
          QFile::link(folder + QStringLiteral("/new/results.sqlite"), path);
          EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), AsNobody::kNobody, 0), 0);
          return path;
