@@ -22,6 +22,24 @@ int nothingMatched() {
   return kNothingMatched;
 }
 
+// A store the user may only read (an auditor's copy, an archive) serves
+// every command that only reads it.
+StoreAccess accessOf(StoreCommand command) {
+  switch (command) {
+    case StoreCommand::List:
+    case StoreCommand::Show:
+    case StoreCommand::Export:
+    case StoreCommand::Report:
+    case StoreCommand::LotReport:
+      return StoreAccess::ReadOnly;
+    case StoreCommand::Init:
+    case StoreCommand::Sync:
+    case StoreCommand::Approve:
+      break;
+  }
+  return StoreAccess::ReadWrite;
+}
+
 }  // namespace
 
 int runStoreCommand(const StoreRequest& request) {
@@ -29,7 +47,8 @@ int runStoreCommand(const StoreRequest& request) {
     return runResultsSync();
   }
   QString error;
-  const std::unique_ptr<ResultsStore> store = ResultsStore::open(request.database, &error);
+  const std::unique_ptr<ResultsStore> store =
+      ResultsStore::open(request.database, &error, nullptr, {accessOf(request.command)});
   if (!store) {
     return reportError(error);
   }

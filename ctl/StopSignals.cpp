@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace {
@@ -11,9 +13,19 @@ static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only 
 
 constexpr int kSignalStatusBase = 128;
 
+// A command asked to stop ends after the reading in progress (at most a
+// 655 ms gate and the poll's 1 s bound), and a store call waiting on a
+// server gives up within a fraction of a second; should anything still hold
+// the program, it ends this long after the first signal all the same.
+constexpr unsigned kLastResortSeconds = 2;
+
+void onLastResort(int) { _exit(kSignalStatusBase + flags.signal.load()); }
+
 void onStopSignal(int number) {
   int none = 0;
-  flags.signal.compare_exchange_strong(none, number);
+  if (flags.signal.compare_exchange_strong(none, number)) {
+    alarm(kLastResortSeconds);
+  }
   if (flags.finish.exchange(true)) {
     flags.now = true;
   }
@@ -31,6 +43,10 @@ const StopFlags& catchStopSignals() {
   for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     sigaction(number, &action, nullptr);
   }
+  struct sigaction lastResort {};
+  lastResort.sa_handler = onLastResort;
+  sigemptyset(&lastResort.sa_mask);
+  sigaction(SIGALRM, &lastResort, nullptr);
   return flags;
 }
 

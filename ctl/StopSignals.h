@@ -2,7 +2,9 @@
 // the first SIGINT, SIGTERM, SIGHUP or SIGPIPE asks it to end after the
 // reading in progress, the second to end at once, between two register
 // cycles. The program then exits 128 plus the signal's number, as a shell
-// reports a command a signal ended.
+// reports a command a signal ended; one that has not ended two seconds
+// after the first signal, whatever holds it, is ended then with that
+// status.
 #pragma once
 
 #include <atomic>

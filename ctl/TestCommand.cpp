@@ -164,11 +164,16 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   }
   uploadSpooled();
   bool unreachable = false;
-  std::unique_ptr<ResultsStore> store = ResultsStore::open(*database, &error, &unreachable);
+  std::unique_ptr<ResultsStore> store =
+      ResultsStore::open(*database, &error, &unreachable, {StoreAccess::ReadWrite, &stop.finish});
   // A server away does not stop the line; anything else wrong with the
   // store is the bench's to mend first.
   if (!store && !(unreachable && database->kind == DatabaseKind::Postgresql)) {
     return reportError(error);
+  }
+  if (const QString lacking = store ? store->lackingRight(StoreRight::RecordRuns) : QString();
+      !lacking.isEmpty()) {
+    return reportError(lacking);
   }
   TestRecord record = newRecord(request, *read.file, *serial.serial);
   if (store) {
@@ -181,7 +186,12 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   }
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
   if (store && !store->beginRun(record)) {
-    return reportError(store->lastError());
+    if (!store->serverLost()) {
+      return reportError(store->lastError());
+    }
+    reportError(
+        QStringLiteral("warning: %1; testing on: the record is spooled").arg(store->lastError()));
+    store.reset();
   }
   printText(stdout, headerText(record));
   TVicPort port;

@@ -27,9 +27,14 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
   TestRecord record = newTestRecord(order.plan, order.serial, order.bench);
   QString error;
   bool unreachable = false;
-  std::unique_ptr<ResultsStore> store = ResultsStore::open(order.database, &error, &unreachable);
+  std::unique_ptr<ResultsStore> store =
+      ResultsStore::open(order.database, &error, &unreachable, {StoreAccess::ReadWrite, &stop});
   if (!store && !(unreachable && order.database.kind == DatabaseKind::Postgresql)) {
     return notRun(record, error);
+  }
+  if (const QString lacking = store ? store->lackingRight(StoreRight::RecordRuns) : QString();
+      !lacking.isEmpty()) {
+    return notRun(record, lacking);
   }
   RunDone done;
   if (store) {
@@ -39,7 +44,11 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
   }
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
   if (store && !store->beginRun(record)) {
-    return notRun(record, store->lastError());
+    if (!store->serverLost()) {
+      return notRun(record, store->lastError());
+    }
+    done.storeError = store->lastError();
+    store.reset();
   }
   if (store) {
     begun(store->runCount(record.serial));

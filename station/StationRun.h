@@ -38,9 +38,11 @@ struct RunDone {
 };
 
 // ERROR without a run when the store cannot be used for any reason but a
-// PostgreSQL server out of reach (a missing driver, a store refused), or the
-// run cannot be begun in it: the bench's to mend first, as for the command
-// line. `begun` is told the serial's runs in the store, this one included,
-// once the run is begun there, so that a unit tested before shows it.
+// PostgreSQL server out of reach (a missing driver, a store refused, a role
+// without the right to record runs), or the run cannot be begun in it: the
+// bench's to mend first, as for the command line. `stop` also ends a wait
+// on a server that does not answer. `begun` is told the serial's runs in the
+// store, this one included, once the run is begun there, so that a unit
+// tested before shows it.
 RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
                     const RunProgress& progress, const std::function<void(int runs)>& begun);

@@ -139,7 +139,12 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   }
 }
 
-StationWindow::~StationWindow() { m_stop = true; }
+// A run in hand ends after its reading, a store that waits on its server
+// gives up, and the threads' jobs end with them.
+StationWindow::~StationWindow() {
+  m_stop = true;
+  m_closing = true;
+}
 
 void StationWindow::buildWidgets() {
   auto* central = new QWidget(this);
@@ -517,7 +522,8 @@ void StationWindow::readTally() {
     QString error;
     DayTally tally;
     bool approved = false;
-    if (const auto store = ResultsStore::open(database, &error)) {
+    if (const auto store =
+            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
       RunFilter today;
       today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
       const auto runs = store->listRuns(today);
@@ -593,7 +599,8 @@ void StationWindow::saveCertificate() {
   showStatus(tr("Writing the certificate to %1...").arg(path));
   m_storeThread->post([this, database, runId, path] {
     QString error;
-    if (const auto store = ResultsStore::open(database, &error)) {
+    if (const auto store =
+            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
       if (const auto record = store->loadRun(runId)) {
         const CertificateInput input{*record, earlierRuns(*store, *record),
                                      QDateTime::currentMSecsSinceEpoch()};

@@ -81,6 +81,8 @@ class StationWindow : public QMainWindow {
   bool m_running = false;
   bool m_closeWhenDone = false;
   std::atomic<bool> m_stop{false};
+  // Set as the window goes: the store thread's calls stop waiting.
+  std::atomic<bool> m_closing{false};
 
   QLabel* m_planLabel = nullptr;
   QLabel* m_benchLabel = nullptr;

@@ -6,10 +6,12 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <atomic>
+#include <span>
 #include <utility>
 
 #include "RecordTime.h"
 #include "ResultsText.h"
+#include "ServerWatch.h"
 #include "SqlValues.h"
 #include "StoreConnection.h"
 #include "StoreSchema.h"
@@ -21,12 +23,46 @@ QString newConnectionName() {
   return QStringLiteral("dulo517results-%1").arg(count++);
 }
 
+// A privilege on a table, or on some of its columns.
+struct Grant {
+  const char* privilege;
+  const char* table;
+  const char* columns;
+};
+
+// A bench records runs: it reads the approvals and the runs of a serial,
+// inserts the run's rows and sets its end once. It never approves.
+const Grant kRecordRuns[] = {
+    {"SELECT", "plans", nullptr},        {"SELECT", "approvals", nullptr},
+    {"SELECT", "runs", nullptr},         {"INSERT", "plans", nullptr},
+    {"INSERT", "runs", nullptr},         {"INSERT", "steps", nullptr},
+    {"INSERT", "measurements", nullptr}, {"INSERT", "sweeps", nullptr},
+    {"INSERT", "sweep_points", nullptr}, {"UPDATE", "runs", "outcome, reason, ended_ms"},
+};
+const Grant kApprovePlans[] = {
+    {"SELECT", "approvals", nullptr},
+    {"INSERT", "plans", nullptr},
+    {"INSERT", "approvals", nullptr},
+};
+
+QString grantText(const Grant& grant, const QString& role) {
+  const QString columns = grant.columns != nullptr
+                              ? QStringLiteral(" (%1)").arg(QLatin1String(grant.columns))
+                              : QString();
+  return QStringLiteral("GRANT %1%2 ON %3 TO %4")
+      .arg(QLatin1String(grant.privilege), columns, QLatin1String(grant.table), role);
+}
+
 }  // namespace
 
-ResultsStore::ResultsStore(DatabaseAddress address, QString connectionName)
-    : m_address(std::move(address)), m_connectionName(std::move(connectionName)) {}
+ResultsStore::ResultsStore(DatabaseAddress address, QString connectionName, StoreOpening opening)
+    : m_address(std::move(address)),
+      m_connectionName(std::move(connectionName)),
+      m_opening(opening) {}
 
+// The watch ends before the connection closes its socket.
 ResultsStore::~ResultsStore() {
+  m_watch.reset();
   {
     QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
     database.close();
@@ -35,18 +71,18 @@ ResultsStore::~ResultsStore() {
 }
 
 std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address, QString* error,
-                                                 bool* unreachable) {
+                                                 bool* unreachable, StoreOpening opening) {
   if (!QSqlDatabase::isDriverAvailable(driverName(address.kind))) {
     *error = QStringLiteral("%1: Qt SQL has no driver for it; install %2")
                  .arg(address.display(), driverPackage(address.kind));
     return nullptr;
   }
-  std::unique_ptr<ResultsStore> store(new ResultsStore(address, newConnectionName()));
+  std::unique_ptr<ResultsStore> store(new ResultsStore(address, newConnectionName(), opening));
   bool connected = false;
   if (!store->setUp(&connected)) {
     *error = store->lastError();
     if (unreachable != nullptr) {
-      *unreachable = !connected;
+      *unreachable = !connected || store->serverLost();
     }
     return nullptr;
   }
@@ -55,12 +91,23 @@ std::unique_ptr<ResultsStore> ResultsStore::open(const DatabaseAddress& address,
 
 bool ResultsStore::setUp(bool* connected) {
   QSqlDatabase database = QSqlDatabase::addDatabase(driverName(m_address.kind), m_connectionName);
-  const QString why = connectStore(database, m_address);
+  const QString why = connectStore(database, m_address, m_opening.access);
   if (!why.isEmpty()) {
     m_lastError = m_address.display() + QStringLiteral(": ") + why;
     return false;
   }
   *connected = true;
+  if (const int socket = serverSocket(database); socket >= 0) {
+    m_watch = std::make_unique<ServerWatch>(socket, m_opening.stop);
+  }
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  if (m_opening.access == StoreAccess::ReadOnly && !database.tables().isEmpty()) {
+    const QString problem = checkSchemaForReading(database, kSchemaVersion);
+    if (!problem.isEmpty()) {
+      return fail(QStringLiteral("cannot read it"), problem);
+    }
+    return true;
+  }
   return write([&] {
     const QString problem = createOrCheckSchema(database, m_address.kind, kSchemaVersion);
     if (!problem.isEmpty()) {
@@ -70,35 +117,90 @@ bool ResultsStore::setUp(bool* connected) {
   });
 }
 
+// A connection the watch cut fails with the driver's words for a lost
+// connection; the watch's say why.
 bool ResultsStore::fail(const QString& what, const QString& why) {
-  m_lastError = QStringLiteral("%1: %2 (%3)").arg(m_address.display(), what, why);
+  const std::optional<QString> cut = m_watch ? m_watch->cutReason() : std::nullopt;
+  m_lastError = QStringLiteral("%1: %2 (%3)").arg(m_address.display(), what, cut.value_or(why));
   return false;
 }
 
+bool ResultsStore::exec(QSqlQuery& query, const QString& sql, const QVariantList& values) {
+  if (m_watch) {
+    m_watch->renew();
+  }
+  return values.isEmpty() ? query.exec(sql) : runStatement(query, sql, values);
+}
+
+bool ResultsStore::serverLost() const {
+  return (m_watch && m_watch->cutReason()) ||
+         ::serverLost(QSqlDatabase::database(m_connectionName, false));
+}
+
+// Asked of the server before a command begins: a role that may insert but
+// not finish a run would otherwise leave every run incomplete.
+QString ResultsStore::lackingRight(StoreRight right) {
+  if (m_address.kind != DatabaseKind::Postgresql) {
+    return {};
+  }
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query, QStringLiteral("SELECT current_user"), {}) || !query.next()) {
+    return {};
+  }
+  const QString role = query.value(0).toString();
+  const bool approving = right == StoreRight::ApprovePlans;
+  for (const Grant& grant :
+       approving ? std::span<const Grant>(kApprovePlans) : std::span<const Grant>(kRecordRuns)) {
+    const QStringList columns = grant.columns != nullptr
+                                    ? QString::fromLatin1(grant.columns).split(QStringLiteral(", "))
+                                    : QStringList{QString()};
+    for (const QString& column : columns) {
+      const bool held =
+          column.isEmpty()
+              ? exec(query,
+                     QStringLiteral("SELECT has_table_privilege(CAST(? AS TEXT), CAST(? AS TEXT))"),
+                     {QLatin1String(grant.table), QLatin1String(grant.privilege)})
+              : exec(query,
+                     QStringLiteral("SELECT has_column_privilege(CAST(? AS TEXT), CAST(? AS TEXT), "
+                                    "CAST(? AS TEXT))"),
+                     {QLatin1String(grant.table), column, QLatin1String(grant.privilege)});
+      if (held && query.next() && !query.value(0).toBool()) {
+        return QStringLiteral("%1: role %2 lacks the right to %3 (%4, as the tables' owner)")
+            .arg(m_address.display(), role,
+                 approving ? QStringLiteral("approve plans") : QStringLiteral("record test runs"),
+                 grantText(grant, role));
+      }
+    }
+  }
+  return {};
+}
+
 bool ResultsStore::write(const std::function<bool()>& statements) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
   QSqlQuery query(database);
-  if (!query.exec(beginWriteStatement(m_address.kind))) {
+  if (!exec(query, beginWriteStatement(m_address.kind), {})) {
     return fail(QStringLiteral("cannot write"), query.lastError().text());
   }
   if (statements()) {
-    if (query.exec(QStringLiteral("COMMIT"))) {
+    if (exec(query, QStringLiteral("COMMIT"), {})) {
       return true;
     }
     fail(QStringLiteral("cannot write"), query.lastError().text());
   }
-  query.exec(QStringLiteral("ROLLBACK"));
+  exec(query, QStringLiteral("ROLLBACK"), {});
   return false;
 }
 
 bool ResultsStore::insertPlanText(const TestRecord& record) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("INSERT INTO plans (sha256, name, version, part_number, "
-                                   "plan_text) VALUES (?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (sha256) DO NOTHING"),
-                    {record.plan.sha256, record.plan.name, record.plan.version,
-                     record.plan.partNumber, record.planText})) {
+  if (!exec(query,
+            QStringLiteral("INSERT INTO plans (sha256, name, version, part_number, "
+                           "plan_text) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT (sha256) DO NOTHING"),
+            {record.plan.sha256, record.plan.name, record.plan.version, record.plan.partNumber,
+             record.planText})) {
     return fail(QStringLiteral("cannot store the plan"), query.lastError().text());
   }
   return true;
@@ -106,16 +208,15 @@ bool ResultsStore::insertPlanText(const TestRecord& record) {
 
 bool ResultsStore::insertRun(const TestRecord& record) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(
-          query,
-          QStringLiteral(
-              "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
-              "login, program_version, simulated, simulated_unit, started_ms, reason) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
-          {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
-           record.station, record.operatorName, record.login, record.programVersion,
-           record.simulated ? 1 : 0, record.simulatedUnit,
-           static_cast<qlonglong>(record.startedMs)})) {
+  if (!exec(query,
+            QStringLiteral(
+                "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
+                "login, program_version, simulated, simulated_unit, started_ms, reason) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+            {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
+             record.station, record.operatorName, record.login, record.programVersion,
+             record.simulated ? 1 : 0, record.simulatedUnit,
+             static_cast<qlonglong>(record.startedMs)})) {
     return fail(QStringLiteral("cannot store run %1").arg(record.runId), query.lastError().text());
   }
   return true;
@@ -125,13 +226,12 @@ bool ResultsStore::insertRun(const TestRecord& record) {
 // as it is, so that finishRun may save every step the run has.
 bool ResultsStore::insertStep(const TestRecord& record, const StepRecord& step) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(
-          query,
-          QStringLiteral("INSERT INTO steps (run_id, step_index, kind, name, outcome, "
-                         "started_ms, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?) "
-                         "ON CONFLICT (run_id, step_index) DO NOTHING"),
-          {record.runId, step.index, step.kind, step.name, outcomeName(step.outcome),
-           static_cast<qlonglong>(step.startedMs), static_cast<qlonglong>(step.durationMs)})) {
+  if (!exec(query,
+            QStringLiteral("INSERT INTO steps (run_id, step_index, kind, name, outcome, "
+                           "started_ms, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT (run_id, step_index) DO NOTHING"),
+            {record.runId, step.index, step.kind, step.name, outcomeName(step.outcome),
+             static_cast<qlonglong>(step.startedMs), static_cast<qlonglong>(step.durationMs)})) {
     return fail(QStringLiteral("cannot store step %1 of run %2").arg(step.index).arg(record.runId),
                 query.lastError().text());
   }
@@ -157,16 +257,16 @@ bool ResultsStore::insertStepParts(const TestRecord& record, int stepIndex) {
 bool ResultsStore::insertMeasurement(const QString& runId, int position,
                                      const MeasurementRecord& m) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
-                                   "dac_code, mode_byte, value, unit, low, high, expected, "
-                                   "readings, standard_deviation, outcome, gate_ms, reason) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (run_id, name) DO NOTHING"),
-                    {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value),
-                     m.unit, nullable(m.low), nullable(m.high), expectedText(m.expected),
-                     m.readings, nullable(m.standardDeviation), measurementOutcomeName(m.outcome),
-                     nullable(m.gateMilliseconds), m.reason})) {
+  if (!exec(query,
+            QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
+                           "dac_code, mode_byte, value, unit, low, high, expected, "
+                           "readings, standard_deviation, outcome, gate_ms, reason) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT (run_id, name) DO NOTHING"),
+            {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value), m.unit,
+             nullable(m.low), nullable(m.high), expectedText(m.expected), m.readings,
+             nullable(m.standardDeviation), measurementOutcomeName(m.outcome),
+             nullable(m.gateMilliseconds), m.reason})) {
     return fail(QStringLiteral("cannot store measurement %1 of run %2").arg(m.name, runId),
                 query.lastError().text());
   }
@@ -175,23 +275,23 @@ bool ResultsStore::insertMeasurement(const QString& runId, int position,
 
 bool ResultsStore::insertSweep(const QString& runId, const SweepRecord& sweep) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("INSERT INTO sweeps (run_id, step_index, name, gain_hz_per_mv, "
-                                   "offset_hz) VALUES (?, ?, ?, ?, ?) "
-                                   "ON CONFLICT (run_id, step_index) DO NOTHING"),
-                    {runId, sweep.stepIndex, sweep.name, nullable(sweep.gainHertzPerMillivolt),
-                     nullable(sweep.offsetHertz)})) {
+  if (!exec(query,
+            QStringLiteral("INSERT INTO sweeps (run_id, step_index, name, gain_hz_per_mv, "
+                           "offset_hz) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT (run_id, step_index) DO NOTHING"),
+            {runId, sweep.stepIndex, sweep.name, nullable(sweep.gainHertzPerMillivolt),
+             nullable(sweep.offsetHertz)})) {
     return fail(QStringLiteral("cannot store sweep %1 of run %2").arg(sweep.name, runId),
                 query.lastError().text());
   }
   for (size_t index = 0; index < sweep.points.size(); ++index) {
     const SweepPoint& point = sweep.points[index];
-    if (!runStatement(query,
-                      QStringLiteral("INSERT INTO sweep_points (run_id, step_index, point_index, "
-                                     "dac_code, millivolts, hertz) VALUES (?, ?, ?, ?, ?, ?) "
-                                     "ON CONFLICT (run_id, step_index, point_index) DO NOTHING"),
-                      {runId, sweep.stepIndex, static_cast<int>(index), point.dacCode,
-                       point.millivolts, nullable(point.hertz)})) {
+    if (!exec(query,
+              QStringLiteral("INSERT INTO sweep_points (run_id, step_index, point_index, "
+                             "dac_code, millivolts, hertz) VALUES (?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT (run_id, step_index, point_index) DO NOTHING"),
+              {runId, sweep.stepIndex, static_cast<int>(index), point.dacCode, point.millivolts,
+               nullable(point.hertz)})) {
       return fail(QStringLiteral("cannot store sweep %1 of run %2").arg(sweep.name, runId),
                   query.lastError().text());
     }
@@ -208,11 +308,11 @@ bool ResultsStore::setOutcome(const TestRecord& record) {
     return false;
   }
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("UPDATE runs SET outcome = ?, reason = ?, ended_ms = ? "
-                                   "WHERE id = ? AND outcome IS NULL"),
-                    {outcomeName(*record.outcome), record.reason,
-                     static_cast<qlonglong>(record.endedMs), record.runId})) {
+  if (!exec(query,
+            QStringLiteral("UPDATE runs SET outcome = ?, reason = ?, ended_ms = ? "
+                           "WHERE id = ? AND outcome IS NULL"),
+            {outcomeName(*record.outcome), record.reason, static_cast<qlonglong>(record.endedMs),
+             record.runId})) {
     return fail(QStringLiteral("cannot finish run %1").arg(record.runId), query.lastError().text());
   }
   if (query.numRowsAffected() != 1) {
@@ -267,6 +367,10 @@ bool ResultsStore::saveRun(const TestRecord& record) {
 
 bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, const QString& by,
                            const QString& login) {
+  if (const QString lacking = lackingRight(StoreRight::ApprovePlans); !lacking.isEmpty()) {
+    m_lastError = lacking;
+    return false;
+  }
   return write([&] {
     if (const auto approval = approvalOf(plan)) {
       m_lastError = QStringLiteral("plan %1 version %2 (%3) was approved already by %4 on %5")
@@ -284,10 +388,10 @@ bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, co
     if (!insertPlanText(planOnly)) {
       return false;
     }
-    if (!runStatement(query,
-                      QStringLiteral("INSERT INTO approvals (sha256, approved_by, login, "
-                                     "approved_ms) VALUES (?, ?, ?, ?)"),
-                      {plan.sha256, by, login, QDateTime::currentMSecsSinceEpoch()})) {
+    if (!exec(query,
+              QStringLiteral("INSERT INTO approvals (sha256, approved_by, login, "
+                             "approved_ms) VALUES (?, ?, ?, ?)"),
+              {plan.sha256, by, login, QDateTime::currentMSecsSinceEpoch()})) {
       return fail(QStringLiteral("cannot record the approval"), query.lastError().text());
     }
     return true;

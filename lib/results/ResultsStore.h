@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +17,11 @@
 
 #include "DatabaseAddress.h"
 #include "RunFilter.h"
+#include "StoreAccess.h"
 #include "TestRecord.h"
+
+class QSqlQuery;
+class ServerWatch;
 
 struct PlanApproval {
   // As typed, and the account that ran the approval.
@@ -24,18 +30,38 @@ struct PlanApproval {
   int64_t approvedMs = 0;
 };
 
+// How a store is opened.
+struct StoreOpening {
+  StoreAccess access = StoreAccess::ReadWrite;
+  // The caller's stop flag (Ctrl+C, the station's Stop or its window
+  // closing), which outlives the store: a call waiting on a PostgreSQL server
+  // gives up soon after it is set, and the server is then lost.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// What a PostgreSQL role may be refused; lackingRight() checks it before a
+// command begins, rather than leave a run half stored.
+enum class StoreRight { RecordRuns, ApprovePlans };
+
 class ResultsStore {
  public:
   // The schema's version that this program writes. A store of a newer
-  // version is refused; an older one is brought up to this.
-  static constexpr int kSchemaVersion = 2;
+  // version is refused; an older one is brought up to this (version 2 keeps
+  // each measurement's gate and reason, version 3 keeps a finished run from
+  // being changed).
+  static constexpr int kSchemaVersion = 3;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
   // driver, a file that cannot be opened, a server that cannot be reached
-  // (*unreachable set, when given), a newer schema.
+  // or did not answer (*unreachable set, when given), a newer schema.
+  //
+  // On PostgreSQL, the run's own statements (writes, and look-ups of one
+  // run, serial or plan) that the server does not answer within
+  // kServerAnswerDeadline fail, and the server is then lost; listings and
+  // exports may take as long as they take, until the stop flag is set.
   static std::unique_ptr<ResultsStore> open(const DatabaseAddress& address, QString* error,
-                                            bool* unreachable = nullptr);
+                                            bool* unreachable = nullptr, StoreOpening opening = {});
   ~ResultsStore();
   ResultsStore(const ResultsStore&) = delete;
   ResultsStore& operator=(const ResultsStore&) = delete;
@@ -80,16 +106,28 @@ class ResultsStore {
   bool forEachMeasurement(const RunFilter& filter,
                           const std::function<bool(const MeasurementRow&)>& row);
 
+  // Empty when the store's role may do that; else one line naming the GRANT
+  // it lacks. Always empty on SQLite, where the file's mode rules.
+  QString lackingRight(StoreRight right);
+
+  // Whether the PostgreSQL server has been lost: it went away, did not
+  // answer in time, or the stop flag ended the wait. The store is of no
+  // more use: a run's record goes to the spool.
+  bool serverLost() const;
+
   QString lastError() const { return m_lastError; }
   const DatabaseAddress& address() const { return m_address; }
 
  private:
-  ResultsStore(DatabaseAddress address, QString connectionName);
+  ResultsStore(DatabaseAddress address, QString connectionName, StoreOpening opening);
   // False, with m_lastError, when it cannot; *connected whether it got as
   // far as a connection.
   bool setUp(bool* connected);
   bool write(const std::function<bool()>& statements);
   bool fail(const QString& what, const QString& why);
+  // One statement, with bound values; its answer is due within the
+  // deadline of the calls being watched.
+  bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values);
 
   bool insertPlanText(const TestRecord& record);
   bool insertRun(const TestRecord& record);
@@ -102,5 +140,8 @@ class ResultsStore {
 
   DatabaseAddress m_address;
   QString m_connectionName;
+  StoreOpening m_opening;
+  // PostgreSQL's only.
+  std::unique_ptr<ServerWatch> m_watch;
   QString m_lastError;
 };

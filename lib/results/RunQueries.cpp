@@ -5,7 +5,9 @@
 #include <QSqlRecord>
 
 #include "ResultsStore.h"
+#include "ServerWatch.h"
 #include "SqlValues.h"
+#include "StoreConnection.h"
 
 namespace {
 
@@ -119,9 +121,9 @@ bool isIdPrefix(const QString& text) {
 }  // namespace
 
 int ResultsStore::runCount(const QString& serial) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query, QStringLiteral("SELECT COUNT(*) FROM runs WHERE serial = ?"),
-                    {serial}) ||
+  if (!exec(query, QStringLiteral("SELECT COUNT(*) FROM runs WHERE serial = ?"), {serial}) ||
       !query.next()) {
     fail(QStringLiteral("cannot count the runs of %1").arg(serial), query.lastError().text());
     return -1;
@@ -130,12 +132,13 @@ int ResultsStore::runCount(const QString& serial) {
 }
 
 std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   m_lastError.clear();
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("SELECT approved_by, login, approved_ms FROM approvals "
-                                   "WHERE sha256 = ?"),
-                    {plan.sha256})) {
+  if (!exec(query,
+            QStringLiteral("SELECT approved_by, login, approved_ms FROM approvals "
+                           "WHERE sha256 = ?"),
+            {plan.sha256})) {
     fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
     return std::nullopt;
   }
@@ -147,8 +150,9 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
 }
 
 std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runId) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query, QStringLiteral("SELECT outcome FROM runs WHERE id = ?"), {runId})) {
+  if (!exec(query, QStringLiteral("SELECT outcome FROM runs WHERE id = ?"), {runId})) {
     fail(QStringLiteral("cannot read run %1").arg(runId), query.lastError().text());
     return std::nullopt;
   }
@@ -159,17 +163,19 @@ std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runI
 }
 
 bool ResultsStore::isApproved(const PlanIdentity& plan) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!runStatement(query,
-                    QStringLiteral("SELECT 1 FROM approvals a JOIN plans p ON p.sha256 = a.sha256 "
-                                   "WHERE a.sha256 = ? AND p.name = ? AND p.version = ?"),
-                    {plan.sha256, plan.name, plan.version})) {
+  if (!exec(query,
+            QStringLiteral("SELECT 1 FROM approvals a JOIN plans p ON p.sha256 = a.sha256 "
+                           "WHERE a.sha256 = ? AND p.name = ? AND p.version = ?"),
+            {plan.sha256, plan.name, plan.version})) {
     return fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
   }
   return query.next();
 }
 
 std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
+  const WatchedCalls calls(m_watch.get(), std::nullopt);
   const QString prefix = runId.toLower();
   if (!isIdPrefix(prefix)) {
     m_lastError =
@@ -181,7 +187,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   // above keeps free of wildcards (SQLite's LIKE ignores case, and ids are
   // lowercase).
   const bool wholeId = prefix.size() == kIdLength;
-  if (!runStatement(
+  if (!exec(
           query,
           QStringLiteral("SELECT ") + kSummaryColumns +
               QStringLiteral(", p.plan_text, r.login, r.program_version, "
@@ -230,10 +236,10 @@ bool ResultsStore::readParts(TestRecord& record) {
   const auto failed = [&] {
     return fail(QStringLiteral("cannot read run %1").arg(record.runId), query.lastError().text());
   };
-  if (!runStatement(query,
-                    QStringLiteral("SELECT step_index, kind, name, outcome, started_ms, "
-                                   "duration_ms FROM steps WHERE run_id = ? ORDER BY step_index"),
-                    {record.runId})) {
+  if (!exec(query,
+            QStringLiteral("SELECT step_index, kind, name, outcome, started_ms, "
+                           "duration_ms FROM steps WHERE run_id = ? ORDER BY step_index"),
+            {record.runId})) {
     return failed();
   }
   while (query.next()) {
@@ -246,20 +252,20 @@ bool ResultsStore::readParts(TestRecord& record) {
     step.durationMs = query.value(5).toLongLong();
     record.steps.push_back(step);
   }
-  if (!runStatement(query,
-                    QStringLiteral("SELECT ") + kMeasurementColumns +
-                        QStringLiteral(" FROM measurements m WHERE m.run_id = ? "
-                                       "ORDER BY m.position"),
-                    {record.runId})) {
+  if (!exec(query,
+            QStringLiteral("SELECT ") + kMeasurementColumns +
+                QStringLiteral(" FROM measurements m WHERE m.run_id = ? "
+                               "ORDER BY m.position"),
+            {record.runId})) {
     return failed();
   }
   while (query.next()) {
     record.measurements.push_back(measurementAt(query, 0));
   }
-  if (!runStatement(query,
-                    QStringLiteral("SELECT step_index, name, gain_hz_per_mv, offset_hz FROM sweeps "
-                                   "WHERE run_id = ? ORDER BY step_index"),
-                    {record.runId})) {
+  if (!exec(query,
+            QStringLiteral("SELECT step_index, name, gain_hz_per_mv, offset_hz FROM sweeps "
+                           "WHERE run_id = ? ORDER BY step_index"),
+            {record.runId})) {
     return failed();
   }
   while (query.next()) {
@@ -271,10 +277,10 @@ bool ResultsStore::readParts(TestRecord& record) {
     record.sweeps.push_back(sweep);
   }
   for (SweepRecord& sweep : record.sweeps) {
-    if (!runStatement(query,
-                      QStringLiteral("SELECT dac_code, millivolts, hertz FROM sweep_points "
-                                     "WHERE run_id = ? AND step_index = ? ORDER BY point_index"),
-                      {record.runId, sweep.stepIndex})) {
+    if (!exec(query,
+              QStringLiteral("SELECT dac_code, millivolts, hertz FROM sweep_points "
+                             "WHERE run_id = ? AND step_index = ? ORDER BY point_index"),
+              {record.runId, sweep.stepIndex})) {
       return failed();
     }
     while (query.next()) {
@@ -286,14 +292,15 @@ bool ResultsStore::readParts(TestRecord& record) {
 }
 
 std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& filter) {
+  const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
   const QString where = whereClause(filter, values);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
-  if (!runStatement(query,
-                    QStringLiteral("SELECT ") + kSummaryColumns + kRunsWithPlans + where +
-                        QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC"),
-                    values)) {
+  if (!exec(query,
+            QStringLiteral("SELECT ") + kSummaryColumns + kRunsWithPlans + where +
+                QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC"),
+            values)) {
     fail(QStringLiteral("cannot list the runs"), query.lastError().text());
     return std::nullopt;
   }
@@ -306,16 +313,17 @@ std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& f
 
 bool ResultsStore::forEachMeasurement(const RunFilter& filter,
                                       const std::function<bool(const MeasurementRow&)>& row) {
+  const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
   const QString where = whereClause(filter, values);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
-  if (!runStatement(query,
-                    QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
-                        kMeasurementColumns + kRunsWithPlans +
-                        QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
-                        QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
-                    values)) {
+  if (!exec(query,
+            QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
+                kMeasurementColumns + kRunsWithPlans +
+                QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
+                QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
+            values)) {
     return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
   }
   while (query.next()) {

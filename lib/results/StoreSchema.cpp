@@ -4,8 +4,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <cstdint>
-#include <vector>
+#include <iterator>
+#include <optional>
+#include <span>
 
+#include "ResultsStore.h"
 #include "SqlValues.h"
 
 namespace {
@@ -105,22 +108,70 @@ const Table kTables[] = {
      true},
 };
 
-// The version kTables make; the upgrade steps below bring a store on from it.
-constexpr int kFirstVersion = 1;
+struct Statement {
+  const char* sqlite;
+  const char* postgresql;
+};
 
-// One step a version, each bringing a store from the version before to its
-// own, in the transaction that opens the store; a new store is made at the
-// first version and goes through them all, so that new and upgraded stores
-// are alike. A new step goes at the end, with the program's version.
-const std::vector<std::vector<const char*>> kUpgrades = {
-    // To version 2: each measurement keeps the gate its readings held open
-    // (NULL for a control byte, and in runs stored before), and why it
-    // failed without its readings being judged ("no signal"), else ''.
+// What version 2 adds: each measurement keeps the gate its readings held
+// open (NULL for a control byte, and in runs stored before), and why it
+// failed without its readings being judged ("no signal"), else ''.
+const Statement kGateAndReason[] = {
     {"ALTER TABLE measurements ADD COLUMN gate_ms INTEGER",
+     "ALTER TABLE measurements ADD COLUMN gate_ms INTEGER"},
+    {"ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
      "ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''"},
 };
 
-QString createSchema(QSqlDatabase& database, DatabaseKind kind) {
+// What version 3 adds: a finished run is kept as it is, whoever asks. A
+// bench's role may set a run's outcome, once (setOutcome); the tables'
+// owner or a role granted more could otherwise change a verdict or delete
+// the measurements behind it.
+const Statement kKeepFinishedRuns[] = {
+    {"CREATE TRIGGER finished_run_not_updated BEFORE UPDATE ON runs"
+     " WHEN OLD.outcome IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE FUNCTION keep_finished_run() RETURNS trigger LANGUAGE plpgsql AS $$"
+     " BEGIN RAISE EXCEPTION 'run % is finished and kept as it is', OLD.id; END $$"},
+    {"CREATE TRIGGER finished_run_not_deleted BEFORE DELETE ON runs"
+     " WHEN OLD.outcome IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE TRIGGER finished_run_kept BEFORE UPDATE OR DELETE ON runs FOR EACH ROW"
+     " WHEN (OLD.outcome IS NOT NULL) EXECUTE FUNCTION keep_finished_run()"},
+    {"CREATE TRIGGER finished_measurement_not_updated BEFORE UPDATE ON measurements"
+     " WHEN (SELECT outcome FROM runs WHERE id = OLD.run_id) IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE FUNCTION keep_finished_measurements() RETURNS trigger LANGUAGE plpgsql AS $$"
+     " BEGIN"
+     "  IF EXISTS (SELECT 1 FROM runs WHERE id = OLD.run_id AND outcome IS NOT NULL) THEN"
+     "   RAISE EXCEPTION 'run % is finished and kept as it is', OLD.run_id;"
+     "  END IF;"
+     "  IF TG_OP = 'DELETE' THEN RETURN OLD; END IF;"
+     "  RETURN NEW;"
+     " END $$"},
+    {"CREATE TRIGGER finished_measurement_not_deleted BEFORE DELETE ON measurements"
+     " WHEN (SELECT outcome FROM runs WHERE id = OLD.run_id) IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE TRIGGER finished_measurements_kept BEFORE UPDATE OR DELETE ON measurements"
+     " FOR EACH ROW EXECUTE FUNCTION keep_finished_measurements()"},
+};
+
+// kUpgrades[i] brings a store of version i + 1 to version i + 2.
+const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns};
+static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
+              "each version after the first says what it adds");
+
+QString runAll(QSqlQuery& query, DatabaseKind kind, std::span<const Statement> statements) {
+  for (const Statement& statement : statements) {
+    if (!query.exec(QLatin1String(kind == DatabaseKind::Sqlite ? statement.sqlite
+                                                               : statement.postgresql))) {
+      return query.lastError().text();
+    }
+  }
+  return {};
+}
+
+QString createSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
   QSqlQuery query(database);
   for (const Table& table : kTables) {
     const bool withoutRowId = table.keyedRows && kind == DatabaseKind::Sqlite;
@@ -130,33 +181,68 @@ QString createSchema(QSqlDatabase& database, DatabaseKind kind) {
       return QStringLiteral("cannot create its tables: ") + query.lastError().text();
     }
   }
+  for (const std::span<const Statement> upgrade : kUpgrades) {
+    const QString why = runAll(query, kind, upgrade);
+    if (!why.isEmpty()) {
+      return QStringLiteral("cannot create its tables: ") + why;
+    }
+  }
   if (!runStatement(query, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
-                    {kFirstVersion})) {
+                    {version})) {
     return QStringLiteral("cannot create its tables: ") + query.lastError().text();
   }
   return {};
 }
 
-QString upgradeSchema(QSqlDatabase& database, int found, int version) {
-  if (version - kFirstVersion > static_cast<int>(kUpgrades.size())) {
-    return QStringLiteral("its schema version %1 is unknown").arg(version);
+// On PostgreSQL, a bench's role may not create triggers: the tables'
+// owner brings the store up to date.
+QString upgradeSchema(QSqlDatabase& database, DatabaseKind kind, int found, int version) {
+  QSqlQuery query(database);
+  QString why;
+  for (int from = found; from < version && why.isEmpty(); ++from) {
+    why = runAll(query, kind, kUpgrades[from - 1]);
+  }
+  if (why.isEmpty() &&
+      !runStatement(query, QStringLiteral("UPDATE schema_version SET version = ?"), {version})) {
+    why = query.lastError().text();
+  }
+  if (why.isEmpty()) {
+    return {};
+  }
+  return QStringLiteral(
+             "its schema version %1 is older than this program's %2 and cannot be brought up to "
+             "date (%3): run 'dulo517ctl results init' once as the tables' owner")
+      .arg(found)
+      .arg(version)
+      .arg(why.simplified());
+}
+
+// The version of the store's schema, or why there is none to use.
+std::optional<int> storedVersion(QSqlDatabase& database, const QStringList& tables, int version,
+                                 QString* problem) {
+  if (!tables.contains(QStringLiteral("schema_version"))) {
+    *problem = QStringLiteral("it holds other tables than a results store's");
+    return std::nullopt;
   }
   QSqlQuery query(database);
-  for (int from = found; from < version; ++from) {
-    for (const char* statement : kUpgrades[static_cast<size_t>(from - kFirstVersion)]) {
-      if (!query.exec(QLatin1String(statement))) {
-        return QStringLiteral("cannot bring its tables from schema version %1 to %2: %3")
-            .arg(from)
-            .arg(from + 1)
-            .arg(query.lastError().text());
-      }
-    }
+  if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
+    *problem = QStringLiteral("its schema version cannot be read: ") + query.lastError().text();
+    return std::nullopt;
   }
-  if (found < version &&
-      !runStatement(query, QStringLiteral("UPDATE schema_version SET version = ?"), {version})) {
-    return QStringLiteral("cannot bring its tables up to date: ") + query.lastError().text();
+  const int found = query.value(0).toInt();
+  if (found > version) {
+    *problem = QStringLiteral(
+                   "its schema version is %1, newer than this program's %2: use the newer "
+                   "dulo517 that wrote it")
+                   .arg(found)
+                   .arg(version);
+    return std::nullopt;
   }
-  return {};
+  if (found < 1) {
+    *problem = QStringLiteral("its schema version %1 is unknown").arg(found);
+    return std::nullopt;
+  }
+  return found;
 }
 
 }  // namespace
@@ -171,26 +257,27 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
   }
   const QStringList tables = database.tables();
   if (tables.isEmpty()) {
-    const QString problem = createSchema(database, kind);
-    return problem.isEmpty() ? upgradeSchema(database, kFirstVersion, version) : problem;
+    return createSchema(database, kind, version);
   }
-  if (!tables.contains(QStringLiteral("schema_version"))) {
-    return QStringLiteral("it holds other tables than a results store's");
+  QString problem;
+  const std::optional<int> found = storedVersion(database, tables, version, &problem);
+  if (found && *found < version) {
+    return upgradeSchema(database, kind, *found, version);
   }
-  QSqlQuery query(database);
-  if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next()) {
-    return QStringLiteral("its schema version cannot be read: ") + query.lastError().text();
-  }
-  const int found = query.value(0).toInt();
-  if (found > version) {
+  return problem;
+}
+
+QString checkSchemaForReading(QSqlDatabase& database, int version) {
+  // The reads take each measurement's gate and reason, which version 2 added;
+  // the triggers of later versions only guard writes.
+  constexpr int kOldestReadable = 2;
+  QString problem;
+  const std::optional<int> found = storedVersion(database, database.tables(), version, &problem);
+  if (found && *found < kOldestReadable) {
     return QStringLiteral(
-               "its schema version is %1, newer than this program's %2: use the newer dulo517 "
-               "that wrote it")
-        .arg(found)
-        .arg(version);
+               "its schema version %1 is older than this program reads: bring it up to "
+               "date once with 'dulo517ctl results init' where it may be written")
+        .arg(*found);
   }
-  if (found < kFirstVersion) {
-    return QStringLiteral("its schema version %1 is unknown").arg(found);
-  }
-  return upgradeSchema(database, found, version);
+  return problem;
 }

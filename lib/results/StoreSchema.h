@@ -9,7 +9,11 @@
 #include "DatabaseAddress.h"
 
 // Inside a write transaction: creates the schema in an empty database, or
-// checks the version of the one there and brings an older one up to date. Empty when the store can
-// be used, else why not. On PostgreSQL, two benches starting at once take turns under an advisory
-// lock, which the transaction's end lets go.
+// checks the version of the one there and brings an older one up to date.
+// Empty when the store can be used, else why not. On PostgreSQL, two benches
+// starting at once take turns under an advisory lock, which the
+// transaction's end lets go.
 QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int version);
+// For reading only: checks that the store there is of this version or an
+// older one that holds what the reads take, which is read as it is.
+QString checkSchemaForReading(QSqlDatabase& database, int version);

@@ -1,8 +1,10 @@
 // dulo517ctl-sim's commands on the results store, run as a script runs them,
 // on a store the test fills: the listing and its filters, a run shown whole,
-// the export, the certificate, the approval of a plan, and the stores and
-// arguments it must refuse.
+// the export, the certificate, the approval of a plan, a store the user may
+// only read, and the stores and arguments it must refuse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -259,6 +261,41 @@ TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
   EXPECT_EQ(ctl({"report", m_runIds[0], "--until", day(1), "--output", m_folder.filePath("y.pdf")})
                 .status,
             2);
+}
+
+// An auditor's or an archive's copy: the store alone, which the user may
+// only read, in a folder the user may not write. Root, who may write
+// anything, reads it as the user nobody.
+TEST_F(StoreCommandsTest, EveryCommandThatOnlyReadsServesACopyTheUserMayOnlyRead) {
+  QTemporaryDir archive;
+  QTemporaryDir output;
+  const QString copy = archive.filePath(QStringLiteral("results.sqlite"));
+  ASSERT_TRUE(QFile::copy(m_path, copy));
+  const auto mode = [](const QString& path, mode_t bits) {
+    return ::chmod(QFile::encodeName(path).constData(), bits) == 0;
+  };
+  ASSERT_TRUE(mode(copy, 0444) && mode(archive.path(), 0555) && mode(output.path(), 0777));
+  QProcessEnvironment environment = withoutDisplay();
+  environment.insert(QStringLiteral("DULO517_DATABASE"), QStringLiteral("sqlite:") + copy);
+  environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  const QList<QStringList> commands = {
+      {"results"},
+      {"results", "show", m_runIds[0]},
+      {"results", "export"},
+      {"report", m_runIds[0], "--output", output.filePath(QStringLiteral("unit.pdf"))},
+      {"report", "--since", day(0), "--output", output.filePath(QStringLiteral("lot.pdf"))},
+  };
+  for (const QStringList& command : commands) {
+    SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+    const QStringList asNobody = {QStringLiteral("-u"), QStringLiteral("nobody"),
+                                  QStringLiteral("--"), QStringLiteral(DULO517CTL_SIM_EXECUTABLE)};
+    const ProcessRun run =
+        ::geteuid() == 0
+            ? runProcess(QStringLiteral("runuser"), asNobody + command, environment)
+            : runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), command, environment);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.isEmpty());
+  }
 }
 
 TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {

@@ -1,10 +1,19 @@
 // The results store, on SQLite, or on PostgreSQL under with-postgresql.sh:
-// what goes in comes back whole, the listing's filters, approvals, and
-// stores the program must not use.
+// what goes in comes back whole, the listing's filters, approvals, a
+// finished run kept as it is, older schemas, and stores the program must
+// not use or may only read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 
 #include "CoreApplication.h"
 #include "RecordJson.h"
@@ -25,8 +34,40 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to before version 3, which added the triggers that
+  // keep a finished run.
+  void dropTriggers() {
+    const QStringList dropped =
+        m_database.isPostgresql()
+            ? QStringList{QStringLiteral("DROP FUNCTION keep_finished_run CASCADE"),
+                          QStringLiteral("DROP FUNCTION keep_finished_measurements CASCADE")}
+            : QStringList{QStringLiteral("DROP TRIGGER finished_run_not_updated"),
+                          QStringLiteral("DROP TRIGGER finished_run_not_deleted"),
+                          QStringLiteral("DROP TRIGGER finished_measurement_not_updated"),
+                          QStringLiteral("DROP TRIGGER finished_measurement_not_deleted")};
+    for (const QString& statement : dropped) {
+      ASSERT_TRUE(m_database.exec(statement));
+    }
+  }
+
   TestDatabase m_database;
 };
+
+// Qt's warnings, kept for the tests that look at them. Installed before
+// main, so before any store adds its own handler in front of it.
+QStringList& qtWarnings() {
+  static QStringList lines;
+  return lines;
+}
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) {
+    qtWarnings() << message;
+  }
+  std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+[[maybe_unused]] const QtMessageHandler kDefaultHandler = qInstallMessageHandler(keepWarning);
 
 std::string json(const TestRecord& record) {
   return QJsonDocument(recordToJson(record)).toJson().toStdString();
@@ -76,11 +117,43 @@ TEST_F(ResultsStoreTest, AFinishedRunIsNeverChanged) {
   ASSERT_NE(store, nullptr);
   TestRecord record = sample::record(QStringLiteral("D517-000003"), sample::newRunId(), kStart);
   ASSERT_TRUE(store->saveRun(record));
+  qtWarnings().clear();
   EXPECT_FALSE(store->saveRun(record));
+  // The store says why; Qt's driver adds no line of its own.
+  EXPECT_EQ(qtWarnings().join(QLatin1Char('\n')).toStdString(), "");
   record.outcome = Outcome::Error;
   record.reason = QStringLiteral("rewritten");
   EXPECT_FALSE(store->finishRun(record));
   EXPECT_EQ(store->loadRun(record.runId)->outcome, Outcome::Pass);
+
+  // Nor by anyone else who may write to its tables.
+  const QString id = QStringLiteral("'%1'").arg(record.runId);
+  EXPECT_TRUE(
+      m_database.refuses(QStringLiteral("UPDATE runs SET outcome = 'FAIL' WHERE id = ") + id));
+  EXPECT_TRUE(
+      m_database.refuses(QStringLiteral("UPDATE measurements SET value = 0 WHERE run_id = ") + id));
+  EXPECT_TRUE(m_database.refuses(QStringLiteral("DELETE FROM measurements WHERE run_id = ") + id));
+  EXPECT_EQ(json(*store->loadRun(record.runId)),
+            json(sample::record(QStringLiteral("D517-000003"), record.runId, kStart)));
+}
+
+TEST_F(ResultsStoreTest, AnOlderStoreIsReadAsItIsAndBroughtUpToDateByAWriter) {
+  TestRecord record = sample::record(QStringLiteral("D517-000004"), sample::newRunId(), kStart);
+  ASSERT_TRUE(openStore()->saveRun(record));
+  // Version 2 had no triggers.
+  dropTriggers();
+  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 2")));
+  const QString rewrite =
+      QStringLiteral("UPDATE runs SET reason = 'x' WHERE id = '%1'").arg(record.runId);
+
+  QString error;
+  const auto reader = ResultsStore::open(address(), &error, nullptr, {StoreAccess::ReadOnly});
+  ASSERT_NE(reader, nullptr) << error.toStdString();
+  EXPECT_TRUE(reader->loadRun(record.runId));
+  EXPECT_TRUE(m_database.exec(rewrite)) << "a reader changed the store";
+
+  ASSERT_NE(openStore(), nullptr);
+  EXPECT_TRUE(m_database.refuses(rewrite));
 }
 
 TEST_F(ResultsStoreTest, ARunIsFoundByAUniquePrefixOfItsId) {
@@ -181,19 +254,20 @@ TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
 TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
   openStore();
   EXPECT_NE(openStore(), nullptr);
-  const int newer = ResultsStore::kSchemaVersion + 1;
-  ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(newer)));
+  constexpr int kNewer = ResultsStore::kSchemaVersion + 1;
+  ASSERT_TRUE(
+      m_database.exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(kNewer)));
   QString error;
   EXPECT_EQ(ResultsStore::open(address(), &error), nullptr);
   EXPECT_TRUE(error.contains(QStringLiteral("schema version is %1, newer than this program's %2")
-                                 .arg(newer)
+                                 .arg(kNewer)
                                  .arg(ResultsStore::kSchemaVersion)))
       << error.toStdString();
   EXPECT_TRUE(error.startsWith(address().display()));
 }
 
 // A store as a program of the first schema left it, without measurements'
-// gates and reasons: opened, it takes them, and its runs come back whole.
+// gates and reasons, nor triggers: opened, it takes them, and its runs come back whole.
 TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   const TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
   {
@@ -201,6 +275,7 @@ TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->saveRun(old)) << store->lastError().toStdString();
   }
+  dropTriggers();
   for (const char* statement :
        {"ALTER TABLE measurements DROP COLUMN gate_ms",
         "ALTER TABLE measurements DROP COLUMN reason", "UPDATE schema_version SET version = 1"}) {
@@ -249,6 +324,167 @@ TEST_F(ResultsStoreTest, AFileThatIsNoDatabaseIsNotTouched) {
   EXPECT_FALSE(error.isEmpty());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), text);
+}
+
+// Root reads as the user nobody while it lives, when asked, so that a
+// file's mode holds for it as for anyone else.
+class AsNobody {
+ public:
+  explicit AsNobody(bool asked) : m_root(asked && ::geteuid() == 0) {
+    if (m_root) {
+      // Real and effective, since SQLite asks access(), which takes the
+      // real one; the saved one lets root come back. Root's groups stay.
+      EXPECT_EQ(::setresuid(kNobody, kNobody, 0), 0);
+    }
+  }
+  ~AsNobody() {
+    if (m_root) {
+      EXPECT_EQ(::setresuid(0, 0, 0), 0);
+    }
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+
+  static constexpr uid_t kNobody = 65534;
+
+ private:
+  bool m_root;
+};
+
+bool exists(const QString& path) {
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// An archive's copy: a store with one run, in a folder nobody may write.
+// Another process writes it, as a bench would have: SQLite shares what it
+// knows of a file between the connections of one process.
+QString readOnlyCopy(const QString& folder) {
+  QString path = folder + QStringLiteral("/archive/results.sqlite");
+  EXPECT_EQ(QProcess::execute(QStringLiteral(STORE_WRITER),
+                              {QStringLiteral("sqlite:") + path, QStringLiteral("1"),
+                               QStringLiteral("A"), QStringLiteral("whole")}),
+            0);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  QFile::setPermissions(QFileInfo(path).absolutePath(), QFile::ReadOwner | QFile::ExeOwner |
+                                                            QFile::ReadGroup | QFile::ExeGroup |
+                                                            QFile::ReadOther | QFile::ExeOther);
+  return path;
+}
+
+TEST(SqliteStorePathTest, AStoreIsARegularFileReachedThroughNoOneElsesLink) {
+  QTemporaryDir temporary;
+  const QString folder = temporary.path();
+  // Open to the user nobody, and root's group, for the archive's copy.
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::ExeOther));
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<QString()> path;
+    StoreAccess access;
+    // Empty when the store opens.
+    const char* refusal;
+    // What must not be there afterwards.
+    QString untouched;
+    // Opened as the user nobody when root, who may write anything.
+    bool asNobody = false;
+  };
+  const Case cases[] = {
+      {"a new file",
+       [&] { return folder + QStringLiteral("/new/results.sqlite"); },
+       StoreAccess::ReadWrite,
+       "",
+       {}},
+      {"a read-only copy, read",
+       [&] { return readOnlyCopy(folder); },
+       StoreAccess::ReadOnly,
+       "",
+       {},
+       true},
+      {"a device", [] { return QStringLiteral("/dev/zero"); }, StoreAccess::ReadWrite,
+       "It is a device", QStringLiteral("/dev/zero-journal")},
+      {"a named pipe",
+       [&] {
+         QString path = folder + QStringLiteral("/fifo.sqlite");
+         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         return path;
+       },
+       StoreAccess::ReadOnly,
+       "It is a named pipe",
+       {}},
+      {"a folder",
+       [&] {
+         QDir(folder).mkdir(QStringLiteral("folder.sqlite"));
+         return folder + QStringLiteral("/folder.sqlite");
+       },
+       StoreAccess::ReadWrite,
+       "It is a folder",
+       {}},
+      {"a link to nothing",
+       [&] {
+         QString path = folder + QStringLiteral("/dangling.sqlite");
+         QFile::link(folder + QStringLiteral("/planted.sqlite"), path);
+         return path;
+       },
+       StoreAccess::ReadWrite, "where there is nothing",
+       folder + QStringLiteral("/planted.sqlite")},
+      {"another user's link",
+       [&] {
+         QString path = folder + QStringLiteral("/theirs.sqlite");
+         QFile::link(folder + QStringLiteral("/new/results.sqlite"), path);
+         EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), AsNobody::kNobody, 0), 0);
+         return path;
+       },
+       StoreAccess::ReadWrite,
+       "link of another user",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (QLatin1String(c.name) == QLatin1String("another user's link") && !root) {
+      continue;  // only root may give a link to another user
+    }
+    DatabaseAddress address;
+    address.sqlitePath = c.path();
+    const AsNobody reader(c.asNobody);
+    QString error;
+    const auto store = ResultsStore::open(address, &error, nullptr, {c.access});
+    if (*c.refusal == '\0') {
+      ASSERT_NE(store, nullptr) << error.toStdString();
+      const auto runs = store->listRuns({});
+      EXPECT_TRUE(runs) << store->lastError().toStdString();
+    } else {
+      EXPECT_EQ(store, nullptr);
+      EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << error.toStdString();
+      EXPECT_TRUE(error.startsWith(address.display())) << error.toStdString();
+    }
+    if (!c.untouched.isEmpty()) {
+      EXPECT_FALSE(exists(c.untouched));
+    }
+  }
+}
+
+TEST(SqliteStorePathTest, ANewStoreIsNeverWritableByOthers) {
+  QTemporaryDir temporary;
+  const mode_t mask = ::umask(0);
+  DatabaseAddress address;
+  address.sqlitePath = temporary.filePath(QStringLiteral("made/results.sqlite"));
+  QString error;
+  const auto store = ResultsStore::open(address, &error);
+  ::umask(mask);
+  ASSERT_NE(store, nullptr) << error.toStdString();
+  for (const QString& path :
+       {temporary.filePath(QStringLiteral("made")), address.sqlitePath,
+        address.sqlitePath + QStringLiteral("-wal"), address.sqlitePath + QStringLiteral("-shm")}) {
+    SCOPED_TRACE(path.toStdString());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & S_IWOTH, 0u);
+    // A group's shared folder, with umask 002, lets the group's logins write.
+    EXPECT_NE(status.st_mode & S_IWGRP, 0u);
+  }
 }
 
 TEST(DatabaseAddressTest, AnAddressIsChosenByOptionThenEnvironmentThenDefault) {

@@ -49,9 +49,11 @@ class TestDatabase {
   // One statement through a connection of its own, as another program's
   // would be.
   bool exec(const QString& sql) const { return exec(m_address, sql); }
+  // Whether the store refuses the statement (a trigger, a constraint).
+  bool refuses(const QString& sql) const { return !exec(m_address, sql, false); }
 
  private:
-  static bool exec(const DatabaseAddress& address, const QString& sql) {
+  static bool exec(const DatabaseAddress& address, const QString& sql, bool expectDone = true) {
     const QString name = QStringLiteral("test-database");
     bool done = false;
     {
@@ -67,7 +69,8 @@ class TestDatabase {
       EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
       QSqlQuery query(database);
       done = query.exec(sql);
-      EXPECT_TRUE(done) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+      EXPECT_TRUE(done || !expectDone)
+          << sql.toStdString() << ": " << query.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(name);
     return done;
