@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,11 @@ constexpr qsizetype kKeyBytes = 32;
 const QByteArray kSignatureTag = QByteArrayLiteral("hmac-sha256 ");
 // A file moved aside keeps its name, numbered when the name is taken there.
 constexpr int kMostQuarantineNames = 1000;
+// A spooled file is written under a hidden name of its own (replaceWhole)
+// for milliseconds; one this old is what a writer killed half-way left,
+// never a run said spooled. A writer held up longer finds its file gone and
+// says the run is not spooled.
+constexpr qint64 kLeftoverSeconds = 600;
 
 QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -261,6 +267,21 @@ class SpoolSync {
     }
   }
 
+  // Removes what writers killed half-way left behind.
+  void sweepLeftovers() {
+    const qint64 before = QDateTime::currentSecsSinceEpoch() - kLeftoverSeconds;
+    const QStringList names = QDir(m_path).entryList({QStringLiteral(".*.json.??????")},
+                                                     QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+      const QByteArray local = QFile::encodeName(name);
+      struct stat status {};
+      if (::fstatat(m_folder.get(), local.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          distrust(status).isEmpty() && status.st_mtime < before) {
+        ::unlinkat(m_folder.get(), local.constData(), 0);
+      }
+    }
+  }
+
   const SyncResult& result() const { return m_result; }
 
  private:
@@ -424,6 +445,7 @@ SyncResult syncSpool(const QString& folder, const DatabaseAddress& store) {
     return result;
   }
   SpoolSync sync(folder, std::move(own), *key, store);
+  sync.sweepLeftovers();
   const QStringList names =
       QDir(folder).entryList({QStringLiteral("*.json")},
                              QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

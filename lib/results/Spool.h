@@ -13,6 +13,8 @@
 // moved aside, to the quarantine folder beside the spool, for the user to
 // look at; it is never uploaded. A sync uploads only to the store the
 // command uses: a run meant for another waits for a sync with that store.
+// It also removes the half-written copies that writers killed in the middle
+// left, once they are ten minutes old.
 #pragma once
 
 #include <QByteArray>

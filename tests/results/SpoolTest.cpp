@@ -211,7 +211,8 @@ TEST_F(SpoolTest, AFileWaitsForItsOwnStore) {
 // or that others could have changed, is moved aside and never uploaded,
 // even when its record would pass for one: another user's copy of a spooled
 // file, a link to one, one changed, one an earlier version wrote unsigned,
-// one writable by the group, and a 3 GB file, which is never read.
+// one writable by the group, and a 3 GB file, which is never read. What a
+// writer killed half-way left is removed, once no writer could be at it.
 TEST_F(SpoolTest, OnlyWhatTheSpoolWroteIsUploaded) {
   ASSERT_EQ(::mkdir(QFile::encodeName(m_spool).constData(), 0777), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(m_spool).constData(), 0777), 0);
@@ -263,6 +264,12 @@ TEST_F(SpoolTest, OnlyWhatTheSpoolWroteIsUploaded) {
          return file.open(QIODevice::WriteOnly) && file.resize(3'000'000'000);
        }},
   };
+  const QString leftover = m_spool + QStringLiteral("/.") + good.runId + QStringLiteral(".json.");
+  ASSERT_TRUE(put(leftover + QStringLiteral("Old123"), "{\"datab"));
+  const struct timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(leftover + "Old123").constData(), anHourAgo, 0),
+            0);
+  ASSERT_TRUE(put(leftover + QStringLiteral("New123"), "{\"datab"));
   QStringList plantedNames;
   for (const Case& c : cases) {
     if (c.plant(m_spool + QLatin1Char('/') + QLatin1String(c.name))) {
@@ -294,7 +301,7 @@ TEST_F(SpoolTest, OnlyWhatTheSpoolWroteIsUploaded) {
                 QFileInfo::exists(quarantine + QLatin1Char('/') + QLatin1String(c.name)));
   }
   EXPECT_EQ(modeOf(quarantine), 0700u);
-  EXPECT_EQ(spoolEntries(), QStringList());
+  EXPECT_EQ(spoolEntries(), QStringList{QStringLiteral(".") + good.runId + ".json.New123"});
   const auto store = openStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->listRuns({})->size(), 1u);
