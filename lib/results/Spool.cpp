@@ -72,13 +72,13 @@ FileHandle openOwnFolder(const QString& path, QString* error) {
     *error = QStringLiteral("%1 cannot be made: %2").arg(path, lastError());
     return {};
   }
-  FileHandle folder(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileHandle folder(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   QString why;
-  if (!folder.isOpen()) {
+  if (!folder.isOpen() || ::fstat(folder.get(), &status) != 0) {
     why = errno == ELOOP ? QStringLiteral("it is a link") : lastError();
-  } else if (::fstat(folder.get(), &status) != 0) {
-    why = lastError();
+  } else if (!S_ISDIR(status.st_mode)) {
+    why = QStringLiteral("it is not a folder");
   } else if (status.st_uid != ::geteuid()) {
     why = QStringLiteral("it belongs to user %1").arg(status.st_uid);
   } else if ((status.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {

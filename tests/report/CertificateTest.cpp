@@ -154,7 +154,7 @@ TEST(CertificateFileTest, AFullDiskIsToldAndLeavesNoFile) {
   const QString path = folder.filePath(QStringLiteral("unit.pdf"));
   QString error;
   {
-    const FileSizeLimit limit(16 * 1024);
+    const FileSizeLimit limit(rlim_t{16} * 1024);
     ASSERT_TRUE(limit.isSet());
     EXPECT_FALSE(writeCertificateFile(input, path, &error));
   }

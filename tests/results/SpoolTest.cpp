@@ -308,6 +308,45 @@ TEST_F(SpoolTest, OnlyWhatTheSpoolWroteIsUploaded) {
   EXPECT_EQ(store->runCount(QStringLiteral("GOOD")), 1);
 }
 
+// A spool folder that is a link, or another user's, is not used at all:
+// nothing is written there, read from it or moved out of it.
+TEST_F(SpoolTest, AFolderNotTheUsersOwnIsNotUsed) {
+  const QString elsewhere = m_state.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(put(elsewhere + QStringLiteral("/planted.json"), "{}"));
+  struct Case {
+    const char* name;
+    const char* reason;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"a link", "it is a link", [&] { return QFile::link(elsewhere, m_spool); }},
+      {"another user's", "it belongs to user 65534",
+       [&] {
+         return ::geteuid() == 0 && QDir().rename(elsewhere, m_spool) &&
+                ::chown(QFile::encodeName(m_spool).constData(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) {
+      // Only root can give a folder to another user.
+      EXPECT_STREQ(c.name, "another user's") << "not made";
+      continue;
+    }
+    const QString expected = m_spool + QStringLiteral(" cannot be used: ") + c.reason;
+    QString error;
+    EXPECT_FALSE(spoolRecord(m_spool,
+                             sample::record(QStringLiteral("X"), sample::newRunId(), kStart),
+                             m_database.address(), &error));
+    EXPECT_TRUE(error.endsWith(expected)) << error.toStdString();
+    const SyncResult result = sync();
+    EXPECT_EQ(result.left, QStringList{expected});
+    EXPECT_EQ(QDir(m_spool).entryList(QDir::Files), QStringList{"planted.json"});
+    QFile::remove(m_spool);
+  }
+}
+
 // A disk that fills while a run is spooled: the reason is told, nothing
 // claims the run spooled, and nothing half written is left for a sync. A
 // file size limit cuts the write short half-way; a full tmpfs (as root,
@@ -358,6 +397,7 @@ TEST_F(SpoolTest, SyncsAtOnceEachUploadTheirOwnAndLoseNothing) {
   ASSERT_NE(openStore(), nullptr);
   std::vector<SyncResult> results(kSyncs);
   std::vector<std::thread> syncs;
+  syncs.reserve(kSyncs);
   for (SyncResult& result : results) {
     syncs.emplace_back([&] { result = sync(); });
   }
