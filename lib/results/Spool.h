@@ -29,7 +29,7 @@
 QString spoolFolder();
 
 // The most a spooled file may hold. The shipped plans' records are some
-// 14 KiB; a record is the plan's text (at most 1 MiB, twice that escaped as
+// 7 KiB; a record is the plan's text (at most 1 MiB, twice that escaped as
 // JSON at worst) and some 60 bytes a measurement or sweep point, each of
 // which takes one 55 ms reading at least: 8 MiB is more than an hour and a
 // half of readings without a break, yet little to read and parse.
