@@ -189,7 +189,6 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
   writer->begin();
   FrequencyStatistics statistics;
   std::optional<double> knownHertz = gate->knownHertz;
-  bool written = true;
   bool stretched = false;
   const SteadyTime first = std::chrono::steady_clock::now();
   const std::chrono::milliseconds interval(request.intervalMilliseconds);
@@ -228,19 +227,20 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     }
     writer->write(reading);
     statistics.add(reading);
-    // Each reading reaches the file whole as soon as it is taken.
-    if (!output.device().flush() || output.device().error() != QFileDevice::NoError) {
-      written = false;
+    // Each reading reaches the file whole as soon as it is taken: the
+    // device writes it through at once.
+    if (output.failed()) {
       break;
     }
   }
+  const bool written = output.finish();
   printStatistics(request.format, statistics);
   if (stop.signal != 0) {
     return statusAfterSignals(stop, 0);
   }
   if (!written) {
-    return reportError(
-        QStringLiteral("the readings could not be written: %1").arg(output.device().errorString()));
+    // "log.csv cannot be written: No space left on device"
+    return reportError(output.error());
   }
   const QString failed = failure(statistics, request);
   if (!failed.isEmpty()) {

@@ -44,7 +44,7 @@ StoreAccess accessOf(StoreCommand command) {
 
 int runStoreCommand(const StoreRequest& request) {
   if (request.command == StoreCommand::Sync) {
-    return runResultsSync();
+    return runResultsSync(request);
   }
   QString error;
   const std::unique_ptr<ResultsStore> store =
@@ -123,15 +123,16 @@ int runResultsExport(ResultsStore& store, const StoreRequest& request) {
   return any ? 0 : nothingMatched();
 }
 
-int runResultsSync() {
-  const SyncResult sync = syncSpool(spoolFolder());
-  printText(stdout, QStringLiteral("uploaded %1, there already %2, left %3 in %4\n")
+int runResultsSync(const StoreRequest& request) {
+  const SyncResult sync = syncSpool(spoolFolder(), request.database);
+  printText(stdout, QStringLiteral("uploaded %1, there already %2, left %3, quarantined %4 in %5\n")
                         .arg(sync.uploaded)
                         .arg(sync.present)
-                        .arg(sync.errors.size())
+                        .arg(sync.left.size())
+                        .arg(sync.quarantined.size())
                         .arg(spoolFolder()));
-  for (const QString& error : sync.errors) {
-    reportError(error);
+  for (const QString& line : sync.left + sync.quarantined) {
+    reportError(line);
   }
-  return sync.errors.isEmpty() ? 0 : kCommandLineErrorStatus;
+  return sync.left.isEmpty() && sync.quarantined.isEmpty() ? 0 : kCommandLineErrorStatus;
 }

@@ -31,9 +31,10 @@ const std::array<StoreCommandInfo, 7> kStoreCommands{{
      "Makes the results store's tables, if it has none, and checks their version: for a "
      "PostgreSQL database whose benches may only insert and select, run once by its owner."},
     {"results sync", StoreCommand::Sync, nullptr,
-     "Uploads the runs spooled while their store could not be reached, each to the store it was "
-     "meant for, once; a file is removed only when its run is committed. Exit status 2 when "
-     "some are left."},
+     "Uploads the runs spooled while the results store could not be reached to it, once; a "
+     "file is removed only when its run is committed. Runs meant for another store wait for a "
+     "sync with that one; a file the program did not write is moved aside to "
+     "spool-quarantine/. Exit status 2 when some are left or moved aside."},
     {"plan approve", StoreCommand::Approve, "PLAN",
      "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
      "of any other plan text are engineering runs."},

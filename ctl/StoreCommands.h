@@ -12,8 +12,9 @@
 int runResultsList(ResultsStore& store, const StoreRequest& request);
 int runResultsShow(ResultsStore& store, const StoreRequest& request);
 int runResultsExport(ResultsStore& store, const StoreRequest& request);
-// The spooled runs to their stores; needs no store of its own.
-int runResultsSync();
+// The spooled runs meant for the request's store to it, which is opened
+// only when a file needs it.
+int runResultsSync(const StoreRequest& request);
 // Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
 int runLotReport(ResultsStore& store, const StoreRequest& request);

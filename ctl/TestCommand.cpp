@@ -88,19 +88,23 @@ QString verdictText(const TestRecord& record, const QString& kept) {
              .arg(QString::number(double(record.endedMs - record.startedMs) / 1000, 'f', 3), kept);
 }
 
-// Runs kept while a store was away go to it now, when it can be reached;
-// what cannot go stays for the next time, with a warning.
-void uploadSpooled() {
-  const SyncResult sync = syncSpool(spoolFolder());
+// Runs kept while the store was away go to it now, when it can be reached;
+// what cannot go stays for the next time, with a warning, and a file the
+// spool does not trust is named as it is moved aside.
+void uploadSpooled(const DatabaseAddress& database, const StopFlags& stop) {
+  const SyncResult sync = syncSpool(spoolFolder(), database, &stop.finish);
   if (sync.uploaded > 0) {
     printText(stderr,
               QStringLiteral("%1: %2 spooled runs uploaded\n")
                   .arg(QCoreApplication::applicationName(), QString::number(sync.uploaded)));
   }
-  if (!sync.errors.isEmpty()) {
+  if (!sync.left.isEmpty()) {
     reportError(QStringLiteral("warning: spooled runs not uploaded yet: %1 (%2)")
-                    .arg(sync.errors.size())
-                    .arg(sync.errors.first()));
+                    .arg(sync.left.size())
+                    .arg(sync.left.first()));
+  }
+  for (const QString& line : sync.quarantined) {
+    reportError(QStringLiteral("warning: not uploaded: ") + line);
   }
 }
 
@@ -145,6 +149,31 @@ void runOnModule(const PlanFile& file, uint8_t address, const StopFlags& stop,
   bar.clear();
 }
 
+// Finishes the run in the store, or spools it whole when the store is away
+// or fails. Where it is kept, for the verdict's line; none when it is in
+// neither, which standard error says.
+std::optional<QString> keep(const std::unique_ptr<ResultsStore>& store, const TestRecord& record,
+                            const DatabaseAddress& database) {
+  if (store && store->finishRun(record)) {
+    // The count is a second look-up, which a server gone since may not answer.
+    const int count = store->runCount(record.serial);
+    const QString which =
+        count > 0 ? QStringLiteral("run %1 of serial %2").arg(QString::number(count), record.serial)
+                  : QStringLiteral("serial ") + record.serial;
+    return QStringLiteral("%1 in %2").arg(which, store->address().display());
+  }
+  if (store) {
+    reportError(QStringLiteral("warning: ") + store->lastError());
+  }
+  QString error;
+  if (!spoolRecord(spoolFolder(), record, database, &error)) {
+    reportError(error + QStringLiteral("; the whole record is printed on standard output as JSON"));
+    return std::nullopt;
+  }
+  return QStringLiteral("spooled in %1 for %2; 'results sync' or the next test uploads it")
+      .arg(spoolFolder(), database.display());
+}
+
 }  // namespace
 
 int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
@@ -162,7 +191,7 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   if (!database) {
     return reportError(error);
   }
-  uploadSpooled();
+  uploadSpooled(*database, stop);
   bool unreachable = false;
   std::unique_ptr<ResultsStore> store =
       ResultsStore::open(*database, &error, &unreachable, {StoreAccess::ReadWrite, &stop.finish});
@@ -202,25 +231,17 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   } else {
     endWithClosedPort(record, QString::fromUtf8(TVicPort::StatusText()));
   }
-  QString kept;
-  if (store && store->finishRun(record)) {
-    kept = QStringLiteral("run %1 of serial %2 in %3")
-               .arg(store->runCount(record.serial))
-               .arg(record.serial, store->address().display());
-  } else {
-    if (store) {
-      reportError(QStringLiteral("warning: ") + store->lastError());
-    }
-    if (!spoolRecord(spoolFolder(), record, *database, &error)) {
-      return reportError(error);
-    }
-    kept = QStringLiteral("spooled in %1 for %2; 'results sync' or the next test uploads it")
-               .arg(spoolFolder(), database->display());
-  }
-  printText(stdout, verdictText(record, kept));
+  const std::optional<QString> kept = keep(store, record, *database);
+  printText(stdout, verdictText(record, kept.value_or(QStringLiteral(
+                                            "NOT KEPT: neither stored nor spooled; the record "
+                                            "follows as JSON"))));
   // A port that would not open has said why on standard error already.
   if (record.outcome == Outcome::Error && opened) {
     reportError(record.reason);
+  }
+  if (!kept) {
+    printText(stdout, QString::fromUtf8(spoolDocument(record, *database) + '\n'));
+    return kCommandLineErrorStatus;
   }
   return exitStatus(record, stop);
 }

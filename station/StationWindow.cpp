@@ -469,6 +469,8 @@ void StationWindow::showDone(const RunDone& done) {
   }
   if (done.spooled) {
     detail += tr(", record spooled: the store cannot be reached");
+  } else if (!done.spoolError.isEmpty()) {
+    detail += tr(", RECORD NOT KEPT: %1").arg(done.spoolError);
   }
   if (outcome == Outcome::Fail) {
     detail += tr("\nOut of limits: %1").arg(failedNames(record));
@@ -517,7 +519,7 @@ void StationWindow::readTally() {
                                             m_plan->plan.partNumber, m_plan->sha256, false})
              : std::nullopt;
   m_storeThread->post([this, database, station, plan] {
-    const SyncResult sync = syncSpool(spoolFolder());
+    const SyncResult sync = syncSpool(spoolFolder(), database, &m_closing);
     postTo(this, [this, sync] { showSpool(sync); });
     QString error;
     DayTally tally;
@@ -567,16 +569,19 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
 }
 
 void StationWindow::showSpool(const SyncResult& sync) {
-  if (sync.errors.isEmpty()) {
-    if (sync.uploaded > 0) {
-      showStatus(tr("Spooled runs uploaded: %1.").arg(sync.uploaded));
-    }
+  if (sync.uploaded > 0) {
+    showStatus(tr("Spooled runs uploaded: %1.").arg(sync.uploaded));
+  }
+  if (!sync.quarantined.isEmpty()) {
+    showStatus(tr("Not uploaded: %1").arg(sync.quarantined.join(QStringLiteral("; "))));
+  }
+  if (sync.left.isEmpty()) {
     m_spool->hide();
     return;
   }
   m_spool->setText(
-      tr(" Spooled runs wait for the store: %1, not uploaded yet ").arg(sync.errors.size()));
-  m_spool->setToolTip(sync.errors.join(QLatin1Char('\n')));
+      tr(" Spooled runs wait for the store: %1, not uploaded yet ").arg(sync.left.size()));
+  m_spool->setToolTip(sync.left.join(QLatin1Char('\n')));
   m_spool->show();
   m_spoolRetry->start();
 }

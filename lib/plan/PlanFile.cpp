@@ -469,13 +469,6 @@ TestPlan readPlan(const toml::table& document) {
 // Fewer points always lie on a straight line, whatever the unit does.
 constexpr size_t kFewestSweepPoints = 3;
 
-void refuseEmptyText(const toml::table& document, std::string_view key) {
-  const toml::node& node = *document.get(key);
-  if (text(node.as_string()->get()).trimmed().isEmpty()) {
-    fail(node.source(), QStringLiteral("%1 must not be empty").arg(inQuotes(key)));
-  }
-}
-
 // The step's first limit as written in its table; none when it judges nothing.
 const toml::node* limitNode(const toml::table& table, const PlanStep& step) {
   for (const std::string_view key :
@@ -590,8 +583,6 @@ void refuseNothingJudged(const TestPlan& plan, const toml::array& steps) {
 }
 
 void checkSense(const toml::table& document, const TestPlan& plan) {
-  refuseEmptyText(document, "name");
-  refuseEmptyText(document, "version");
   const toml::array& steps = *document.get("step")->as_array();
   for (size_t index = 0; index < plan.steps.size(); ++index) {
     checkStepSense(*steps.get(index)->as_table(), plan.steps[index]);

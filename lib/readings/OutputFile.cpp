@@ -41,70 +41,50 @@ std::optional<FoundFile> writableTarget(const QString& path, QString* error) {
   return found;
 }
 
-bool writeAll(int descriptor, const QByteArray& bytes) {
-  qsizetype offset = 0;
-  while (offset < bytes.size()) {
-    const ssize_t written =
-        ::write(descriptor, bytes.constData() + offset, static_cast<size_t>(bytes.size() - offset));
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      if (written == 0) {
-        errno = ENOSPC;
-      }
-      return false;
-    }
-    offset += written;
-  }
-  return true;
-}
-
-// The mode a new file gets: what the user's umask leaves of rw-rw-rw-.
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// A copy beside the file, with the old file's mode, renamed over it once it
-// is whole and on disk.
-bool replaceRegularFile(const QString& target, mode_t mode, const QByteArray& bytes,
-                        QString* reason) {
-  const QFileInfo info(target);
-  QByteArray pattern =
-      QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName() + ".XXXXXX"));
-  const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    *reason = lastError();
-    return false;
-  }
-  const FileHandle handle(descriptor);
-  const bool written = ::fchmod(descriptor, mode) == 0 && writeAll(descriptor, bytes) &&
-                       syncToDisk(descriptor) &&
-                       ::rename(pattern.constData(), QFile::encodeName(target).constData()) == 0;
-  if (!written) {
-    *reason = lastError();
-    ::unlink(pattern.constData());
-    return false;
-  }
-  syncFolder(info.absolutePath());
-  return true;
-}
-
 }  // namespace
+
+DescriptorDevice::~DescriptorDevice() { DescriptorDevice::close(); }
+
+bool DescriptorDevice::openDescriptor(int descriptor, bool owned) {
+  m_descriptor = descriptor;
+  m_owned = owned;
+  m_failure.clear();
+  return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+void DescriptorDevice::close() {
+  if (m_owned && m_descriptor >= 0) {
+    ::close(m_descriptor);
+  }
+  m_descriptor = -1;
+  QIODevice::close();
+}
+
+qint64 DescriptorDevice::readData(char* /*data*/, qint64 /*size*/) { return -1; }
+
+qint64 DescriptorDevice::writeData(const char* data, qint64 size) {
+  if (writeAll(m_descriptor, QByteArrayView(data, size))) {
+    return size;
+  }
+  const QString reason = lastError();
+  if (m_failure.isEmpty()) {
+    m_failure = reason;
+  }
+  setErrorString(reason);
+  return -1;
+}
 
 // A run that never started (no port, a stop before the first reading)
 // leaves no file of its own behind.
 OutputStream::~OutputStream() {
   abandon();
-  m_file.close();
+  m_device.close();
 }
 
 bool OutputStream::open(const QString& path) {
   m_path = path;
   if (isStandardOutput(path)) {
-    return m_file.open(stdout, QIODevice::WriteOnly);
+    return m_device.openDescriptor(STDOUT_FILENO, false);
   }
   const std::optional<FoundFile> target = writableTarget(path, &m_error);
   if (!target) {
@@ -128,27 +108,39 @@ bool OutputStream::open(const QString& path) {
     return false;
   }
   m_path = target->path;
-  return m_file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+  return m_device.openDescriptor(descriptor, true);
 }
 
 bool OutputStream::start() {
-  if (m_started || m_created || !m_file.isOpen() || m_file.handle() == STDOUT_FILENO) {
+  if (m_started || m_created || !m_device.isOpen() || m_device.handle() == STDOUT_FILENO) {
     m_started = true;
     return true;
   }
   m_started = true;
   struct stat status {};
-  if (::fstat(m_file.handle(), &status) == 0 && S_ISREG(status.st_mode) &&
-      ::ftruncate(m_file.handle(), 0) != 0) {
+  if (::fstat(m_device.handle(), &status) == 0 && S_ISREG(status.st_mode) &&
+      ::ftruncate(m_device.handle(), 0) != 0) {
     m_error = cannotWrite(m_path, lastError());
     return false;
   }
   return true;
 }
 
+bool OutputStream::finish() {
+  QString reason = m_device.failure();
+  if (reason.isEmpty() && m_device.isOpen() && !syncToDisk(m_device.handle())) {
+    reason = lastError();
+  }
+  if (!reason.isEmpty()) {
+    m_error =
+        cannotWrite(isStandardOutput(m_path) ? QStringLiteral("standard output") : m_path, reason);
+  }
+  return reason.isEmpty();
+}
+
 void OutputStream::abandon() {
   if (m_created && !m_started) {
-    m_file.close();
+    m_device.close();
     ::unlink(QFile::encodeName(m_path).constData());
     m_created = false;
   }
@@ -173,7 +165,7 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     return true;
   }
   const mode_t mode = target->status ? target->status->st_mode & 07777 : newFileMode();
-  if (!replaceRegularFile(target->path, mode, bytes, &reason)) {
+  if (!replaceWhole(target->path, mode, bytes, &reason)) {
     *error = cannotWrite(path, reason);
     return false;
   }

@@ -6,8 +6,32 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
+
+// Writes straight to a descriptor, each write whole or failed with the
+// system's reason: QFile's buffer reports a disk that fills in the middle
+// of a write as "Unknown error".
+class DescriptorDevice final : public QIODevice {
+ public:
+  ~DescriptorDevice() override;
+  // Opens for writing to `descriptor`, closed on close() when `owned`.
+  bool openDescriptor(int descriptor, bool owned);
+  void close() override;
+  bool isSequential() const override { return true; }
+  int handle() const { return m_descriptor; }
+  // The reason the first failed write gave; empty while none has failed.
+  const QString& failure() const { return m_failure; }
+
+ protected:
+  qint64 readData(char* data, qint64 size) override;
+  qint64 writeData(const char* data, qint64 size) override;
+
+ private:
+  int m_descriptor = -1;
+  bool m_owned = false;
+  QString m_failure;
+};
 
 // A stream of readings: opened before the run, emptied only once the run
 // has started, so that a run that cannot start leaves yesterday's log whole.
@@ -23,15 +47,21 @@ class OutputStream {
   bool open(const QString& path);
   // Empties a file that was there before; for the run's first write.
   bool start();
+  // Puts what was written on disk. False, with error() one line naming the
+  // path and the reason, when a write or the sync failed.
+  bool finish();
   // Removes a file that open() made, for a run that never started; going
   // out of scope unstarted does the same.
   void abandon();
 
-  QFile& device() { return m_file; }
+  QIODevice& device() { return m_device; }
+  // Whether a write to the device has failed (error() says why after
+  // finish()).
+  bool failed() const { return !m_device.failure().isEmpty(); }
   const QString& error() const { return m_error; }
 
  private:
-  QFile m_file;
+  DescriptorDevice m_device;
   QString m_path;
   bool m_created = false;
   bool m_started = false;

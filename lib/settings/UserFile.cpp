@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -169,6 +170,53 @@ QString systemReason(int error) {
 bool overwriteWhole(int descriptor, const QByteArray& bytes) {
   return writeFromStart(descriptor, bytes) && ::ftruncate(descriptor, bytes.size()) == 0 &&
          syncToDisk(descriptor);
+}
+
+bool writeAll(int descriptor, QByteArrayView bytes) {
+  qsizetype offset = 0;
+  while (offset < bytes.size()) {
+    const ssize_t written =
+        ::write(descriptor, bytes.data() + offset, static_cast<size_t>(bytes.size() - offset));
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      if (written == 0) {
+        errno = ENOSPC;
+      }
+      return false;
+    }
+    offset += written;
+  }
+  return true;
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool replaceWhole(const QString& target, mode_t mode, QByteArrayView bytes, QString* reason) {
+  const QFileInfo info(target);
+  QByteArray pattern =
+      QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName() + ".XXXXXX"));
+  const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    *reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  const FileHandle handle(descriptor);
+  const bool written = ::fchmod(descriptor, mode) == 0 && writeAll(descriptor, bytes) &&
+                       syncToDisk(descriptor) &&
+                       ::rename(pattern.constData(), QFile::encodeName(target).constData()) == 0;
+  if (!written) {
+    *reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::unlink(pattern.constData());
+    return false;
+  }
+  syncFolder(info.absolutePath());
+  return true;
 }
 
 bool syncToDisk(int descriptor) { return ::fsync(descriptor) == 0 || errno == EINVAL; }

@@ -78,6 +78,21 @@ QString systemReason(int error);
 // Makes bytes the whole content of an open file and syncs it to disk.
 bool overwriteWhole(int descriptor, const QByteArray& bytes);
 
+// Writes all the bytes at the descriptor's position, a write cut short
+// going on where it stopped, so that a full disk is told by errno (ENOSPC)
+// rather than by a short count whose reason is gone.
+bool writeAll(int descriptor, QByteArrayView bytes);
+
+// The mode a new file of the user's gets: what the umask leaves of
+// rw-rw-rw-.
+mode_t newFileMode();
+
+// Makes bytes the whole content of target, with that mode, by a complete
+// copy written beside it (a hidden name of its own) and renamed over it
+// once it is on disk: the old file stays as it was when anything fails.
+// False with *reason, the system's, when not written.
+bool replaceWhole(const QString& target, mode_t mode, QByteArrayView bytes, QString* reason);
+
 // Filesystems that cannot sync say EINVAL; that is no failure of the write.
 bool syncToDisk(int descriptor);
 

@@ -1,20 +1,27 @@
 // dulo517ctl-sim's plan check and test run as a station runs them, on the
 // simulated unit on its fixture: the exit status of each verdict, the lines
-// printed, and the record kept in the store, an interrupted run's too.
+// printed, and the record kept in the store, an interrupted run's too, or,
+// kept nowhere, printed; files in the spool the program did not write moved
+// aside without holding the test up.
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
 #include "ProcessRun.h"
+#include "RecordJson.h"
 #include "ResultsStore.h"
 
 namespace {
@@ -304,6 +311,68 @@ class TestCommandEndToEndTest : public QObject {
     }
     QCOMPARE(record->measurements[1].name, QString("f_0mV"));
     QCOMPARE(record->measurements[1].outcome, Outcome::Pass);
+  }
+
+  // A 3 GB file and one an earlier version spooled, unsigned, in the spool:
+  // the test before the run moves them aside, names each in a line, and
+  // tests on as though they were not there.
+  void aFileTheSpoolDidNotWriteIsMovedAsideAndTheTestGoesOn() {
+    const QString spool = folder.filePath("state/dulo517/spool");
+    QVERIFY(QDir().mkpath(spool));
+    QFile huge(spool + "/huge.json");
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(3'000'000'000));
+    huge.close();
+    QFile old(spool + "/old.json");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("{\n    \"database\": \"" + database().toUtf8() + "\",\n    \"record\": {}\n}\n");
+    old.close();
+    const ProcessRun run = test({"--unit", "D517-000006"}, "D517-000006");
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("\nverdict: PASS\n"), qPrintable(run.out));
+    const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QString prefix = "dulo517ctl-sim: warning: not uploaded: " + spool;
+    QVERIFY2(lines[0].startsWith(prefix + "/huge.json: it holds 3000000000 bytes"),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(prefix + "/old.json: it is not signed"), qPrintable(lines[1]));
+    QVERIFY(QFile::exists(spool + "-quarantine/huge.json"));
+    QVERIFY(QFile::exists(spool + "-quarantine/old.json"));
+  }
+
+  // The server away and the disk full where the spool is (a file size limit
+  // stands in): the verdict is given all the same, with status 2, one line
+  // on standard error says why the run is not kept, and the whole record
+  // follows on standard output as JSON, from which it can be put back.
+  void aRunKeptNowhereIsPrintedWholeWithStatusTwo() {
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+      QSKIP("Qt SQL's PostgreSQL driver is not installed");
+    }
+    const ProcessRun run =
+        runProcess("bash",
+                   {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$@\"", "--", DULO517CTL_SIM_EXECUTABLE,
+                    "--unit", "D517-000007", "test", kProduction, "--serial", "D517-000007",
+                    "--database", "postgresql://bench@127.0.0.1:1/results"},
+                   environmentFor(folder.path()));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.out.contains("\nverdict: PASS\n"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("NOT KEPT: neither stored nor spooled"), qPrintable(run.out));
+    const QStringList errors = run.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].contains(": File too large; the whole record is printed on standard output "
+                                "as JSON"),
+             qPrintable(errors[1]));
+    const QString json = run.out.split('\n', Qt::SkipEmptyParts).last();
+    const QJsonObject document = QJsonDocument::fromJson(json.toUtf8()).object();
+    QString problem;
+    const std::optional<TestRecord> record =
+        recordFromJson(document.value("record").toObject(), &problem);
+    QVERIFY2(record, qPrintable(problem));
+    QCOMPARE(record->runId, runIdIn(run.out));
+    QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Pass));
+    QCOMPARE(record->measurements.size(), size_t{12});
+    QVERIFY(document.value("plan_text").toString().contains("DULO-517 production test"));
+    QCOMPARE(QDir(folder.filePath("state/dulo517/spool")).entryList(QDir::Files | QDir::Hidden),
+             QStringList());
   }
 };
 

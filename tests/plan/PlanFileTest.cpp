@@ -199,9 +199,10 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
 // Only keys, tables and lists nest: what comments and strings hold does not.
 TEST(PlanFileTest, BracketsAndDotsInCommentsAndStringsAreNoNesting) {
   const std::string deep = std::string(40, '[') + repeated(".{", 40);
-  const PlanRead read = parse("# " + deep + "\nname = '" + deep +
-                              "'\nversion = \"\"\"1.[{\"\"\"\"\"\n" + "part_number = \"\\\"" +
-                              deep + "\"\n\"step\" = [ # " + deep + "\n { kind = \"reset\" } ]\n");
+  const PlanRead read =
+      parse("# " + deep + "\nname = '" + deep + "'\nversion = \"\"\"1.[{\"\"\"\"\"\n" +
+            "part_number = \"\\\"" + deep + "\"\n\"step\" = [ # " + deep +
+            "\n { kind = \"control_byte\", expect = [40] } ]\n");
   ASSERT_TRUE(read.file) << read.error.toStdString();
   EXPECT_EQ(read.file->plan.name.toStdString(), deep);
   EXPECT_EQ(read.file->plan.version.toStdString(), "1.[{\"\"");
@@ -399,10 +400,9 @@ const std::vector<SenselessPlan> kSenselessPlans = {
     {"control byte no module gives",
      "[[step]]\nkind = \"control_byte\"\nname = \"c\"\nexpect = [40, 255]\n", 6,
      "'expect' 255 is no control byte a module gives"},
-    {"empty name", "name = \"\"\nversion = \"1\"\n" + std::string(kJudged), 1,
-     "'name' must not be empty"},
+    {"empty name", "name = \"\"\nversion = \"1\"\n" + std::string(kJudged), 1, "'name' is empty"},
     {"blank version", "name = \"P\"\nversion = \" \"\n" + std::string(kJudged), 2,
-     "'version' must not be empty"},
+     "'version' begins with a blank"},
 };
 
 TEST(PlanFileTest, APlanThatCannotJudgeAUnitIsRefusedWithItsLine) {

@@ -4,14 +4,14 @@
 #include "OutputFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <csignal>
+
+#include "FullDisk.h"
 
 namespace {
 
@@ -104,29 +104,39 @@ TEST_F(OutputFolder, StreamEmptiesAnOldLogOnlyWhenTheRunStarts) {
   ASSERT_TRUE(stream.open(path("old.csv")));
   ASSERT_TRUE(stream.start());
   stream.device().write("today\n");
-  stream.device().flush();
+  ASSERT_TRUE(stream.finish()) << stream.error().toStdString();
   EXPECT_EQ(bytesOf("old.csv"), "today\n");
 }
 
-// A disk that fills while the picture is written: the reason is named, and
-// the old picture stays whole. A file size limit stands in for the full
-// disk.
+// A disk that fills while the picture or the log is written: the reason is
+// named, and the old picture stays whole. A file size limit stands in for
+// the full disk; the log's second write is cut short by it, then refused.
 TEST_F(OutputFolder, FailedWriteNamesItsReasonAndKeepsTheOldFile) {
   plant("trend.svg", "good old picture");
-  struct rlimit old {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   QString error;
-  const bool written = writeWholeFile(path("trend.svg"), QByteArray(5000, 'x'), &error);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  OutputStream log;
+  bool written = true;
+  bool logged = true;
+  bool logFailed = false;
+  bool finished = true;
+  {
+    const FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.isSet());
+    written = writeWholeFile(path("trend.svg"), QByteArray(5000, 'x'), &error);
+    logged = log.open(path("log.csv")) && log.start() &&
+             log.device().write(QByteArray(600, 'x')) == 600 &&
+             log.device().write(QByteArray(600, 'y')) == 600;
+    logFailed = log.failed();
+    finished = log.finish();
+  }
   EXPECT_FALSE(written);
   EXPECT_EQ(error, path("trend.svg") + " cannot be written: File too large");
   EXPECT_EQ(bytesOf("trend.svg"), "good old picture");
-  EXPECT_EQ(entries(), QStringList{"trend.svg"});
+  EXPECT_EQ(entries(), (QStringList{"log.csv", "trend.svg"}));
+  EXPECT_FALSE(logged);
+  EXPECT_TRUE(logFailed);
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(log.error(), path("log.csv") + " cannot be written: File too large");
 }
 
 }  // namespace

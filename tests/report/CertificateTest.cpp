@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 #include <memory>
 
 #include "Certificate.h"
+#include "CertificateFile.h"
+#include "FullDisk.h"
 #include "GuiApplication.h"
 #include "SampleRecord.h"
 
@@ -151,6 +154,37 @@ TEST_F(CertificateTest, NamesAnOlderProgramKeptAreShownEscaped) {
   EXPECT_TRUE(text.contains(QStringLiteral("plan \\u{202E}SSAP, version 1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("bench\\x1B[2J"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QChar(0x202E)) || text.contains(QChar(0x1B)));
+}
+
+// A disk that fills while the certificate is written: the reason is told,
+// and no file, whole or cut, is left under the name or beside it. A file
+// size limit cuts the write short half-way; a small tmpfs (as root, where
+// mounting is allowed) fills.
+TEST(CertificateFileTest, AFullDiskIsToldAndLeavesNoFile) {
+  CertificateInput input;
+  input.record = sample::record(QStringLiteral("D517-000300"), sample::newRunId(), kStart);
+  const QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("unit.pdf"));
+  QString error;
+  {
+    const FileSizeLimit limit(rlim_t{16} * 1024);
+    ASSERT_TRUE(limit.isSet());
+    EXPECT_FALSE(writeCertificateFile(input, path, &error));
+  }
+  EXPECT_EQ(error.toStdString(), "cannot write " + path.toStdString() + ": File too large");
+  const auto entries = [](const QString& where) {
+    return QDir(where).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  };
+  EXPECT_EQ(entries(folder.path()), QStringList());
+
+  const SmallTmpfs disk(folder.path(), 64 * 1024);
+  if (!disk.isMounted()) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+  }
+  EXPECT_FALSE(writeCertificateFile(input, path, &error));
+  EXPECT_EQ(error.toStdString(),
+            "cannot write " + path.toStdString() + ": No space left on device");
+  EXPECT_EQ(entries(folder.path()), QStringList());
 }
 
 TEST(ReportNumberTest, IsTheWholeRunIdInGroupsOfFour) {

@@ -41,9 +41,9 @@ grep -q "spooled in" "$XDG_STATE_HOME/U3.out"; expect "U3 spooled" 0 $?
 expect "spooled files" 2 "$(ls "$XDG_STATE_HOME/dulo517/spool" | wc -l)"
 "$ctl" results sync > /dev/null 2>&1; expect "sync while away" 2 $?
 server -o "-k $folder -c listen_addresses=" start
-expect "first sync" "uploaded 2, there already 0, left 0" \
+expect "first sync" "uploaded 2, there already 0, left 0, quarantined 0" \
   "$("$ctl" results sync | sed 's/ in .*//')"
-expect "second sync" "uploaded 0, there already 0, left 0" \
+expect "second sync" "uploaded 0, there already 0, left 0, quarantined 0" \
   "$("$ctl" results sync | sed 's/ in .*//')"
 expect "runs stored" 3 "$("$ctl" results --format csv | tail -n +2 | wc -l)"
 expect "U2 approved" "no" "$("$ctl" results --serial U2 --format csv | tail -n 1 | cut -d, -f13)"

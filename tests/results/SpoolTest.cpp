@@ -1,17 +1,27 @@
 // Runs spooled while their store is away, and synced afterwards: a record
 // read back from its JSON to the millisecond, each spooled run uploaded once
 // to the store it was meant for, a second sync changing nothing, a run begun
-// in the store before it went away finished there, and a file kept while its
-// store cannot be reached. On SQLite, and on PostgreSQL under
-// with-postgresql.sh.
+// in the store before it went away finished there, a file kept while its
+// store cannot be reached or is not the one in use, any file the spool did
+// not write itself moved aside and never uploaded, a full disk told and
+// nothing claimed, and syncs at once losing and doubling nothing. On SQLite,
+// and on PostgreSQL under with-postgresql.sh.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <functional>
+#include <thread>
 
 #include "CoreApplication.h"
+#include "FullDisk.h"
 #include "RecordJson.h"
 #include "ResultsStore.h"
 #include "SampleRecord.h"
@@ -59,16 +69,44 @@ class SpoolTest : public testing::Test {
 
   void spool(const TestRecord& record, const DatabaseAddress& address) const {
     QString error;
-    ASSERT_TRUE(spoolRecord(m_spool.path(), record, address, &error)) << error.toStdString();
+    ASSERT_TRUE(spoolRecord(m_spool, record, address, &error)) << error.toStdString();
+  }
+
+  SyncResult sync() const { return syncSpool(m_spool, m_database.address()); }
+
+  QString spooledPath(const TestRecord& record) const {
+    return m_spool + QLatin1Char('/') + record.runId + QStringLiteral(".json");
   }
 
   qsizetype spooledFiles() const {
-    return QDir(m_spool.path()).entryList({QStringLiteral("*.json")}, QDir::Files).size();
+    return QDir(m_spool).entryList({QStringLiteral("*.json")}, QDir::Files).size();
   }
 
+  // Everything in the spool folder, hidden files too.
+  QStringList spoolEntries() const {
+    return QDir(m_spool).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir m_state;
+  QString m_spool = m_state.filePath(QStringLiteral("spool"));
   TestDatabase m_database;
-  QTemporaryDir m_spool;
 };
+
+mode_t modeOf(const QString& path) {
+  struct stat status {};
+  return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool put(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
   std::vector<TestRecord> records;
@@ -78,10 +116,10 @@ TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
     spool(records.back(), m_database.address());
   }
   EXPECT_EQ(spooledFiles(), 3);
-  const SyncResult first = syncSpool(m_spool.path());
+  const SyncResult first = sync();
   EXPECT_EQ(first.uploaded, 3);
   EXPECT_EQ(first.present, 0);
-  EXPECT_TRUE(first.errors.isEmpty()) << first.errors.join('\n').toStdString();
+  EXPECT_TRUE(first.left.isEmpty()) << first.left.join('\n').toStdString();
   EXPECT_EQ(spooledFiles(), 0);
   const auto store = openStore();
   ASSERT_NE(store, nullptr);
@@ -97,12 +135,12 @@ TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
   for (const TestRecord& record : records) {
     spool(record, m_database.address());
   }
-  const SyncResult second = syncSpool(m_spool.path());
+  const SyncResult second = sync();
   EXPECT_EQ(second.uploaded, 0);
   EXPECT_EQ(second.present, 3);
   EXPECT_EQ(spooledFiles(), 0);
   EXPECT_EQ(store->listRuns({})->size(), 3u);
-  const SyncResult third = syncSpool(m_spool.path());
+  const SyncResult third = sync();
   EXPECT_EQ(third.uploaded + third.present, 0);
 }
 
@@ -116,8 +154,7 @@ TEST_F(SpoolTest, ARunBegunInTheStoreIsFinishedThere) {
     ASSERT_TRUE(store->saveStep(record, 4));
   }
   spool(record, m_database.address());
-  const SyncResult sync = syncSpool(m_spool.path());
-  EXPECT_EQ(sync.uploaded, 1);
+  EXPECT_EQ(sync().uploaded, 1);
   const auto store = openStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(json(store->loadRun(record.runId).value()), json(record));
@@ -136,24 +173,247 @@ TEST_F(SpoolTest, ARunTestedWhileAwayTakesTheApprovalItsPlanHadThen) {
       sample::record(QStringLiteral("early"), sample::newRunId(), now - 86'400'000);
   spool(after, m_database.address());
   spool(before, m_database.address());
-  EXPECT_EQ(syncSpool(m_spool.path()).uploaded, 2);
+  EXPECT_EQ(sync().uploaded, 2);
   const auto store = openStore();
   EXPECT_TRUE(store->loadRun(after.runId)->plan.approved);
   EXPECT_FALSE(store->loadRun(before.runId)->plan.approved);
 }
 
-TEST_F(SpoolTest, AFileStaysWhileItsStoreCannotBeReached) {
+// A sync uploads to the store in use only: runs meant for another wait,
+// and are uploaded by a sync with that one, which leaves them while it
+// cannot be reached. The address in a file is never opened otherwise.
+TEST_F(SpoolTest, AFileWaitsForItsOwnStore) {
   DatabaseAddress away;
   away.sqlitePath = QStringLiteral("/proc/no-such-folder/results.sqlite");
   spool(sample::record(QStringLiteral("A"), sample::newRunId(), kStart), away);
   spool(sample::record(QStringLiteral("B"), sample::newRunId(), kStart), away);
   const TestRecord reachable = sample::record(QStringLiteral("C"), sample::newRunId(), kStart);
   spool(reachable, m_database.address());
-  const SyncResult sync = syncSpool(m_spool.path());
-  EXPECT_EQ(sync.uploaded, 1);
-  EXPECT_EQ(sync.errors.size(), 2);
+  const SyncResult mine = sync();
+  EXPECT_EQ(mine.uploaded, 1);
+  ASSERT_EQ(mine.left.size(), 2);
+  EXPECT_TRUE(
+      mine.left[0].contains("meant for sqlite:/proc/no-such-folder/results.sqlite, not "
+                            "for the store in use"))
+      << mine.left[0].toStdString();
   EXPECT_EQ(spooledFiles(), 2);
   EXPECT_EQ(openStore()->runCount(QStringLiteral("C")), 1);
+
+  const SyncResult theirs = syncSpool(m_spool, away);
+  EXPECT_EQ(theirs.uploaded, 0);
+  ASSERT_EQ(theirs.left.size(), 2);
+  EXPECT_TRUE(theirs.left[0].contains("/proc/no-such-folder")) << theirs.left[0].toStdString();
+  EXPECT_EQ(spooledFiles(), 2);
+}
+
+// The spool is the user's alone whatever the umask, a folder that others
+// could write to narrowed; anything in it the spool did not write itself,
+// or that others could have changed, is moved aside and never uploaded,
+// even when its record would pass for one: another user's copy of a spooled
+// file, a link to one, one changed, one an earlier version wrote unsigned,
+// one writable by the group, and a 3 GB file, which is never read. What a
+// writer killed half-way left is removed, once no writer could be at it.
+TEST_F(SpoolTest, OnlyWhatTheSpoolWroteIsUploaded) {
+  ASSERT_EQ(::mkdir(QFile::encodeName(m_spool).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(m_spool).constData(), 0777), 0);
+  const mode_t umask = ::umask(0);
+  const TestRecord good = sample::record(QStringLiteral("GOOD"), sample::newRunId(), kStart);
+  spool(good, m_database.address());
+  ::umask(umask);
+  EXPECT_EQ(modeOf(m_spool), 0700u);
+  EXPECT_EQ(modeOf(spooledPath(good)), 0600u);
+  EXPECT_EQ(modeOf(m_spool + QStringLiteral(".key")), 0600u);
+  const QByteArray signedBytes = bytesOf(spooledPath(good));
+
+  // Each planted file holds the record of a unit that passed.
+  struct Case {
+    const char* name;
+    const char* reason;
+    std::function<bool(const QString& path)> plant;
+  };
+  const std::vector<Case> cases{
+      {"others.json", "it belongs to user 65534",
+       [&](const QString& path) {
+         return ::geteuid() == 0 && put(path, signedBytes) &&
+                ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+       }},
+      {"link.json", "it is a link",
+       [&](const QString& path) {
+         const QString target = m_state.filePath(QStringLiteral("elsewhere.json"));
+         return put(target, signedBytes) && QFile::link(target, path);
+       }},
+      {"changed.json", "its signature does not match",
+       [&](const QString& path) {
+         QByteArray bytes = signedBytes;
+         bytes.replace("\"GOOD\"", "\"EVIL\"");
+         return bytes != signedBytes && put(path, bytes);
+       }},
+      {"unsigned.json", "it is not signed",
+       [&](const QString& path) {
+         const TestRecord record =
+             sample::record(QStringLiteral("UNSIGNED"), sample::newRunId(), kStart);
+         return put(path, spoolDocument(record, m_database.address()) + '\n');
+       }},
+      {"group.json", "others may write to it",
+       [&](const QString& path) {
+         return put(path, signedBytes) && ::chmod(QFile::encodeName(path).constData(), 0664) == 0;
+       }},
+      {"huge.json", "it holds 3000000000 bytes",
+       [&](const QString& path) {
+         QFile file(path);
+         return file.open(QIODevice::WriteOnly) && file.resize(3'000'000'000);
+       }},
+  };
+  const QString leftover = m_spool + QStringLiteral("/.") + good.runId + QStringLiteral(".json.");
+  ASSERT_TRUE(put(leftover + QStringLiteral("Old123"), "{\"datab"));
+  const struct timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(leftover + "Old123").constData(), anHourAgo, 0),
+            0);
+  ASSERT_TRUE(put(leftover + QStringLiteral("New123"), "{\"datab"));
+  QStringList plantedNames;
+  for (const Case& c : cases) {
+    if (c.plant(m_spool + QLatin1Char('/') + QLatin1String(c.name))) {
+      plantedNames << QLatin1String(c.name);
+    } else {
+      // Only root can give a file to another user.
+      EXPECT_STREQ(c.name, "others.json") << "not planted";
+    }
+  }
+  const SyncResult result = sync();
+  EXPECT_EQ(result.uploaded, 1);
+  EXPECT_TRUE(result.left.isEmpty()) << result.left.join('\n').toStdString();
+  ASSERT_EQ(result.quarantined.size(), plantedNames.size())
+      << result.quarantined.join('\n').toStdString();
+  const QString quarantine = m_spool + QStringLiteral("-quarantine");
+  for (const Case& c : cases) {
+    if (!plantedNames.contains(QLatin1String(c.name))) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    const QString line = result.quarantined.filter(QLatin1String(c.name)).value(0);
+    EXPECT_TRUE(line.startsWith(m_spool + QLatin1Char('/') + QLatin1String(c.name) +
+                                QStringLiteral(": ") + QLatin1String(c.reason)))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("moved to ") + quarantine + QLatin1Char('/') +
+                              QLatin1String(c.name)))
+        << line.toStdString();
+    EXPECT_TRUE(QFileInfo(quarantine + QLatin1Char('/') + QLatin1String(c.name)).isSymLink() ||
+                QFileInfo::exists(quarantine + QLatin1Char('/') + QLatin1String(c.name)));
+  }
+  EXPECT_EQ(modeOf(quarantine), 0700u);
+  EXPECT_EQ(spoolEntries(), QStringList{QStringLiteral(".") + good.runId + ".json.New123"});
+  const auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->listRuns({})->size(), 1u);
+  EXPECT_EQ(store->runCount(QStringLiteral("GOOD")), 1);
+}
+
+// A spool folder that is a link, or another user's, is not used at all:
+// nothing is written there, read from it or moved out of it.
+TEST_F(SpoolTest, AFolderNotTheUsersOwnIsNotUsed) {
+  const QString elsewhere = m_state.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(put(elsewhere + QStringLiteral("/planted.json"), "{}"));
+  struct Case {
+    const char* name;
+    const char* reason;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"a link", "it is a link", [&] { return QFile::link(elsewhere, m_spool); }},
+      {"another user's", "it belongs to user 65534",
+       [&] {
+         return ::geteuid() == 0 && QDir().rename(elsewhere, m_spool) &&
+                ::chown(QFile::encodeName(m_spool).constData(), 65534, 65534) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.make()) {
+      // Only root can give a folder to another user.
+      EXPECT_STREQ(c.name, "another user's") << "not made";
+      continue;
+    }
+    const QString expected = m_spool + QStringLiteral(" cannot be used: ") + c.reason;
+    QString error;
+    EXPECT_FALSE(spoolRecord(m_spool,
+                             sample::record(QStringLiteral("X"), sample::newRunId(), kStart),
+                             m_database.address(), &error));
+    EXPECT_TRUE(error.endsWith(expected)) << error.toStdString();
+    const SyncResult result = sync();
+    EXPECT_EQ(result.left, QStringList{expected});
+    EXPECT_EQ(QDir(m_spool).entryList(QDir::Files), QStringList{"planted.json"});
+    QFile::remove(m_spool);
+  }
+}
+
+// A disk that fills while a run is spooled: the reason is told, nothing
+// claims the run spooled, and nothing half written is left for a sync. A
+// file size limit cuts the write short half-way; a full tmpfs (as root,
+// where mounting is allowed) refuses it.
+TEST_F(SpoolTest, AFullDiskIsToldAndNothingIsClaimed) {
+  const TestRecord record = sample::record(QStringLiteral("FULL"), sample::newRunId(), kStart);
+  {
+    const FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.isSet());
+    QString error;
+    EXPECT_FALSE(spoolRecord(m_spool, record, m_database.address(), &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": File too large"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(spooledPath(record))) << error.toStdString();
+  }
+  EXPECT_EQ(spoolEntries(), QStringList());
+
+  const QString small = m_state.filePath(QStringLiteral("small"));
+  ASSERT_TRUE(QDir().mkpath(small));
+  const SmallTmpfs disk(small, 64 * 1024);
+  if (!disk.isMounted()) {
+    GTEST_SKIP() << "a tmpfs cannot be mounted here (root only)";
+  }
+  const QString spool = small + QStringLiteral("/spool");
+  QString error;
+  ASSERT_TRUE(spoolRecord(spool,
+                          sample::record(QStringLiteral("FIRST"), sample::newRunId(), kStart),
+                          m_database.address(), &error))
+      << error.toStdString();
+  QFile filler(small + QStringLiteral("/filler"));
+  ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+  while (filler.write(QByteArray(4096, 'x')) == 4096) {
+  }
+  EXPECT_FALSE(spoolRecord(spool, record, m_database.address(), &error));
+  EXPECT_TRUE(error.endsWith(QStringLiteral(": No space left on device"))) << error.toStdString();
+  EXPECT_EQ(QDir(spool).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Four syncs at once over twenty spooled runs, as four benches' commands
+// would: each run is uploaded by exactly one, none says a file was there
+// already or left, and the spool is empty.
+TEST_F(SpoolTest, SyncsAtOnceEachUploadTheirOwnAndLoseNothing) {
+  constexpr int kRuns = 20;
+  constexpr int kSyncs = 4;
+  for (int index = 0; index < kRuns; ++index) {
+    spool(sample::record(QStringLiteral("S%1").arg(index), sample::newRunId(), kStart + index),
+          m_database.address());
+  }
+  ASSERT_NE(openStore(), nullptr);
+  std::vector<SyncResult> results(kSyncs);
+  std::vector<std::thread> syncs;
+  syncs.reserve(kSyncs);
+  for (SyncResult& result : results) {
+    syncs.emplace_back([&] { result = sync(); });
+  }
+  for (std::thread& thread : syncs) {
+    thread.join();
+  }
+  int uploaded = 0;
+  for (const SyncResult& result : results) {
+    uploaded += result.uploaded;
+    EXPECT_EQ(result.present, 0);
+    EXPECT_TRUE(result.left.isEmpty()) << result.left.join('\n').toStdString();
+    EXPECT_TRUE(result.quarantined.isEmpty()) << result.quarantined.join('\n').toStdString();
+  }
+  EXPECT_EQ(uploaded, kRuns);
+  EXPECT_EQ(spoolEntries(), QStringList());
+  EXPECT_EQ(openStore()->listRuns({})->size(), size_t{kRuns});
 }
 
 }  // namespace
