@@ -202,7 +202,7 @@ TEST(PlanFileTest, BracketsAndDotsInCommentsAndStringsAreNoNesting) {
   const PlanRead read =
       parse("# " + deep + "\nname = '" + deep + "'\nversion = \"\"\"1.[{\"\"\"\"\"\n" +
             "part_number = \"\\\"" + deep + "\"\n\"step\" = [ # " + deep +
-            "\n { kind = \"control_byte\", expect = [40] } ]\n");
+            "\n { kind = \"control_byte\", name = \"c\", expect = [40] } ]\n");
   ASSERT_TRUE(read.file) << read.error.toStdString();
   EXPECT_EQ(read.file->plan.name.toStdString(), deep);
   EXPECT_EQ(read.file->plan.version.toStdString(), "1.[{\"\"");

@@ -39,7 +39,8 @@ now_ms() { date +%s%3N; }
 start_unit() {
   "$ctl" --unit "$1" test "$plan" --serial "$1" > "$XDG_STATE_HOME/$1.out" 2>&1 &
   unit=$!
-  (sleep 60 && kill -KILL "$unit") 2> /dev/null &
+  # Away from the test's output, so that a sleep left behind holds nothing open.
+  (sleep 60 && kill -KILL "$unit") > /dev/null 2>&1 &
   reaper=$!
 }
 end_unit() {
@@ -67,7 +68,7 @@ grep -q "did not answer within" "$XDG_STATE_HOME/F1.out"; expect "F1's warning" 
 grep -q "spooled in" "$XDG_STATE_HOME/F1.out"; expect "F1 spooled" 0 $?
 expect "F1 within 15 s" 1 "$((took < 15000))"
 thaw
-expect "F1 uploaded" "uploaded 1, there already 0, left 0" \
+expect "F1 uploaded" "uploaded 1, there already 0, left 0, quarantined 0" \
   "$("$ctl" results sync | sed 's/ in .*//')"
 expect "F1's outcome" PASS "$(outcome_of F1)"
 
@@ -95,7 +96,7 @@ took=$(($(now_ms) - interrupted))
 expect "F3's status" 130 "$status"
 expect "F3 within 3 s of Ctrl+C" 1 "$((took < 3000))"
 thaw
-expect "F2 uploaded" "uploaded 1, there already 0, left 0" \
+expect "F2 uploaded" "uploaded 1, there already 0, left 0, quarantined 0" \
   "$("$ctl" results sync | sed 's/ in .*//')"
 expect "F2's outcome" ABORTED "$(outcome_of F2)"
 
