@@ -49,7 +49,8 @@ const CommandInfo kCommands[] = {
     {"plan", CtlCommand::PlanCheck, "check PLAN",
      "Reads a test plan and prints it resolved, each step and each measurement with its limits "
      "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake. 'plan "
-     "approve PLAN --by NAME' records it as approved in the results store."},
+     "approve PLAN --by NAME' records it as approved in the results store; 'plan approvals' "
+     "lists the approvals; 'plan revoke NAME VERSION --by NAME --reason TEXT' revokes one."},
     {"test", CtlCommand::Test, "PLAN",
      "Tests one unit with a plan and keeps its record in the results store: one line a "
      "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
@@ -416,7 +417,7 @@ void readArguments(const CommandInfo& info, const QStringList& arguments, CtlReq
     case CtlCommand::PlanCheck:
       if (argument != QLatin1String("check")) {
         mistake = badValue(QStringLiteral("plan"), argument,
-                           QStringLiteral("an action: check or approve"));
+                           QStringLiteral("an action: check, approve, approvals or revoke"));
       }
       request.planPath = arguments.last();
       break;
@@ -525,11 +526,13 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   if (info == nullptr) {
     return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
   }
-  // plan approve, and plan's help, which lists approve's options too.
+  // plan approve, approvals and revoke, and plan's help, which lists their
+  // options too.
   const QString action = rest.value(1);
   if (info->command == CtlCommand::Store ||
       (info->command == CtlCommand::PlanCheck &&
-       (action == QLatin1String("approve") || action == QLatin1String("--help") ||
+       (action == QLatin1String("approve") || action == QLatin1String("approvals") ||
+        action == QLatin1String("revoke") || action == QLatin1String("--help") ||
         action == QLatin1String("-h")))) {
     return parseStoreCommandLine(programName, rest, program.simulatedUnit != nullptr);
   }

@@ -31,10 +31,12 @@ StoreAccess accessOf(StoreCommand command) {
     case StoreCommand::Export:
     case StoreCommand::Report:
     case StoreCommand::LotReport:
+    case StoreCommand::Approvals:
       return StoreAccess::ReadOnly;
     case StoreCommand::Init:
     case StoreCommand::Sync:
     case StoreCommand::Approve:
+    case StoreCommand::Revoke:
       break;
   }
   return StoreAccess::ReadWrite;
@@ -72,6 +74,10 @@ int runStoreCommand(const StoreRequest& request) {
       return runLotReport(*store, request);
     case StoreCommand::Approve:
       return runPlanApprove(*store, request);
+    case StoreCommand::Approvals:
+      return runPlanApprovals(*store, request);
+    case StoreCommand::Revoke:
+      return runPlanRevoke(*store, request);
   }
   return reportError(QStringLiteral("unknown command"));
 }

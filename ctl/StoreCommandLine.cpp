@@ -20,7 +20,7 @@ struct StoreCommandInfo {
 };
 
 // Two words before one, so that the first match is the command meant.
-const std::array<StoreCommandInfo, 7> kStoreCommands{{
+const std::array<StoreCommandInfo, 9> kStoreCommands{{
     {"results show", StoreCommand::Show, "RUN",
      "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
      "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
@@ -37,7 +37,14 @@ const std::array<StoreCommandInfo, 7> kStoreCommands{{
      "spool-quarantine/. Exit status 2 when some are left or moved aside."},
     {"plan approve", StoreCommand::Approve, "PLAN",
      "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
-     "of any other plan text are engineering runs."},
+     "of any other plan text are engineering runs. A name and version are bound to one text: "
+     "another is refused (raise the version)."},
+    {"plan approvals", StoreCommand::Approvals, nullptr,
+     "Lists the plans approved in the results store: name, version, SHA-256, who approved it, "
+     "the login and when, and who revoked it, when and why."},
+    {"plan revoke", StoreCommand::Revoke, "NAME VERSION",
+     "Records the approval of the plan of that name and version as revoked, with who, the "
+     "login, the time and the reason; its runs from then on are engineering runs."},
     {"results", StoreCommand::List, nullptr,
      "Lists the runs in the results store, newest first, with the filters given. Exit status 1 "
      "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
@@ -168,9 +175,25 @@ class StoreParse {
   void readApproval() {
     m_request.approvedBy = value(QStringLiteral("by")).trimmed();
     if (!m_parser.isSet(QStringLiteral("by"))) {
-      fail(QStringLiteral("plan approve needs --by NAME, the name of who approves it"));
+      fail(QStringLiteral("plan %1 needs --by NAME, the name of who does it")
+               .arg(m_request.command == StoreCommand::Revoke ? QStringLiteral("revoke")
+                                                              : QStringLiteral("approve")));
     } else if (const QString problem =
                    nameProblem(QStringLiteral("--by"), m_request.approvedBy, kLongestName);
+               !problem.isEmpty()) {
+      fail(problem);
+    }
+  }
+
+  // The reason is kept on the record and shown as a name is: one line of
+  // printable text, as long as a plan's name may be.
+  void readRevocation() {
+    readApproval();
+    m_request.reason = value(QStringLiteral("reason")).trimmed();
+    if (!m_parser.isSet(QStringLiteral("reason"))) {
+      fail(QStringLiteral("plan revoke needs --reason TEXT, why the approval is revoked"));
+    } else if (const QString problem =
+                   nameProblem(QStringLiteral("--reason"), m_request.reason, kLongestTitle);
                !problem.isEmpty()) {
       fail(problem);
     }
@@ -231,6 +254,26 @@ const StoreCommandInfo* storeCommandFor(const QStringList& arguments, qsizetype*
   return nullptr;
 }
 
+QCommandLineOption byOption() {
+  return {QStringLiteral("by"),
+          QStringLiteral("Who approves the plan, or revokes its approval, as it is to appear on "
+                         "the record: printable text up to 64 characters."),
+          QStringLiteral("NAME")};
+}
+
+QCommandLineOption reasonOption() {
+  return {QStringLiteral("reason"),
+          QStringLiteral("plan revoke: why, as it is to appear on the record: printable text up "
+                         "to 200 characters."),
+          QStringLiteral("TEXT")};
+}
+
+QCommandLineOption approvalsFormatOption() {
+  return {QStringLiteral("format"),
+          QStringLiteral("plan approvals: text or json (one object a line); default text."),
+          QStringLiteral("FORMAT")};
+}
+
 void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
   parser.addOption(databaseOption());
   switch (command) {
@@ -266,10 +309,13 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
                         QStringLiteral("KINDS")});
       break;
     case StoreCommand::Approve:
-      parser.addOption({QStringLiteral("by"),
-                        QStringLiteral("Who approves the plan, as it is to appear on the record: "
-                                       "printable text up to 64 characters."),
-                        QStringLiteral("NAME")});
+      parser.addOption(byOption());
+      break;
+    case StoreCommand::Revoke:
+      parser.addOptions({byOption(), reasonOption()});
+      break;
+    case StoreCommand::Approvals:
+      parser.addOption(approvalsFormatOption());
       break;
   }
 }
@@ -283,21 +329,26 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
   };
   qsizetype wordCount = 0;
   const StoreCommandInfo* info = storeCommandFor(arguments, &wordCount);
-  // "plan --help": both actions, with approve's options, since check has
+  // "plan --help": every action, with the options of each, since check has
   // none.
   QString description;
-  if (info == nullptr && arguments.size() == 2 &&
-      (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h"))) {
+  const bool planHelp =
+      info == nullptr && arguments.size() == 2 && arguments.at(0) == QLatin1String("plan") &&
+      (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h"));
+  if (planHelp) {
     info = storeCommandFor({arguments.at(0), QStringLiteral("approve")}, &wordCount);
     wordCount = 1;
     description = QStringLiteral(
         "plan check PLAN: reads a test plan and prints it resolved, each step and each "
-        "measurement with its limits and unit, and its SHA-256.\nplan approve PLAN --by NAME: ");
+        "measurement with its limits and unit, and its SHA-256.\nplan approvals: lists the "
+        "approvals, revoked or not.\nplan revoke NAME VERSION --by NAME --reason TEXT: revokes "
+        "an approval.\nplan approve PLAN --by NAME: ");
   }
   if (info == nullptr) {
     return fail(QStringLiteral("%1 needs one of: %2")
                     .arg(arguments.value(0), arguments.value(0) == QLatin1String("plan")
-                                                 ? QStringLiteral("approve PLAN")
+                                                 ? QStringLiteral("approve PLAN, approvals, "
+                                                                  "revoke NAME VERSION")
                                                  : QStringLiteral("show RUN, export")));
   }
   QCommandLineParser parser;
@@ -306,8 +357,14 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
                                 QStringLiteral("Shows this help and ends."));
   parser.addOption(help);
   addOptionsOf(info->command, parser);
-  if (info->argument != nullptr) {
-    parser.addPositionalArgument(QLatin1String(info->argument), QString());
+  if (planHelp) {
+    parser.addOptions({reasonOption(), approvalsFormatOption()});
+  }
+  const QStringList argumentNames =
+      info->argument != nullptr ? QString::fromLatin1(info->argument).split(QLatin1Char(' '))
+                                : QStringList();
+  for (const QString& name : argumentNames) {
+    parser.addPositionalArgument(name, QString());
   }
   const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->words);
   if (!parser.parse(QStringList{usageName} + arguments.mid(wordCount))) {
@@ -330,8 +387,7 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
   }
   StoreParse read(parser, store);
   const QStringList positional = parser.positionalArguments();
-  const qsizetype wanted =
-      info->argument != nullptr && store.command != StoreCommand::LotReport ? 1 : 0;
+  const qsizetype wanted = store.command != StoreCommand::LotReport ? argumentNames.size() : 0;
   if (positional.size() > wanted) {
     read.fail(QStringLiteral("unexpected argument '%1'").arg(positional.at(wanted)));
   } else if (positional.size() < wanted) {
@@ -340,6 +396,9 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
   } else if (wanted == 1) {
     store.runId = positional.first();
     store.planPath = positional.first();
+  } else if (wanted == 2) {
+    store.planName = positional.at(0);
+    store.planVersion = positional.at(1);
   }
   switch (store.command) {
     case StoreCommand::List:
@@ -371,6 +430,12 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       break;
     case StoreCommand::Approve:
       read.readApproval();
+      break;
+    case StoreCommand::Revoke:
+      read.readRevocation();
+      break;
+    case StoreCommand::Approvals:
+      read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
       break;
   }
   read.readDatabase(simulated);

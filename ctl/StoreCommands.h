@@ -19,3 +19,5 @@ int runResultsSync(const StoreRequest& request);
 int runReport(ResultsStore& store, const StoreRequest& request);
 int runLotReport(ResultsStore& store, const StoreRequest& request);
 int runPlanApprove(ResultsStore& store, const StoreRequest& request);
+int runPlanApprovals(ResultsStore& store, const StoreRequest& request);
+int runPlanRevoke(ResultsStore& store, const StoreRequest& request);

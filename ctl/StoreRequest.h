@@ -1,5 +1,6 @@
 // What the user asked of the results store: list, show or export runs, make
-// its tables, print a run's certificate, approve a plan. Plain data read off the command line.
+// its tables, print a run's certificate, approve a plan, list the approvals
+// or revoke one. Plain data read off the command line.
 #pragma once
 
 #include <QString>
@@ -8,12 +9,23 @@
 #include "ResultsText.h"
 #include "RunFilter.h"
 
-enum class StoreCommand { List, Show, Export, Init, Sync, Report, LotReport, Approve };
+enum class StoreCommand {
+  List,
+  Show,
+  Export,
+  Init,
+  Sync,
+  Report,
+  LotReport,
+  Approve,
+  Approvals,
+  Revoke
+};
 
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;
   DatabaseAddress database;
-  // List, Export and LotReport.
+  // List, Export and LotReport; Show and Approvals take the format too.
   RunFilter filter;
   ResultsFormat format = ResultsFormat::Text;
   // Show and Report: a run id or a unique start of one.
@@ -26,5 +38,10 @@ struct StoreRequest {
   bool includeSimulated = false;
   // Approve.
   QString planPath;
+  // Approve and Revoke: who, as typed.
   QString approvedBy;
+  // Revoke: the plan's name and version, and why.
+  QString planName;
+  QString planVersion;
+  QString reason;
 };

@@ -13,7 +13,8 @@ QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLitera
 
 QString measurementCsvHeader() {
   return QStringLiteral(
-      "run_id,serial,part_number,plan,plan_version,station,operator,started,run_outcome,"
+      "run_id,serial,part_number,plan,plan_version,plan_sha256,station,operator,started,run_"
+      "outcome,"
       "engineering,simulated,step,measurement,value,unit,low,high,expected,readings,"
       "standard_deviation,outcome,gate_ms,reason\n");
 }
@@ -28,6 +29,7 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               csvField(run.plan.partNumber),
                               csvField(run.plan.name),
                               csvField(run.plan.version),
+                              csvField(run.plan.sha256),
                               csvField(run.station),
                               csvField(run.operatorName),
                               localTimeText(run.startedMs),

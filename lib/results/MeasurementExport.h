@@ -1,7 +1,7 @@
 // `results export --format csv`: one line a measurement, for a spreadsheet or
 // an SPC tool, under a header:
 //
-//   run_id, serial, part_number, plan, plan_version, station, operator,
+//   run_id, serial, part_number, plan, plan_version, plan_sha256, station, operator,
 //   started, run_outcome, engineering, simulated, step, measurement, value,
 //   unit, low, high, expected, readings, standard_deviation, outcome
 //

@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "MessageText.h"
 #include "RecordTime.h"
 #include "ResultsText.h"
 #include "ServerWatch.h"
@@ -30,20 +31,58 @@ struct Grant {
   const char* columns;
 };
 
-// A bench records runs: it reads the approvals and the runs of a serial,
-// inserts the run's rows and sets its end once. It never approves.
+// A bench records runs: it reads the approvals, their revocations and the
+// runs of a serial, inserts the run's rows and sets its end once. It never
+// approves.
 const Grant kRecordRuns[] = {
-    {"SELECT", "plans", nullptr},        {"SELECT", "approvals", nullptr},
-    {"SELECT", "runs", nullptr},         {"INSERT", "plans", nullptr},
-    {"INSERT", "runs", nullptr},         {"INSERT", "steps", nullptr},
-    {"INSERT", "measurements", nullptr}, {"INSERT", "sweeps", nullptr},
-    {"INSERT", "sweep_points", nullptr}, {"UPDATE", "runs", "outcome, reason, ended_ms"},
+    {"SELECT", "plans", nullptr},
+    {"SELECT", "approvals", nullptr},
+    {"SELECT", "revocations", nullptr},
+    {"SELECT", "runs", nullptr},
+    {"INSERT", "plans", nullptr},
+    {"INSERT", "runs", nullptr},
+    {"INSERT", "steps", nullptr},
+    {"INSERT", "measurements", nullptr},
+    {"INSERT", "sweeps", nullptr},
+    {"INSERT", "sweep_points", nullptr},
+    {"UPDATE", "runs", "outcome, reason, ended_ms"},
 };
 const Grant kApprovePlans[] = {
-    {"SELECT", "approvals", nullptr},
-    {"INSERT", "plans", nullptr},
+    {"SELECT", "plans", nullptr},       {"SELECT", "approvals", nullptr},
+    {"SELECT", "revocations", nullptr}, {"INSERT", "plans", nullptr},
     {"INSERT", "approvals", nullptr},
 };
+// An approval row is never changed: a revocation is a row of its own.
+const Grant kRevokePlans[] = {
+    {"SELECT", "plans", nullptr},
+    {"SELECT", "approvals", nullptr},
+    {"SELECT", "revocations", nullptr},
+    {"INSERT", "revocations", nullptr},
+};
+
+std::span<const Grant> grantsFor(StoreRight right) {
+  switch (right) {
+    case StoreRight::RecordRuns:
+      break;
+    case StoreRight::ApprovePlans:
+      return kApprovePlans;
+    case StoreRight::RevokePlans:
+      return kRevokePlans;
+  }
+  return kRecordRuns;
+}
+
+QString rightText(StoreRight right) {
+  switch (right) {
+    case StoreRight::RecordRuns:
+      break;
+    case StoreRight::ApprovePlans:
+      return QStringLiteral("approve plans");
+    case StoreRight::RevokePlans:
+      return QStringLiteral("revoke plans' approvals");
+  }
+  return QStringLiteral("record test runs");
+}
 
 QString grantText(const Grant& grant, const QString& role) {
   const QString columns = grant.columns != nullptr
@@ -149,9 +188,7 @@ QString ResultsStore::lackingRight(StoreRight right) {
     return {};
   }
   const QString role = query.value(0).toString();
-  const bool approving = right == StoreRight::ApprovePlans;
-  for (const Grant& grant :
-       approving ? std::span<const Grant>(kApprovePlans) : std::span<const Grant>(kRecordRuns)) {
+  for (const Grant& grant : grantsFor(right)) {
     const QStringList columns = grant.columns != nullptr
                                     ? QString::fromLatin1(grant.columns).split(QStringLiteral(", "))
                                     : QStringList{QString()};
@@ -167,9 +204,7 @@ QString ResultsStore::lackingRight(StoreRight right) {
                      {QLatin1String(grant.table), column, QLatin1String(grant.privilege)});
       if (held && query.next() && !query.value(0).toBool()) {
         return QStringLiteral("%1: role %2 lacks the right to %3 (%4, as the tables' owner)")
-            .arg(m_address.display(), role,
-                 approving ? QStringLiteral("approve plans") : QStringLiteral("record test runs"),
-                 grantText(grant, role));
+            .arg(m_address.display(), role, rightText(right), grantText(grant, role));
       }
     }
   }
@@ -381,6 +416,18 @@ bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, co
     if (!m_lastError.isEmpty()) {
       return false;
     }
+    const auto bound = approvalsOf(plan.name, plan.version);
+    if (!bound) {
+      return false;
+    }
+    if (!bound->empty()) {
+      m_lastError = QStringLiteral(
+                        "plan '%1' version %2 is approved already with another text (SHA-256 "
+                        "%3): raise the version")
+                        .arg(escapedForMessage(plan.name), escapedForMessage(plan.version),
+                             bound->front().sha256);
+      return false;
+    }
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     TestRecord planOnly;
     planOnly.plan = plan;
@@ -395,5 +442,48 @@ bool ResultsStore::approve(const PlanIdentity& plan, const QString& planText, co
       return fail(QStringLiteral("cannot record the approval"), query.lastError().text());
     }
     return true;
+  });
+}
+
+bool ResultsStore::revoke(const QString& name, const QString& version, const QString& by,
+                          const QString& login, const QString& reason) {
+  if (const QString lacking = lackingRight(StoreRight::RevokePlans); !lacking.isEmpty()) {
+    m_lastError = lacking;
+    return false;
+  }
+  const QString what = QStringLiteral("plan '%1' version %2")
+                           .arg(escapedForMessage(name), escapedForMessage(version));
+  return write([&] {
+    const auto approvals = approvalsOf(name, version);
+    if (!approvals) {
+      return false;
+    }
+    if (approvals->empty()) {
+      m_lastError = QStringLiteral("%1 is not approved in %2").arg(what, m_address.display());
+      return false;
+    }
+    // A store older than the binding of a name and version to one text
+    // may hold several: each is revoked.
+    bool any = false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    for (const ApprovedPlan& approved : *approvals) {
+      if (approved.approval.revoked) {
+        continue;
+      }
+      any = true;
+      if (!exec(query,
+                QStringLiteral("INSERT INTO revocations (sha256, revoked_by, login, revoked_ms, "
+                               "reason) VALUES (?, ?, ?, ?, ?)"),
+                {approved.sha256, by, login, QDateTime::currentMSecsSinceEpoch(), reason})) {
+        return fail(QStringLiteral("cannot record the revocation"), query.lastError().text());
+      }
+    }
+    if (!any) {
+      const PlanRevocation& revoked = *approvals->back().approval.revoked;
+      m_lastError =
+          QStringLiteral("%1 was revoked already by %2 on %3")
+              .arg(what, escapedForMessage(revoked.by), localTimeReadable(revoked.revokedMs));
+    }
+    return any;
   });
 }

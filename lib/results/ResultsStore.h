@@ -23,11 +23,29 @@
 class QSqlQuery;
 class ServerWatch;
 
+struct PlanRevocation {
+  // As typed, and the account that ran the revocation.
+  QString by;
+  QString login;
+  int64_t revokedMs = 0;
+  QString reason;
+};
+
 struct PlanApproval {
   // As typed, and the account that ran the approval.
   QString by;
   QString login;
   int64_t approvedMs = 0;
+  // An approval is never changed; a revocation is kept beside it.
+  std::optional<PlanRevocation> revoked;
+};
+
+// One approval as `plan approvals` lists it.
+struct ApprovedPlan {
+  QString name;
+  QString version;
+  QString sha256;
+  PlanApproval approval;
 };
 
 // How a store is opened.
@@ -41,15 +59,15 @@ struct StoreOpening {
 
 // What a PostgreSQL role may be refused; lackingRight() checks it before a
 // command begins, rather than leave a run half stored.
-enum class StoreRight { RecordRuns, ApprovePlans };
+enum class StoreRight { RecordRuns, ApprovePlans, RevokePlans };
 
 class ResultsStore {
  public:
   // The schema's version that this program writes. A store of a newer
   // version is refused; an older one is brought up to this (version 2 keeps
   // each measurement's gate and reason, version 3 keeps a finished run from
-  // being changed).
-  static constexpr int kSchemaVersion = 3;
+  // being changed, version 4 keeps revocations of approvals).
+  static constexpr int kSchemaVersion = 4;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -83,17 +101,28 @@ class ResultsStore {
   // when it cannot be read (lastError() says).
   enum class RunState { Absent, Incomplete, Finished };
   std::optional<RunState> runState(const QString& runId);
-  // Whether the plan's name, version and hash have been approved.
+  // Whether the plan's name, version and hash have been approved, and the
+  // approval not revoked.
   bool isApproved(const PlanIdentity& plan);
-  // Who approved the plan's hash, and when; none when nobody has (or the
-  // store cannot be read: lastError() says).
+  // Who approved the plan's hash, and when, and any revocation; none when
+  // nobody has (or the store cannot be read: lastError() says).
   std::optional<PlanApproval> approvalOf(const PlanIdentity& plan);
   // Records the plan as approved by `by` (as typed; `login` is the account
   // that ran the program), with the time; the plan's text is kept with it.
-  // False when it cannot, or when that hash is approved already (who and
-  // when are in lastError()).
+  // False when it cannot, when that hash is approved already (who and when
+  // are in lastError()), or when another text of that name and version is:
+  // a name and version are bound to one text, revoked or not.
   bool approve(const PlanIdentity& plan, const QString& planText, const QString& by,
                const QString& login);
+  // Records the approval of the plan of that name and version as revoked by
+  // `by`, with the time and the reason: its runs from then on are
+  // engineering runs. False when it cannot, or when that plan is not
+  // approved or is revoked already (lastError() says).
+  bool revoke(const QString& name, const QString& version, const QString& by, const QString& login,
+              const QString& reason);
+  // Every approval, by plan name and version; none when the store cannot be
+  // read.
+  std::optional<std::vector<ApprovedPlan>> listApprovals();
 
   // The run with that id, or with the one id that starts so (at least 4
   // characters). None when there is none, or several: lastError() says.
@@ -130,6 +159,8 @@ class ResultsStore {
   bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values);
 
   bool insertPlanText(const TestRecord& record);
+  // The approvals of that name and version, revoked or not.
+  std::optional<std::vector<ApprovedPlan>> approvalsOf(const QString& name, const QString& version);
   bool insertRun(const TestRecord& record);
   bool insertStep(const TestRecord& record, const StepRecord& step);
   bool insertStepParts(const TestRecord& record, int stepIndex);

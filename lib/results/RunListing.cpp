@@ -29,6 +29,12 @@ void writeText(QIODevice& output, const std::vector<RunSummary>& runs) {
   for (const RunSummary& run : runs) {
     lines.push_back(textFields(run));
   }
+  writeColumns(output, lines);
+}
+
+}  // namespace
+
+void writeColumns(QIODevice& output, const std::vector<QStringList>& lines) {
   std::vector<qsizetype> widths(lines.front().size(), 0);
   for (const QStringList& line : lines) {
     for (qsizetype column = 0; column < line.size(); ++column) {
@@ -44,6 +50,8 @@ void writeText(QIODevice& output, const std::vector<RunSummary>& runs) {
     output.write((text + line.last() + QLatin1Char('\n')).toUtf8());
   }
 }
+
+namespace {
 
 QJsonObject runJson(const RunSummary& run) {
   return {{"run_id", run.runId},

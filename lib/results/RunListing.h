@@ -13,9 +13,13 @@
 #pragma once
 
 #include <QIODevice>
+#include <QStringList>
 #include <vector>
 
 #include "ResultsText.h"
 #include "RunFilter.h"
 
 void writeRunList(QIODevice& output, const std::vector<RunSummary>& runs, ResultsFormat format);
+// Lines of fields, each column as wide as its widest field and two spaces
+// apart; the first line is the header.
+void writeColumns(QIODevice& output, const std::vector<QStringList>& lines);

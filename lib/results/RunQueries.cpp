@@ -118,6 +118,28 @@ bool isIdPrefix(const QString& text) {
   return text.size() >= 4 && text.size() <= kIdLength;
 }
 
+// The columns of an ApprovedPlan, in the order approvedPlanAt() reads them:
+// a revocation's are NULL while there is none.
+const QString kApprovalColumns = QStringLiteral(
+    "p.name, p.version, a.sha256, a.approved_by, a.login, a.approved_ms, v.revoked_by, "
+    "v.login, v.revoked_ms, v.reason");
+const QString kApprovalsWithPlans = QStringLiteral(
+    " FROM approvals a JOIN plans p ON p.sha256 = a.sha256 "
+    "LEFT JOIN revocations v ON v.sha256 = a.sha256");
+
+ApprovedPlan approvedPlanAt(const QSqlQuery& query) {
+  ApprovedPlan plan{query.value(0).toString(),
+                    query.value(1).toString(),
+                    query.value(2).toString(),
+                    {query.value(3).toString(), query.value(4).toString(),
+                     query.value(5).toLongLong(), std::nullopt}};
+  if (!query.value(8).isNull()) {
+    plan.approval.revoked = PlanRevocation{query.value(6).toString(), query.value(7).toString(),
+                                           query.value(8).toLongLong(), query.value(9).toString()};
+  }
+  return plan;
+}
+
 }  // namespace
 
 int ResultsStore::runCount(const QString& serial) {
@@ -136,8 +158,8 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   m_lastError.clear();
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   if (!exec(query,
-            QStringLiteral("SELECT approved_by, login, approved_ms FROM approvals "
-                           "WHERE sha256 = ?"),
+            QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans +
+                QStringLiteral(" WHERE a.sha256 = ?"),
             {plan.sha256})) {
     fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
     return std::nullopt;
@@ -145,8 +167,41 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   if (!query.next()) {
     return std::nullopt;
   }
-  return PlanApproval{query.value(0).toString(), query.value(1).toString(),
-                      query.value(2).toLongLong()};
+  return approvedPlanAt(query).approval;
+}
+
+std::optional<std::vector<ApprovedPlan>> ResultsStore::approvalsOf(const QString& name,
+                                                                   const QString& version) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query,
+            QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans +
+                QStringLiteral(" WHERE p.name = ? AND p.version = ? ORDER BY a.approved_ms"),
+            {name, version})) {
+    fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<ApprovedPlan> approvals;
+  while (query.next()) {
+    approvals.push_back(approvedPlanAt(query));
+  }
+  return approvals;
+}
+
+std::optional<std::vector<ApprovedPlan>> ResultsStore::listApprovals() {
+  const WatchedCalls calls(m_watch.get(), std::nullopt);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query,
+            QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans +
+                QStringLiteral(" ORDER BY p.name, p.version, a.approved_ms"),
+            {})) {
+    fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<ApprovedPlan> approvals;
+  while (query.next()) {
+    approvals.push_back(approvedPlanAt(query));
+  }
+  return approvals;
 }
 
 std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runId) {
@@ -167,7 +222,8 @@ bool ResultsStore::isApproved(const PlanIdentity& plan) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   if (!exec(query,
             QStringLiteral("SELECT 1 FROM approvals a JOIN plans p ON p.sha256 = a.sha256 "
-                           "WHERE a.sha256 = ? AND p.name = ? AND p.version = ?"),
+                           "WHERE a.sha256 = ? AND p.name = ? AND p.version = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM revocations v WHERE v.sha256 = a.sha256)"),
             {plan.sha256, plan.name, plan.version})) {
     return fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
   }

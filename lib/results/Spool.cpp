@@ -199,7 +199,8 @@ bool upload(ResultsStore& store, TestRecord record, SyncResult& result, QString*
   // approval up: it counts as approved when it was so before the run began.
   if (!record.plan.approved) {
     const auto approval = store.approvalOf(record.plan);
-    record.plan.approved = approval && approval->approvedMs <= record.startedMs;
+    record.plan.approved = approval && approval->approvedMs <= record.startedMs &&
+                           !(approval->revoked && approval->revoked->revokedMs <= record.startedMs);
   }
   const auto state = store.runState(record.runId);
   if (!state) {

@@ -156,8 +156,26 @@ const Statement kKeepFinishedRuns[] = {
      " FOR EACH ROW EXECUTE FUNCTION keep_finished_measurements()"},
 };
 
+// What version 4 adds: an approval revoked, with who, when and why. A row
+// of its own, so that an approval is never changed and the approvers' role
+// needs no more than to insert.
+const Statement kRevocations[] = {
+    {"CREATE TABLE revocations ("
+     " sha256 TEXT PRIMARY KEY REFERENCES approvals (sha256),"
+     " revoked_by TEXT NOT NULL,"
+     " login TEXT NOT NULL,"
+     " revoked_ms BIGINT NOT NULL,"
+     " reason TEXT NOT NULL)",
+     "CREATE TABLE revocations ("
+     " sha256 TEXT PRIMARY KEY REFERENCES approvals (sha256),"
+     " revoked_by TEXT NOT NULL,"
+     " login TEXT NOT NULL,"
+     " revoked_ms BIGINT NOT NULL,"
+     " reason TEXT NOT NULL)"},
+};
+
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
-const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns};
+const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns, kRevocations};
 static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
               "each version after the first says what it adds");
 
@@ -269,7 +287,8 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
 
 QString checkSchemaForReading(QSqlDatabase& database, int version) {
   // The reads take each measurement's gate and reason, which version 2 added;
-  // the triggers of later versions only guard writes.
+  // the triggers of later versions only guard writes. Only the listing of
+  // approvals reads the revocations of version 4.
   constexpr int kOldestReadable = 2;
   QString problem;
   const std::optional<int> found = storedVersion(database, database.tables(), version, &problem);

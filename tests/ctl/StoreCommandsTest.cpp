@@ -190,9 +190,10 @@ TEST_F(StoreCommandsTest, NamesFromTheStoreAreShownSafely) {
   const QStringList row =
       lines(exported.out).filter(QStringLiteral(",f_500mV,")).at(0).split(QLatin1Char(','));
   EXPECT_EQ(row.at(1), QStringLiteral("'=1+2"));
-  EXPECT_EQ(row.at(5), QStringLiteral("\\x1B[2Jbench"));
-  EXPECT_EQ(row.at(6), QStringLiteral("'@SUM(1)"));
-  EXPECT_EQ(row.at(13), QStringLiteral("-525"));
+  EXPECT_EQ(row.at(5), formula.plan.sha256);
+  EXPECT_EQ(row.at(6), QStringLiteral("\\x1B[2Jbench"));
+  EXPECT_EQ(row.at(7), QStringLiteral("'@SUM(1)"));
+  EXPECT_EQ(row.at(14), QStringLiteral("-525"));
   const ProcessRun listed = ctl({"results", "--format", "csv", "--serial", "=1+2"});
   EXPECT_EQ(lines(listed.out).at(1).section(QLatin1Char(','), 1, 1), QStringLiteral("'=1+2"));
   EXPECT_EQ(lines(listed.out).at(1).section(QLatin1Char(','), 7, 7), QStringLiteral("'@SUM(1)"));
@@ -266,6 +267,74 @@ TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
 // An auditor's or an archive's copy: the store alone, which the user may
 // only read, in a folder the user may not write. Root, who may write
 // anything, reads it as the user nobody.
+// A name and version are bound to one text; a revoked approval makes the
+// plan's next runs engineering runs, and the listing shows both.
+TEST_F(StoreCommandsTest, APlanRevisionIsApprovedUnderANewVersionAndAnApprovalRevoked) {
+  const QByteArray text =
+      "name = \"P=1\"\nversion = \"1\"\nserial_pattern = \"[A-Z0-9-]+\"\n[[step]]\n"
+      "kind = \"control_byte\"\nname = \"c\"\nexpect = [40]\n";
+  const auto planFile = [&](const char* name, const QByteArray& bytes) {
+    QFile file(m_folder.filePath(QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return file.fileName();
+  };
+  const QString plan = planFile("plan.toml", text);
+  const QString loosened = planFile("loosened.toml", text + "# limits loosened\n");
+  const QString by = QStringLiteral("Q. Engineer");
+  const QString revoke[] = {"plan", "revoke", "P=1", "1", "--by", by, "--reason"};
+  const struct {
+    QStringList arguments;
+    int status;
+    const char* says;
+  } steps[] = {
+      {{"plan", "approve", plan, "--by", by}, 0, "approved by Q. Engineer"},
+      {{"plan", "approve", plan, "--by", "Someone Else"}, 0, "approved already by Q. Engineer"},
+      {{"plan", "approve", loosened, "--by", by},
+       2,
+       "plan 'P=1' version 1 is approved already with another text"},
+      {QStringList(std::begin(revoke), std::end(revoke)) << "limits too loose", 0,
+       "plan 'P=1' version 1 revoked by Q. Engineer"},
+      {QStringList(std::begin(revoke), std::end(revoke)) << "again", 2, "revoked already by"},
+      {{"plan", "revoke", "P=1", "2", "--by", by, "--reason", "r"}, 2, "version 2 is not approved"},
+      {{"plan", "approve", plan, "--by", by}, 2, "was revoked by Q. Engineer on"},
+      {{"plan", "revoke", "P=1", "1", "--by", by}, 2, "needs --reason"},
+      {{"plan", "revoke", "P=1", "1", "--by", by, "--reason", QString(201, QLatin1Char('r'))},
+       2,
+       "--reason"},
+      {{"test", plan, "--serial", "S-3", "--operator", "A"}, 0, "ENGINEERING RUN"},
+      {{"plan", "approvals"}, 0, "limits too loose"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.arguments.join(QLatin1Char(' ')).toStdString());
+    const ProcessRun run = ctl(step.arguments);
+    EXPECT_EQ(run.status, step.status) << run.err.toStdString();
+    EXPECT_TRUE((step.status == 0 ? run.out : run.err).contains(QLatin1String(step.says)))
+        << run.out.toStdString() << run.err.toStdString();
+  }
+  const QString sha256 = lines(ctl({"plan", "check", plan}).out)
+                             .filter(QStringLiteral("sha256: "))
+                             .value(0)
+                             .section(QLatin1Char(' '), -1);
+  const QStringList listed = lines(ctl({"plan", "approvals"}).out);
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_TRUE(listed.at(1).contains(QRegularExpression(
+      QStringLiteral("^P=1 +1 +%1 +Q\\. Engineer +.+ +Q\\. Engineer +.+ +limits too loose$")
+          .arg(sha256))))
+      << listed.at(1).toStdString();
+  const QStringList json = lines(ctl({"plan", "approvals", "--format", "json"}).out);
+  ASSERT_EQ(json.size(), 1);
+  const QJsonObject approval = QJsonDocument::fromJson(json.first().toUtf8()).object();
+  EXPECT_EQ(approval.value(QStringLiteral("sha256")).toString(), sha256);
+  EXPECT_EQ(approval.value(QStringLiteral("revoked")).toObject().value(QStringLiteral("reason")),
+            QStringLiteral("limits too loose"));
+  const ProcessRun runs = ctl({"results", "--serial", "S-3", "--format", "json"});
+  EXPECT_TRUE(QJsonDocument::fromJson(runs.out.toUtf8())
+                  .object()
+                  .value(QStringLiteral("engineering"))
+                  .toBool())
+      << runs.out.toStdString();
+}
+
 TEST_F(StoreCommandsTest, EveryCommandThatOnlyReadsServesACopyTheUserMayOnlyRead) {
   QTemporaryDir archive;
   QTemporaryDir output;
@@ -282,6 +351,7 @@ TEST_F(StoreCommandsTest, EveryCommandThatOnlyReadsServesACopyTheUserMayOnlyRead
       {"results"},
       {"results", "show", m_runIds[0]},
       {"results", "export"},
+      {"plan", "approvals"},
       {"report", m_runIds[0], "--output", output.filePath(QStringLiteral("unit.pdf"))},
       {"report", "--since", day(0), "--output", output.filePath(QStringLiteral("lot.pdf"))},
   };

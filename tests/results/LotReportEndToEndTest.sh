@@ -53,8 +53,8 @@ expect "first failures" "transfer.gain transfer.max_residual " "$first_failures"
 # converter gives none), their mean and sample deviation, the nearer of the
 # limits 1950 and 2050.
 by_hand=$("$ctl" results export --format csv |
-  awk -F, '$13 == "f_0mV" && $14 != "" && ($9 == "PASS" || $9 == "FAIL") {
-             n++; sum += $14; squares += $14 * $14 }
+  awk -F, '$14 == "f_0mV" && $15 != "" && ($10 == "PASS" || $10 == "FAIL") {
+             n++; sum += $15; squares += $15 * $15 }
            END { mean = sum / n; sd = sqrt((squares - n * mean * mean) / (n - 1));
                  near = (2050 - mean < mean - 1950) ? 2050 - mean : mean - 1950;
                  printf "%d %.2f", n, near / (3 * sd) }')

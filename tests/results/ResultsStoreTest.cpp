@@ -34,9 +34,16 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 3, before the revocations.
+  void dropRevocations() {
+    ASSERT_TRUE(m_database.exec(QStringLiteral("DROP TABLE revocations")));
+    ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 3")));
+  }
+
   // Takes the store back to before version 3, which added the triggers that
   // keep a finished run.
   void dropTriggers() {
+    dropRevocations();
     const QStringList dropped =
         m_database.isPostgresql()
             ? QStringList{QStringLiteral("DROP FUNCTION keep_finished_run CASCADE"),
@@ -249,6 +256,43 @@ TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
   PlanIdentity renamed = plan;
   renamed.version = QStringLiteral("2");
   EXPECT_FALSE(store->isApproved(renamed));
+}
+
+// A store of version 3 takes the revocations and keeps its approvals; a
+// revoked approval ends the plan's approval, for runs stored live and for
+// spooled runs begun after it.
+TEST_F(ResultsStoreTest, AnOlderStoreKeepsItsApprovalsAndTakesRevocations) {
+  const PlanIdentity plan = sample::plan();
+  const QString by = QStringLiteral("Q. Engineer");
+  ASSERT_TRUE(openStore()->approve(plan, sample::kPlanText, by, QStringLiteral("qe")));
+  dropRevocations();
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->isApproved(plan));
+
+  PlanIdentity loosened = plan;
+  loosened.sha256[0] = loosened.sha256[0] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+  EXPECT_FALSE(store->approve(loosened, sample::kPlanText + QStringLiteral("# loosened\n"), by,
+                              QStringLiteral("qe")));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("raise the version")))
+      << store->lastError().toStdString();
+
+  ASSERT_TRUE(store->revoke(plan.name, plan.version, by, QStringLiteral("qe"),
+                            QStringLiteral("limits too loose")))
+      << store->lastError().toStdString();
+  EXPECT_FALSE(store->isApproved(plan));
+  const auto approval = store->approvalOf(plan);
+  ASSERT_TRUE(approval && approval->revoked);
+  EXPECT_EQ(approval->by, by);
+  EXPECT_EQ(approval->revoked->reason, QStringLiteral("limits too loose"));
+  EXPECT_GE(approval->revoked->revokedMs, approval->approvedMs);
+  EXPECT_FALSE(
+      store->revoke(plan.name, plan.version, by, QStringLiteral("qe"), QStringLiteral("x")));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("revoked already")));
+  const auto listed = store->listApprovals();
+  ASSERT_TRUE(listed && listed->size() == 1);
+  EXPECT_EQ(listed->front().sha256, plan.sha256);
+  EXPECT_TRUE(listed->front().approval.revoked);
 }
 
 TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The roles of a line's shared PostgreSQL database, as README grants them,
 # run by with-postgresql.sh: the benches' role tests units and finishes
-# their runs but may not approve a plan nor change a finished run; the
-# approvers' role approves. A role that may only insert and select is
+# their runs but may not approve a plan, revoke an approval nor change a
+# finished run; the approvers' role approves and revokes. A role that may only insert and select is
 # refused before a unit is tested, with the GRANT it lacks, and nothing is
 # stored or spooled.
 # Usage: with-postgresql.sh SharedDatabaseRolesTest.sh DULO517CTL_SIM PLAN
@@ -45,7 +45,7 @@ expect "grants" "" "$(sql dulo517_owner line "
   GRANT INSERT ON plans, runs, steps, measurements, sweeps, sweep_points TO bench;
   GRANT UPDATE (outcome, reason, ended_ms) ON runs TO bench;
   GRANT SELECT ON ALL TABLES IN SCHEMA public TO approver;
-  GRANT INSERT ON plans, approvals TO approver;
+  GRANT INSERT ON plans, approvals, revocations TO approver;
   GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO inserter;")"
 
 as bench U1 test "$plan" --serial U1; expect "U1 tested by bench" 0 $?
@@ -58,6 +58,16 @@ as bench U2 test "$plan" --serial U2; expect "U2 tested by bench" 0 $?
 expect "U2 finished, on an approved plan" "PASS,no" "$(outcome_of U2)"
 refused=$(sql bench line "UPDATE runs SET outcome = 'FAIL'")
 grep -q "is finished and kept as it is" <<< "$refused"; expect "bench changing a finished run" 0 $?
+name=$(sed -n 's/^name = "\(.*\)"$/\1/p' "$plan" | head -n 1)
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$plan" | head -n 1)
+as bench R1 plan revoke "$name" "$version" --by QE --reason "limits too loose"
+expect "bench revoking" 2 $?
+grep -q "role bench lacks the right to revoke plans' approvals (GRANT INSERT ON revocations TO bench" \
+  "$XDG_STATE_HOME/R1.out"; expect "why bench may not revoke" 0 $?
+as approver R2 plan revoke "$name" "$version" --by QE --reason "limits too loose"
+expect "approver revoking" 0 $?
+as bench U4 test "$plan" --serial U4; expect "U4 tested by bench" 0 $?
+expect "U4 finished, an engineering run" "PASS,yes" "$(outcome_of U4)"
 
 as inserter U3 test "$plan" --serial U3; expect "U3 tested by inserter" 2 $?
 grep -q "role inserter lacks the right to record test runs (GRANT UPDATE (outcome, reason, ended_ms) ON runs TO inserter" \

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <thread>
 
@@ -177,6 +178,37 @@ TEST_F(SpoolTest, ARunTestedWhileAwayTakesTheApprovalItsPlanHadThen) {
   const auto store = openStore();
   EXPECT_TRUE(store->loadRun(after.runId)->plan.approved);
   EXPECT_FALSE(store->loadRun(before.runId)->plan.approved);
+}
+
+// A run begun after its plan's approval was revoked is an engineering run;
+// one begun before the revocation keeps the approval it had.
+TEST_F(SpoolTest, ARunTestedWhileAwayAfterARevocationIsAnEngineeringRun) {
+  int64_t revokedMs = 0;
+  int64_t approvedMs = 0;
+  {
+    const auto store = openStore();
+    ASSERT_NE(store, nullptr);
+    const PlanIdentity plan = sample::plan();
+    ASSERT_TRUE(
+        store->approve(plan, sample::kPlanText, QStringLiteral("QE"), QStringLiteral("qe")));
+    QThread::msleep(5);
+    ASSERT_TRUE(store->revoke(plan.name, plan.version, QStringLiteral("QE"), QStringLiteral("qe"),
+                              QStringLiteral("limits too loose")));
+    const auto approval = store->approvalOf(plan);
+    ASSERT_TRUE(approval && approval->revoked);
+    approvedMs = approval->approvedMs;
+    revokedMs = approval->revoked->revokedMs;
+  }
+  ASSERT_LT(approvedMs, revokedMs);
+  const TestRecord between =
+      sample::record(QStringLiteral("between"), sample::newRunId(), approvedMs);
+  const TestRecord after = sample::record(QStringLiteral("after"), sample::newRunId(), revokedMs);
+  spool(between, m_database.address());
+  spool(after, m_database.address());
+  EXPECT_EQ(sync().uploaded, 2);
+  const auto store = openStore();
+  EXPECT_TRUE(store->loadRun(between.runId)->plan.approved);
+  EXPECT_FALSE(store->loadRun(after.runId)->plan.approved);
 }
 
 // A sync uploads to the store in use only: runs meant for another wait,
