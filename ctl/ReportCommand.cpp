@@ -3,16 +3,32 @@
 // not at all, never over a file already there (NewPdfFile.h).
 #include <QDateTime>
 #include <QHash>
+#include <QJsonDocument>
 
 #include "CertificateFile.h"
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "LotReport.h"
 #include "LotSummary.h"
+#include "LotSummaryOutput.h"
 #include "NewPdfFile.h"
+#include "RecordTime.h"
 #include "StoreCommands.h"
 
 namespace {
+
+TestRecord recordOf(const RunSummary& run) {
+  TestRecord record;
+  record.runId = run.runId;
+  record.serial = run.serial;
+  record.plan = run.plan;
+  record.station = run.station;
+  record.simulated = run.simulated;
+  record.startedMs = run.startedMs;
+  record.endedMs = run.endedMs;
+  record.outcome = run.outcome;
+  return record;
+}
 
 // The lot's runs with their measurements, as records of what a lot's
 // report reads (no steps, no sweeps).
@@ -25,16 +41,7 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
   QHash<QString, size_t> index;
   for (const RunSummary& run : *runs) {
     index.insert(run.runId, lot.size());
-    TestRecord record;
-    record.runId = run.runId;
-    record.serial = run.serial;
-    record.plan = run.plan;
-    record.station = run.station;
-    record.simulated = run.simulated;
-    record.startedMs = run.startedMs;
-    record.endedMs = run.endedMs;
-    record.outcome = run.outcome;
-    lot.push_back(record);
+    lot.push_back(recordOf(run));
   }
   const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
     const auto at = index.constFind(row.run.runId);
@@ -47,6 +54,57 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
     return std::nullopt;
   }
   return lot;
+}
+
+// The serials of the lot run before its span, at any station and on any
+// plan, by the runs the lot would count: a unit belongs to the span of its
+// first run ever.
+std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot) {
+  QSet<QString> serials;
+  for (const TestRecord& run : lot.runs) {
+    serials.insert(run.serial);
+  }
+  QSet<QString> before;
+  for (const QString& serial : std::as_const(serials)) {
+    RunFilter filter;
+    filter.serial = serial;
+    filter.untilMs = lot.sinceMs;
+    const auto runs = store.listRuns(filter);
+    if (!runs) {
+      return std::nullopt;
+    }
+    LotReportInput earlier = lot;
+    earlier.runs.clear();
+    for (const RunSummary& run : *runs) {
+      earlier.runs.push_back(recordOf(run));
+    }
+    if (!selectLotRuns(earlier).counted.empty()) {
+      before.insert(serial);
+    }
+  }
+  return before;
+}
+
+std::optional<LotReportInput> lotOf(ResultsStore& store, const StoreRequest& request) {
+  const auto runs = lotRuns(store, request.filter);
+  if (!runs) {
+    return std::nullopt;
+  }
+  LotReportInput input;
+  input.runs = *runs;
+  input.sinceMs = request.filter.sinceMs.value_or(0);
+  input.untilMs = request.filter.untilMs;
+  input.planName = request.filter.planName;
+  input.station = request.filter.station;
+  input.includeEngineering = request.includeEngineering;
+  input.includeSimulated = request.includeSimulated;
+  input.issuedMs = QDateTime::currentMSecsSinceEpoch();
+  const auto before = testedBefore(store, input);
+  if (!before) {
+    return std::nullopt;
+  }
+  input.testedBefore = *before;
+  return input;
 }
 
 }  // namespace
@@ -71,29 +129,53 @@ int runReport(ResultsStore& store, const StoreRequest& request) {
 }
 
 int runLotReport(ResultsStore& store, const StoreRequest& request) {
-  const auto runs = lotRuns(store, request.filter);
-  if (!runs) {
+  const auto input = lotOf(store, request);
+  if (!input) {
     return reportError(store.lastError());
   }
-  LotReportInput input;
-  input.runs = *runs;
-  input.sinceMs = request.filter.sinceMs.value_or(0);
-  input.untilMs = request.filter.untilMs;
-  input.planName = request.filter.planName;
-  input.station = request.filter.station;
-  input.includeEngineering = request.includeEngineering;
-  input.includeSimulated = request.includeSimulated;
-  input.issuedMs = QDateTime::currentMSecsSinceEpoch();
   QString error;
   const bool written = writeNewPdf(
       request.outputPath,
-      [&](QIODevice& output, QString* why) { return writeLotReport(input, output, why); }, &error);
+      [&](QIODevice& output, QString* why) { return writeLotReport(*input, output, why); }, &error);
   if (!written) {
     return reportError(error + QStringLiteral("; give another --output"));
   }
-  const LotSummary lot = summarizeLot(selectLotRuns(input).counted);
+  const LotSummary lot = summarizeLotReport(*input, selectLotRuns(*input));
   printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
                         .arg(request.outputPath, QString::number(lot.units),
                              QString::number(lot.attempts)));
+  return 0;
+}
+
+int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
+  const auto input = lotOf(store, request);
+  if (!input) {
+    return reportError(store.lastError());
+  }
+  const LotSelection selection = selectLotRuns(*input);
+  const LotSummary lot = summarizeLotReport(*input, selection);
+  if (request.format == ResultsFormat::Json) {
+    QJsonObject json = lotSummaryJson(lot);
+    json.insert(QStringLiteral("since"), localTimeText(input->sinceMs));
+    json.insert(QStringLiteral("until"),
+                input->untilMs ? QJsonValue(localTimeText(*input->untilMs)) : QJsonValue());
+    json.insert(QStringLiteral("plan"), input->planName);
+    json.insert(QStringLiteral("station"), input->station);
+    json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
+    json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
+    printText(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
+                          QLatin1Char('\n'));
+    return 0;
+  }
+  printText(stdout,
+            QStringLiteral("runs started from %1 %2\nleft out: engineering runs %3, simulated "
+                           "runs %4\n")
+                    .arg(localTimeReadable(input->sinceMs),
+                         input->untilMs
+                             ? QStringLiteral("until before ") + localTimeReadable(*input->untilMs)
+                             : QStringLiteral("on"))
+                    .arg(selection.leftOutEngineering)
+                    .arg(selection.leftOutSimulated) +
+                lotSummaryText(lot));
   return 0;
 }

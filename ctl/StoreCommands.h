@@ -18,4 +18,6 @@ int runResultsSync(const StoreRequest& request);
 // Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
 int runLotReport(ResultsStore& store, const StoreRequest& request);
+// `results summary`: the lot report's figures as text or JSON.
+int runResultsSummary(ResultsStore& store, const StoreRequest& request);
 int runPlanApprove(ResultsStore& store, const StoreRequest& request);

@@ -8,19 +8,19 @@
 #include "ResultsText.h"
 #include "RunFilter.h"
 
-enum class StoreCommand { List, Show, Export, Init, Sync, Report, LotReport, Approve };
+enum class StoreCommand { List, Show, Export, Summary, Init, Sync, Report, LotReport, Approve };
 
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;
   DatabaseAddress database;
-  // List, Export and LotReport.
+  // List, Export, Summary and LotReport.
   RunFilter filter;
   ResultsFormat format = ResultsFormat::Text;
   // Show and Report: a run id or a unique start of one.
   QString runId;
   // Report and LotReport: the PDF to write, which must not exist yet.
   QString outputPath;
-  // LotReport: runs of unapproved plans and of the simulated module count
+  // LotReport and Summary: runs of unapproved plans and of the simulated module count
   // only when asked for.
   bool includeEngineering = false;
   bool includeSimulated = false;

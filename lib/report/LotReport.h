@@ -8,16 +8,21 @@
 #pragma once
 
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "LotSummary.h"
 #include "TestRecord.h"
 
 struct LotReportInput {
   // The runs of the span, with their measurements; in any order.
   std::vector<TestRecord> runs;
+  // The serials of those runs that had runs (of the kinds counted) before
+  // the span: their runs are retests.
+  QSet<QString> testedBefore;
   // UTC epoch milliseconds; since inclusive, until exclusive.
   int64_t sinceMs = 0;
   std::optional<int64_t> untilMs;
@@ -38,6 +43,8 @@ struct LotSelection {
 };
 
 LotSelection selectLotRuns(const LotReportInput& input);
+// The figures the report shows, for any other view of the same lot.
+LotSummary summarizeLotReport(const LotReportInput& input, const LotSelection& selection);
 
 // Needs a QGuiApplication. False, with *error, when it cannot be written.
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error);
