@@ -46,13 +46,14 @@ const std::array<StoreCommandInfo, 8> kStoreCommands{{
     {"results", StoreCommand::List, nullptr,
      "Lists the runs in the results store, newest first, with the filters given. Exit status 1 "
      "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
-     "runs' measurements as CSV."},
+     "runs' measurements as CSV; 'results summary' a lot's yields."},
     {"report", StoreCommand::Report, "RUN",
      "Writes the run's certificate as a PDF: the plan and whether it was approved, the unit, the "
      "bench, the verdict, each measurement with its limits, a sweep's curve, earlier runs of the "
-     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested, "
-     "first-pass and final yields, ERROR and ABORTED runs apart, a Pareto of first failing "
-     "measurements, and each measurement's spread and Cpk."},
+     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested "
+     "(a unit belongs to the span of its first run), first-pass and final yields, units "
+     "without a verdict and retests apart, a Pareto of first failing measurements, and each "
+     "measurement's spread and Cpk with its n over each unit's first PASS or FAIL run."},
 }};
 
 QCommandLineOption databaseOption() {
