@@ -2,13 +2,13 @@
 // DATE ... --output FILE.pdf`, a lot's report. Each PDF is written whole or
 // not at all, never over a file already there (NewPdfFile.h).
 #include <QDateTime>
-#include <QHash>
 #include <QJsonDocument>
 
 #include "CertificateFile.h"
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "LotReport.h"
+#include "LotRuns.h"
 #include "LotSummary.h"
 #include "LotSummaryOutput.h"
 #include "NewPdfFile.h"
@@ -16,74 +16,6 @@
 #include "StoreCommands.h"
 
 namespace {
-
-TestRecord recordOf(const RunSummary& run) {
-  TestRecord record;
-  record.runId = run.runId;
-  record.serial = run.serial;
-  record.plan = run.plan;
-  record.station = run.station;
-  record.simulated = run.simulated;
-  record.startedMs = run.startedMs;
-  record.endedMs = run.endedMs;
-  record.outcome = run.outcome;
-  return record;
-}
-
-// The lot's runs with their measurements, as records of what a lot's
-// report reads (no steps, no sweeps).
-std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter) {
-  const auto runs = store.listRuns(filter);
-  if (!runs) {
-    return std::nullopt;
-  }
-  std::vector<TestRecord> lot;
-  QHash<QString, size_t> index;
-  for (const RunSummary& run : *runs) {
-    index.insert(run.runId, lot.size());
-    lot.push_back(recordOf(run));
-  }
-  const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
-    const auto at = index.constFind(row.run.runId);
-    if (at != index.constEnd()) {
-      lot[*at].measurements.push_back(row.measurement);
-    }
-    return true;
-  });
-  if (!read) {
-    return std::nullopt;
-  }
-  return lot;
-}
-
-// The serials of the lot run before its span, at any station and on any
-// plan, by the runs the lot would count: a unit belongs to the span of its
-// first run ever.
-std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot) {
-  QSet<QString> serials;
-  for (const TestRecord& run : lot.runs) {
-    serials.insert(run.serial);
-  }
-  QSet<QString> before;
-  for (const QString& serial : std::as_const(serials)) {
-    RunFilter filter;
-    filter.serial = serial;
-    filter.untilMs = lot.sinceMs;
-    const auto runs = store.listRuns(filter);
-    if (!runs) {
-      return std::nullopt;
-    }
-    LotReportInput earlier = lot;
-    earlier.runs.clear();
-    for (const RunSummary& run : *runs) {
-      earlier.runs.push_back(recordOf(run));
-    }
-    if (!selectLotRuns(earlier).counted.empty()) {
-      before.insert(serial);
-    }
-  }
-  return before;
-}
 
 std::optional<LotReportInput> lotOf(ResultsStore& store, const StoreRequest& request) {
   const auto runs = lotRuns(store, request.filter);
