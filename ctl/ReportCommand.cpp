@@ -2,6 +2,7 @@
 // DATE ... --output FILE.pdf`, a lot's report. Each PDF is written whole or
 // not at all, never over a file already there (NewPdfFile.h).
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "CertificateFile.h"
@@ -72,10 +73,15 @@ int runLotReport(ResultsStore& store, const StoreRequest& request) {
   if (!written) {
     return reportError(error + QStringLiteral("; give another --output"));
   }
-  const LotSummary lot = summarizeLotReport(*input, selectLotRuns(*input));
-  printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
-                        .arg(request.outputPath, QString::number(lot.units),
-                             QString::number(lot.attempts)));
+  int64_t units = 0;
+  int64_t attempts = 0;
+  for (const RevisionSummary& revision : summarizeLotReport(*input, selectLotRuns(*input))) {
+    units += revision.lot.units;
+    attempts += revision.lot.attempts;
+  }
+  printText(stdout,
+            QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
+                .arg(request.outputPath, QString::number(units), QString::number(attempts)));
   return 0;
 }
 
@@ -85,9 +91,13 @@ int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
     return reportError(store.lastError());
   }
   const LotSelection selection = selectLotRuns(*input);
-  const LotSummary lot = summarizeLotReport(*input, selection);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(*input, selection);
   if (request.format == ResultsFormat::Json) {
-    QJsonObject json = lotSummaryJson(lot);
+    QJsonArray each;
+    for (const RevisionSummary& revision : revisions) {
+      each.append(revisionJson(revision));
+    }
+    QJsonObject json{{"revisions", each}};
     json.insert(QStringLiteral("since"), localTimeText(input->sinceMs));
     json.insert(QStringLiteral("until"),
                 input->untilMs ? QJsonValue(localTimeText(*input->untilMs)) : QJsonValue());
@@ -99,15 +109,17 @@ int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
                           QLatin1Char('\n'));
     return 0;
   }
-  printText(stdout,
-            QStringLiteral("runs started from %1 %2\nleft out: engineering runs %3, simulated "
-                           "runs %4\n")
-                    .arg(localTimeReadable(input->sinceMs),
-                         input->untilMs
-                             ? QStringLiteral("until before ") + localTimeReadable(*input->untilMs)
-                             : QStringLiteral("on"))
-                    .arg(selection.leftOutEngineering)
-                    .arg(selection.leftOutSimulated) +
-                lotSummaryText(lot));
+  printText(
+      stdout,
+      QStringLiteral("runs started from %1 %2\nleft out: engineering runs %3, simulated "
+                     "runs %4\n")
+          .arg(localTimeReadable(input->sinceMs),
+               input->untilMs ? QStringLiteral("until before ") + localTimeReadable(*input->untilMs)
+                              : QStringLiteral("on"))
+          .arg(selection.leftOutEngineering)
+          .arg(selection.leftOutSimulated));
+  for (const RevisionSummary& revision : revisions) {
+    printText(stdout, QLatin1Char('\n') + revisionText(revision));
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "LotSummary.h"
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 #include <cmath>
@@ -224,4 +225,43 @@ LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QStri
                    [](const FailureCount& a, const FailureCount& b) { return a.runs > b.runs; });
   finishSpreads(summary, running);
   return summary;
+}
+
+std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore) {
+  UnitRuns ordered;
+  for (const TestRecord& record : records) {
+    ordered.push_back(&record);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
+  std::vector<PlanIdentity> plans;
+  std::vector<std::vector<TestRecord>> runs;
+  QHash<QString, size_t> firstRevision;
+  for (const TestRecord* record : ordered) {
+    const auto same = [&](const PlanIdentity& plan) {
+      return plan.name == record->plan.name && plan.version == record->plan.version &&
+             plan.sha256 == record->plan.sha256;
+    };
+    const auto at =
+        static_cast<size_t>(std::find_if(plans.begin(), plans.end(), same) - plans.begin());
+    if (at == plans.size()) {
+      plans.push_back(record->plan);
+      runs.emplace_back();
+    }
+    plans[at] = record->plan;
+    runs[at].push_back(*record);
+    firstRevision.insert(record->serial, firstRevision.value(record->serial, at));
+  }
+  std::vector<RevisionSummary> revisions;
+  for (size_t at = 0; at < plans.size(); ++at) {
+    QSet<QString> before = testedBefore;
+    for (const TestRecord& run : runs[at]) {
+      if (firstRevision.value(run.serial) != at) {
+        before.insert(run.serial);
+      }
+    }
+    revisions.push_back({plans[at], summarizeLot(runs[at], before)});
+  }
+  return revisions;
 }

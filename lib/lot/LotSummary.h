@@ -89,6 +89,14 @@ struct LotSummary {
   std::optional<double> finalYield() const;
 };
 
+// A lot's figures under one revision of its plan: never pooled across
+// revisions, whose limits may differ.
+struct RevisionSummary {
+  // Name, version and SHA-256; the rest as the latest run had it.
+  PlanIdentity plan;
+  LotSummary lot;
+};
+
 // The run's verdict on its unit, as above; none when it gave none.
 std::optional<Outcome> verdictOf(const TestRecord& run);
 // "PASS", "FAIL", or "NO VERDICT".
@@ -97,3 +105,9 @@ QString verdictName(const std::optional<Outcome>& verdict);
 // `records`, the period's runs, in any order; a unit's runs are ordered by
 // their start. `testedBefore`: the serials run before the period began.
 LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore);
+
+// The same per plan revision (name, version and SHA-256), in the order each
+// first ran. A unit belongs to the revision of its first run: under a later
+// revision it is a retest of a unit tested before.
+std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore);

@@ -54,8 +54,6 @@ QString spreadText(const MeasurementSpread& m) {
       .arg(numberText(m.high), cpkText(m));
 }
 
-}  // namespace
-
 QJsonObject lotSummaryJson(const LotSummary& lot) {
   QJsonArray retests;
   for (const Retest& retest : lot.retests) {
@@ -116,4 +114,20 @@ QString lotSummaryText(const LotSummary& lot) {
     text += spreadText(m);
   }
   return text;
+}
+
+}  // namespace
+
+QJsonObject revisionJson(const RevisionSummary& revision) {
+  QJsonObject json = lotSummaryJson(revision.lot);
+  json.insert(QStringLiteral("plan"), QJsonObject{{"name", revision.plan.name},
+                                                  {"version", revision.plan.version},
+                                                  {"sha256", revision.plan.sha256}});
+  return json;
+}
+
+QString revisionText(const RevisionSummary& revision) {
+  return QStringLiteral("plan %1, version %2, SHA-256 %3\n")
+             .arg(revision.plan.name, revision.plan.version, revision.plan.sha256) +
+         lotSummaryText(revision.lot);
 }

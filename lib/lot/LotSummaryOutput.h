@@ -1,5 +1,5 @@
 // A lot's figures for `results summary` and for other programs to read.
-// The JSON, one object:
+// The JSON of a revision, one object: plan: {name, version, sha256}, and
 //
 //   units, first_pass_units, final_pass_units, attempts, error_runs,
 //     aborted_runs, incomplete_runs: counts as LotSummary.h defines them
@@ -18,7 +18,7 @@
 
 #include "LotSummary.h"
 
-QJsonObject lotSummaryJson(const LotSummary& lot);
-// Lines of "label: value", then the retests, first failures and
-// measurements, one a line.
-QString lotSummaryText(const LotSummary& lot);
+QJsonObject revisionJson(const RevisionSummary& revision);
+// The plan's line, lines of "label: value", then the retests, first
+// failures and measurements, one a line.
+QString revisionText(const RevisionSummary& revision);

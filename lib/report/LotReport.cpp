@@ -52,7 +52,7 @@ QString serialsText(const QStringList& serials) {
   return serials.isEmpty() ? QString() : QStringLiteral(": ") + htmlText(serials.join(", "));
 }
 
-QString summaryTable(const LotSummary& lot, const LotSelection& selection) {
+QString summaryTable(const LotSummary& lot) {
   QString html = QStringLiteral("<h3>Yield</h3><table cellpadding=\"3\" cellspacing=\"0\">");
   html += row(QStringLiteral("Units tested (first run in the span)"), QString::number(lot.units));
   html += yieldRow(QStringLiteral("First-pass yield (first verdict PASS)"), lot.firstPassYield(),
@@ -67,6 +67,11 @@ QString summaryTable(const LotSummary& lot, const LotSelection& selection) {
   html += row(QStringLiteral("Incomplete runs (no verdict)"), QString::number(lot.incompleteRuns));
   html +=
       row(QStringLiteral("Retests of units tested before"), QString::number(lot.retests.size()));
+  return html + QStringLiteral("</table>");
+}
+
+QString leftOutTable(const LotSelection& selection) {
+  QString html = QStringLiteral("<table cellpadding=\"3\" cellspacing=\"0\">");
   html += row(QStringLiteral("Left out: engineering runs"),
               QString::number(selection.leftOutEngineering));
   html +=
@@ -154,7 +159,17 @@ QString spreadTable(const LotSummary& lot) {
   return html + QStringLiteral("</table>");
 }
 
-QString lotHtml(const LotReportInput& input, const LotSelection& selection, const LotSummary& lot) {
+// One revision's figures, under its name, version and SHA-256.
+QString revisionHtml(const RevisionSummary& revision) {
+  const LotSummary& lot = revision.lot;
+  return QStringLiteral("<h2>Plan %1, version %2</h2><p>SHA-256 %3</p>")
+             .arg(htmlText(revision.plan.name), htmlText(revision.plan.version),
+                  htmlText(revision.plan.sha256)) +
+         summaryTable(lot) + retestTable(lot) + paretoTable(lot) + spreadTable(lot);
+}
+
+QString lotHtml(const LotReportInput& input, const LotSelection& selection,
+                const std::vector<RevisionSummary>& revisions) {
   QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
   html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
               .arg(input.planName.isEmpty() ? QStringLiteral("any") : htmlText(input.planName),
@@ -171,8 +186,14 @@ QString lotHtml(const LotReportInput& input, const LotSelection& selection, cons
     html += QStringLiteral("<p><b>This report includes %1.</b></p>")
                 .arg(included.join(QStringLiteral(" and ")));
   }
-  return html + summaryTable(lot, selection) + retestTable(lot) + paretoTable(lot) +
-         spreadTable(lot);
+  html += leftOutTable(selection);
+  if (revisions.empty()) {
+    html += QStringLiteral("<p>No run in the span.</p>");
+  }
+  for (const RevisionSummary& revision : revisions) {
+    html += revisionHtml(revision);
+  }
+  return html;
 }
 
 }  // namespace
@@ -191,13 +212,14 @@ LotSelection selectLotRuns(const LotReportInput& input) {
   return selection;
 }
 
-LotSummary summarizeLotReport(const LotReportInput& input, const LotSelection& selection) {
-  return summarizeLot(selection.counted, input.testedBefore);
+std::vector<RevisionSummary> summarizeLotReport(const LotReportInput& input,
+                                                const LotSelection& selection) {
+  return summarizeByRevision(selection.counted, input.testedBefore);
 }
 
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error) {
   const LotSelection selection = selectLotRuns(input);
-  const LotSummary lot = summarizeLotReport(input, selection);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(input, selection);
   const QString title = QStringLiteral("Lot report from %1").arg(localTimeReadable(input.sinceMs));
   QStringList marks;
   if (input.includeEngineering) {
@@ -208,5 +230,5 @@ bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* err
   }
   return writePagedPdf(
       output, {title, title, marks},
-      [&](QTextDocument&, double) { return lotHtml(input, selection, lot); }, error);
+      [&](QTextDocument&, double) { return lotHtml(input, selection, revisions); }, error);
 }

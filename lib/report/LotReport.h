@@ -2,7 +2,8 @@
 // of one plan or station if asked, with the units tested, the first-pass and
 // final yields, the runs without a verdict counted apart, a Pareto of first
 // failing measurements, and each measurement's spread and Cpk against its
-// limits; the dates in local time with the zone named. Engineering and
+// limits, one section a plan revision; the dates in local time with the
+// zone named. Engineering and
 // simulated runs are left out unless asked for, and the first page says
 // when they are in.
 #pragma once
@@ -43,8 +44,10 @@ struct LotSelection {
 };
 
 LotSelection selectLotRuns(const LotReportInput& input);
-// The figures the report shows, for any other view of the same lot.
-LotSummary summarizeLotReport(const LotReportInput& input, const LotSelection& selection);
+// The figures the report shows, one section a plan revision, for any other
+// view of the same lot.
+std::vector<RevisionSummary> summarizeLotReport(const LotReportInput& input,
+                                                const LotSelection& selection);
 
 // Needs a QGuiApplication. False, with *error, when it cannot be written.
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error);

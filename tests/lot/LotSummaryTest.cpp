@@ -169,3 +169,44 @@ TEST(LotSummaryTest, NoCpkWithoutSpread) {
 }
 
 }  // namespace
+
+namespace {
+
+TestRecord underPlan(const char* version, const QString& serial, int64_t started, Outcome outcome,
+                     double value, double high) {
+  TestRecord record = run(serial, started, outcome, {measured("f", value, outcome, 0, high)});
+  record.plan.name = QStringLiteral("production");
+  record.plan.version = QLatin1String(version);
+  record.plan.sha256 = QLatin1String(version) + QStringLiteral("-hash");
+  return record;
+}
+
+// X fails under 1.0 and passes under 1.1, whose limit is wider; Z passes
+// under 1.0, Y under 1.1. Each revision keeps its own units and limits, and
+// X under 1.1 is a retest of a unit tested before.
+TEST(LotSummaryTest, EachPlanRevisionApart) {
+  const std::vector<RevisionSummary> revisions = summarizeByRevision(
+      {
+          underPlan("1.1", "Y", 4, kPass, 24, 30),
+          underPlan("1.0", "X", 1, kFail, 25, 20),
+          underPlan("1.0", "Z", 2, kPass, 12, 20),
+          underPlan("1.1", "X", 3, kPass, 25, 30),
+      },
+      {});
+  ASSERT_EQ(revisions.size(), 2U);
+  EXPECT_EQ(revisions[0].plan.sha256, "1.0-hash");
+  EXPECT_EQ(revisions[0].lot.units, 2);
+  EXPECT_EQ(revisions[0].lot.firstPassUnits, 1);
+  EXPECT_EQ(revisions[0].lot.finalPassUnits, 1);
+  EXPECT_EQ(*revisions[0].lot.spreads[0].high, 20);
+  EXPECT_EQ(revisions[0].lot.spreads[0].count, 2);
+  EXPECT_EQ(revisions[1].plan.version, "1.1");
+  EXPECT_EQ(revisions[1].lot.units, 1);
+  EXPECT_EQ(revisions[1].lot.firstPassUnits, 1);
+  ASSERT_EQ(revisions[1].lot.retests.size(), 1U);
+  EXPECT_EQ(revisions[1].lot.retests[0].serial, "X");
+  EXPECT_EQ(*revisions[1].lot.spreads[0].high, 30);
+  EXPECT_EQ(revisions[1].lot.spreads[0].count, 1);
+}
+
+}  // namespace

@@ -157,4 +157,29 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
   EXPECT_TRUE(everything.contains(QRegularExpression(QStringLiteral("Units tested.* +9"))));
 }
 
+// The same lot with U5..U7 under a later revision: two sections, each with
+// its own name, version and SHA-256 and its own units.
+TEST(LotReportTest, EachPlanRevisionHasItsOwnSection) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  LotReportInput input;
+  input.runs = smallLot();
+  for (TestRecord& lotRun : input.runs) {
+    lotRun.plan.name = QStringLiteral("production");
+    const bool later = lotRun.serial >= QStringLiteral("U5");
+    lotRun.plan.version = later ? QStringLiteral("1.1") : QStringLiteral("1.0");
+    lotRun.plan.sha256 = later ? QStringLiteral("bbbb") : QStringLiteral("aaaa");
+  }
+  input.sinceMs = kStart;
+  const QString text = pdfText(input);
+  const auto count = [&](const char* pattern) {
+    return text.count(QRegularExpression(QLatin1String(pattern)));
+  };
+  EXPECT_EQ(count("Plan production, version 1\\.0\\s+SHA-256 aaaa"), 1) << text.toStdString();
+  EXPECT_EQ(count("Plan production, version 1\\.1\\s+SHA-256 bbbb"), 1);
+  EXPECT_EQ(count("Units tested.* +4\\b"), 1);  // U1..U4
+  EXPECT_EQ(count("Units tested.* +3\\b"), 1);  // U5..U7
+}
+
 }  // namespace
