@@ -91,11 +91,14 @@ QString lotSummaryText(const LotSummary& lot) {
   QString text =
       QStringLiteral(
           "units tested: %1\nfirst-pass yield: %2 (%3 of %1)\nfinal yield: %4 (%5 of "
-          "%1)\nunits without a verdict: %6 %7\nattempts: %8\n")
+          "%1)\nunits without a verdict: %6%7\nattempts: %8\n")
           .arg(QString::number(lot.units), percentText(lot.firstPassYield()),
                QString::number(lot.firstPassUnits), percentText(lot.finalYield()),
                QString::number(lot.finalPassUnits), QString::number(lot.noVerdictSerials.size()),
-               lot.noVerdictSerials.join(QLatin1Char(' ')), QString::number(lot.attempts));
+               lot.noVerdictSerials.isEmpty()
+                   ? QString()
+                   : QLatin1Char(' ') + lot.noVerdictSerials.join(QLatin1Char(' ')),
+               QString::number(lot.attempts));
   text += QStringLiteral("runs without a verdict: ERROR %1, ABORTED %2, incomplete %3\n")
               .arg(lot.errorRuns)
               .arg(lot.abortedRuns)
