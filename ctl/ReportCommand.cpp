@@ -2,51 +2,42 @@
 // DATE ... --output FILE.pdf`, a lot's report. Each PDF is written whole or
 // not at all, never over a file already there (NewPdfFile.h).
 #include <QDateTime>
-#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include "CertificateFile.h"
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "LotReport.h"
+#include "LotRuns.h"
 #include "LotSummary.h"
+#include "LotSummaryOutput.h"
 #include "NewPdfFile.h"
+#include "RecordTime.h"
 #include "StoreCommands.h"
 
 namespace {
 
-// The lot's runs with their measurements, as records of what a lot's
-// report reads (no steps, no sweeps).
-std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter) {
-  const auto runs = store.listRuns(filter);
+std::optional<LotReportInput> lotOf(ResultsStore& store, const StoreRequest& request) {
+  const auto runs = lotRuns(store, request.filter);
   if (!runs) {
     return std::nullopt;
   }
-  std::vector<TestRecord> lot;
-  QHash<QString, size_t> index;
-  for (const RunSummary& run : *runs) {
-    index.insert(run.runId, lot.size());
-    TestRecord record;
-    record.runId = run.runId;
-    record.serial = run.serial;
-    record.plan = run.plan;
-    record.station = run.station;
-    record.simulated = run.simulated;
-    record.startedMs = run.startedMs;
-    record.endedMs = run.endedMs;
-    record.outcome = run.outcome;
-    lot.push_back(record);
-  }
-  const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
-    const auto at = index.constFind(row.run.runId);
-    if (at != index.constEnd()) {
-      lot[*at].measurements.push_back(row.measurement);
-    }
-    return true;
-  });
-  if (!read) {
+  LotReportInput input;
+  input.runs = *runs;
+  input.sinceMs = request.filter.sinceMs.value_or(0);
+  input.untilMs = request.filter.untilMs;
+  input.planName = request.filter.planName;
+  input.station = request.filter.station;
+  input.includeEngineering = request.includeEngineering;
+  input.includeSimulated = request.includeSimulated;
+  input.issuedMs = QDateTime::currentMSecsSinceEpoch();
+  const auto before = testedBefore(store, input);
+  if (!before) {
     return std::nullopt;
   }
-  return lot;
+  input.testedBefore = *before;
+  return input;
 }
 
 }  // namespace
@@ -71,29 +62,64 @@ int runReport(ResultsStore& store, const StoreRequest& request) {
 }
 
 int runLotReport(ResultsStore& store, const StoreRequest& request) {
-  const auto runs = lotRuns(store, request.filter);
-  if (!runs) {
+  const auto input = lotOf(store, request);
+  if (!input) {
     return reportError(store.lastError());
   }
-  LotReportInput input;
-  input.runs = *runs;
-  input.sinceMs = request.filter.sinceMs.value_or(0);
-  input.untilMs = request.filter.untilMs;
-  input.planName = request.filter.planName;
-  input.station = request.filter.station;
-  input.includeEngineering = request.includeEngineering;
-  input.includeSimulated = request.includeSimulated;
-  input.issuedMs = QDateTime::currentMSecsSinceEpoch();
   QString error;
   const bool written = writeNewPdf(
       request.outputPath,
-      [&](QIODevice& output, QString* why) { return writeLotReport(input, output, why); }, &error);
+      [&](QIODevice& output, QString* why) { return writeLotReport(*input, output, why); }, &error);
   if (!written) {
     return reportError(error + QStringLiteral("; give another --output"));
   }
-  const LotSummary lot = summarizeLot(selectLotRuns(input).counted);
-  printText(stdout, QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
-                        .arg(request.outputPath, QString::number(lot.units),
-                             QString::number(lot.attempts)));
+  int64_t units = 0;
+  int64_t attempts = 0;
+  for (const RevisionSummary& revision : summarizeLotReport(*input, selectLotRuns(*input))) {
+    units += revision.lot.units;
+    attempts += revision.lot.attempts;
+  }
+  printText(stdout,
+            QStringLiteral("%1: lot report, units tested %2, attempts %3\n")
+                .arg(request.outputPath, QString::number(units), QString::number(attempts)));
+  return 0;
+}
+
+int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
+  const auto input = lotOf(store, request);
+  if (!input) {
+    return reportError(store.lastError());
+  }
+  const LotSelection selection = selectLotRuns(*input);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(*input, selection);
+  if (request.format == ResultsFormat::Json) {
+    QJsonArray each;
+    for (const RevisionSummary& revision : revisions) {
+      each.append(revisionJson(revision));
+    }
+    QJsonObject json{{"revisions", each}};
+    json.insert(QStringLiteral("since"), localTimeText(input->sinceMs));
+    json.insert(QStringLiteral("until"),
+                input->untilMs ? QJsonValue(localTimeText(*input->untilMs)) : QJsonValue());
+    json.insert(QStringLiteral("plan"), input->planName);
+    json.insert(QStringLiteral("station"), input->station);
+    json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
+    json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
+    printText(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
+                          QLatin1Char('\n'));
+    return 0;
+  }
+  printText(
+      stdout,
+      QStringLiteral("runs started from %1 %2\nleft out: engineering runs %3, simulated "
+                     "runs %4\n")
+          .arg(localTimeReadable(input->sinceMs),
+               input->untilMs ? QStringLiteral("until before ") + localTimeReadable(*input->untilMs)
+                              : QStringLiteral("on"))
+          .arg(selection.leftOutEngineering)
+          .arg(selection.leftOutSimulated));
+  for (const RevisionSummary& revision : revisions) {
+    printText(stdout, QLatin1Char('\n') + revisionText(revision));
+  }
   return 0;
 }

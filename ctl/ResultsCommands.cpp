@@ -29,6 +29,7 @@ StoreAccess accessOf(StoreCommand command) {
     case StoreCommand::List:
     case StoreCommand::Show:
     case StoreCommand::Export:
+    case StoreCommand::Summary:
     case StoreCommand::Report:
     case StoreCommand::LotReport:
     case StoreCommand::Approvals:
@@ -61,6 +62,8 @@ int runStoreCommand(const StoreRequest& request) {
       return runResultsShow(*store, request);
     case StoreCommand::Export:
       return runResultsExport(*store, request);
+    case StoreCommand::Summary:
+      return runResultsSummary(*store, request);
     case StoreCommand::Sync:
       break;
     case StoreCommand::Init:

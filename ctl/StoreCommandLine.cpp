@@ -20,13 +20,18 @@ struct StoreCommandInfo {
 };
 
 // Two words before one, so that the first match is the command meant.
-const std::array<StoreCommandInfo, 9> kStoreCommands{{
+const std::array<StoreCommandInfo, 10> kStoreCommands{{
     {"results show", StoreCommand::Show, "RUN",
      "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
      "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
     {"results export", StoreCommand::Export, nullptr,
      "Prints one CSV line a measurement of the runs the filters take, newest run first, for a "
      "spreadsheet or an SPC tool. Exit status 1 when no run matches."},
+    {"results summary", StoreCommand::Summary, nullptr,
+     "Prints a lot's figures as its report shows them (report --since): units tested in the "
+     "span (a unit belongs to the span of its first run), first-pass and final yields, units "
+     "without a verdict, retests of units tested before, the first failing measurements, and "
+     "each measurement's spread and Cpk with its n. Needs --since."},
     {"results init", StoreCommand::Init, nullptr,
      "Makes the results store's tables, if it has none, and checks their version: for a "
      "PostgreSQL database whose benches may only insert and select, run once by its owner."},
@@ -48,13 +53,14 @@ const std::array<StoreCommandInfo, 9> kStoreCommands{{
     {"results", StoreCommand::List, nullptr,
      "Lists the runs in the results store, newest first, with the filters given. Exit status 1 "
      "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
-     "runs' measurements as CSV."},
+     "runs' measurements as CSV; 'results summary' a lot's yields."},
     {"report", StoreCommand::Report, "RUN",
      "Writes the run's certificate as a PDF: the plan and whether it was approved, the unit, the "
      "bench, the verdict, each measurement with its limits, a sweep's curve, earlier runs of the "
-     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested, "
-     "first-pass and final yields, ERROR and ABORTED runs apart, a Pareto of first failing "
-     "measurements, and each measurement's spread and Cpk."},
+     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested "
+     "(a unit belongs to the span of its first run), first-pass and final yields, units "
+     "without a verdict and retests apart, a Pareto of first failing measurements, and each "
+     "measurement's spread and Cpk with its n over each unit's first PASS or FAIL run."},
 }};
 
 QCommandLineOption databaseOption() {
@@ -93,6 +99,15 @@ void addFilterOptions(QCommandLineParser& parser) {
        QStringLiteral("Only the runs with this outcome: PASS, FAIL, ERROR or ABORTED."),
        QStringLiteral("OUTCOME")},
   });
+}
+
+void addInclusionOption(QCommandLineParser& parser, const char* counts) {
+  parser.addOption(
+      {QStringLiteral("include"),
+       QLatin1String(counts) + QStringLiteral(" the runs of unapproved plans (engineering), of the "
+                                              "simulated module (simulated), or both "
+                                              "(engineering,simulated)."),
+       QStringLiteral("KINDS")});
 }
 
 // A date is its day's first instant, or for the end of a span the next
@@ -302,11 +317,13 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
                         QStringLiteral("The PDF to write; it must not exist yet."),
                         QStringLiteral("FILE.pdf")});
       addSpanOptions(parser);
-      parser.addOption({QStringLiteral("include"),
-                        QStringLiteral("A lot's report only: counts the runs of unapproved plans "
-                                       "(engineering), of the simulated module (simulated), or "
-                                       "both (engineering,simulated)."),
-                        QStringLiteral("KINDS")});
+      addInclusionOption(parser, "A lot's report only: counts");
+      break;
+    case StoreCommand::Summary:
+      addSpanOptions(parser);
+      addInclusionOption(parser, "Counts");
+      parser.addOption({QStringLiteral("format"), QStringLiteral("text or json; default text."),
+                        QStringLiteral("FORMAT")});
       break;
     case StoreCommand::Approve:
       parser.addOption(byOption());
@@ -349,7 +366,7 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
                     .arg(arguments.value(0), arguments.value(0) == QLatin1String("plan")
                                                  ? QStringLiteral("approve PLAN, approvals, "
                                                                   "revoke NAME VERSION")
-                                                 : QStringLiteral("show RUN, export")));
+                                                 : QStringLiteral("show RUN, export, summary")));
   }
   QCommandLineParser parser;
   parser.setApplicationDescription(description + QLatin1String(info->summary));
@@ -427,6 +444,14 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       read.readReportOutput();
       read.readSpan();
       read.readInclusions();
+      break;
+    case StoreCommand::Summary:
+      if (!parser.isSet(QStringLiteral("since"))) {
+        read.fail(QStringLiteral("results summary needs --since DATE"));
+      }
+      read.readSpan();
+      read.readInclusions();
+      read.readFormat({QStringLiteral("text"), QStringLiteral("json")});
       break;
     case StoreCommand::Approve:
       read.readApproval();

@@ -18,6 +18,8 @@ int runResultsSync(const StoreRequest& request);
 // Both need a QGuiApplication.
 int runReport(ResultsStore& store, const StoreRequest& request);
 int runLotReport(ResultsStore& store, const StoreRequest& request);
+// `results summary`: the lot report's figures as text or JSON.
+int runResultsSummary(ResultsStore& store, const StoreRequest& request);
 int runPlanApprove(ResultsStore& store, const StoreRequest& request);
 int runPlanApprovals(ResultsStore& store, const StoreRequest& request);
 int runPlanRevoke(ResultsStore& store, const StoreRequest& request);

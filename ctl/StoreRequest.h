@@ -13,6 +13,7 @@ enum class StoreCommand {
   List,
   Show,
   Export,
+  Summary,
   Init,
   Sync,
   Report,
@@ -25,14 +26,15 @@ enum class StoreCommand {
 struct StoreRequest {
   StoreCommand command = StoreCommand::List;
   DatabaseAddress database;
-  // List, Export and LotReport; Show and Approvals take the format too.
+  // List, Export, Summary and LotReport; Show and Approvals take the format
+  // too.
   RunFilter filter;
   ResultsFormat format = ResultsFormat::Text;
   // Show and Report: a run id or a unique start of one.
   QString runId;
   // Report and LotReport: the PDF to write, which must not exist yet.
   QString outputPath;
-  // LotReport: runs of unapproved plans and of the simulated module count
+  // LotReport and Summary: runs of unapproved plans and of the simulated module count
   // only when asked for.
   bool includeEngineering = false;
   bool includeSimulated = false;

@@ -1,22 +1,26 @@
-// The day's count at one station, from the store's runs: units tested (a
-// PASS or a FAIL; an ERROR or ABORTED run tested nothing), passed, the
-// yield, and the last runs with their verdicts.
+// The day's count at one station, from the store's runs, by the lot's one
+// definition of yield (LotSummary.h): the units whose first run ever was
+// today, first-pass and final yields, the units without a verdict, retests
+// of units tested before today apart, and the last runs with their verdicts.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <vector>
 
-#include "RunFilter.h"
+#include "LotSummary.h"
 
 struct DayTally {
-  int tested = 0;
-  int passed = 0;
+  LotSummary lot;
   // This station's runs, newest first, at most the number asked for.
-  std::vector<RunSummary> last;
+  std::vector<TestRecord> last;
 };
 
-// `runs` newest first, as the store lists them.
-DayTally tallyOf(const std::vector<RunSummary>& runs, const QString& station, int lastCount);
+// `runs`: the station's runs of the day, newest first, as the store lists
+// them; `testedBefore`: those of their serials run before the day began.
+DayTally tallyOf(const std::vector<TestRecord>& runs, const QSet<QString>& testedBefore,
+                 int lastCount);
 
-// "97.5 %", or "-" before anything was tested.
-QString yieldText(const DayTally& tally);
+// "units 3, first pass 66.7 %, final 100.0 %", then the units without a
+// verdict and the retests when there are any; "no unit yet" before any.
+QString tallyText(const DayTally& tally);

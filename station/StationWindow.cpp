@@ -19,6 +19,7 @@
 
 #include "CertificateFile.h"
 #include "IniFile.h"
+#include "LotRuns.h"
 #include "MeasurementText.h"
 #include "NameText.h"
 #include "RecordTime.h"
@@ -528,9 +529,20 @@ void StationWindow::readTally() {
             ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
       RunFilter today;
       today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
-      const auto runs = store->listRuns(today);
+      today.station = station;
+      const auto runs = lotRuns(*store, today);
+      // Every run at the station counts, engineering and simulated alike:
+      // the tally is what the station did today.
+      LotReportInput day;
+      day.sinceMs = *today.sinceMs;
+      day.includeEngineering = true;
+      day.includeSimulated = true;
       if (runs) {
-        tally = tallyOf(*runs, station, kLastUnits);
+        day.runs = *runs;
+      }
+      const auto before = runs ? testedBefore(*store, day) : std::nullopt;
+      if (before) {
+        tally = tallyOf(day.runs, *before, kLastUnits);
       } else {
         error = store->lastError();
       }
@@ -551,12 +563,9 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
     m_planApproved = approved;
     showHeader();
   }
-  m_tally->setText(tr("Today at this station: %1 tested, %2 passed, yield %3")
-                       .arg(tally.tested)
-                       .arg(tally.passed)
-                       .arg(yieldText(tally)));
+  m_tally->setText(tr("Today at this station: %1").arg(tallyText(tally)));
   QStringList lines;
-  for (const RunSummary& run : tally.last) {
+  for (const TestRecord& run : tally.last) {
     lines
         << QStringLiteral("%1  %2  %3")
                .arg(QDateTime::fromMSecsSinceEpoch(run.startedMs).toString(QStringLiteral("HH:mm")),

@@ -1,14 +1,20 @@
 #include "LotSummary.h"
 
 #include <QHash>
+#include <QMap>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-bool isAttempt(const TestRecord& record) {
-  return record.outcome == Outcome::Pass || record.outcome == Outcome::Fail;
+using UnitRuns = std::vector<const TestRecord*>;
+
+const MeasurementRecord* firstFailing(const TestRecord& record) {
+  const auto failed =
+      std::find_if(record.measurements.begin(), record.measurements.end(),
+                   [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+  return failed == record.measurements.end() ? nullptr : &*failed;
 }
 
 void countApart(LotSummary& summary, const TestRecord& record) {
@@ -21,35 +27,38 @@ void countApart(LotSummary& summary, const TestRecord& record) {
   }
 }
 
-// The unit's attempts in the order they ran: the first and last verdicts.
-void countYields(LotSummary& summary, std::vector<const TestRecord*> attempts) {
-  QHash<QString, std::pair<const TestRecord*, const TestRecord*>> firstAndLast;
-  std::stable_sort(attempts.begin(), attempts.end(),
-                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
-  for (const TestRecord* record : attempts) {
-    auto found = firstAndLast.find(record->serial);
-    if (found == firstAndLast.end()) {
-      firstAndLast.insert(record->serial, {record, record});
-    } else {
-      found->second = record;
+std::optional<Outcome> lastVerdict(const UnitRuns& runs) {
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (const auto verdict = verdictOf(**run)) {
+      return verdict;
     }
   }
-  summary.units = firstAndLast.size();
-  for (const auto& [first, last] : std::as_const(firstAndLast)) {
-    summary.firstPassUnits += first->outcome == Outcome::Pass ? 1 : 0;
-    summary.finalPassUnits += last->outcome == Outcome::Pass ? 1 : 0;
-  }
+  return std::nullopt;
 }
 
-void countFirstFailures(LotSummary& summary, const std::vector<const TestRecord*>& attempts) {
-  for (const TestRecord* record : attempts) {
-    if (record->outcome != Outcome::Fail) {
-      continue;
+// A unit of the period: its first and last verdicts, or none at all.
+void countUnit(LotSummary& summary, const QString& serial, const UnitRuns& runs) {
+  ++summary.units;
+  std::optional<Outcome> first;
+  for (const TestRecord* run : runs) {
+    if (const auto verdict = verdictOf(*run)) {
+      ++summary.attempts;
+      first = first ? first : verdict;
     }
-    const auto failed =
-        std::find_if(record->measurements.begin(), record->measurements.end(),
-                     [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
-    if (failed == record->measurements.end()) {
+  }
+  if (!first) {
+    summary.noVerdictSerials.append(serial);
+    return;
+  }
+  summary.firstPassUnits += *first == Outcome::Pass ? 1 : 0;
+  summary.finalPassUnits += lastVerdict(runs) == Outcome::Pass ? 1 : 0;
+}
+
+void countFirstFailures(LotSummary& summary, const UnitRuns& runs) {
+  for (const TestRecord* record : runs) {
+    const MeasurementRecord* failed =
+        verdictOf(*record) == Outcome::Fail ? firstFailing(*record) : nullptr;
+    if (failed == nullptr) {
       continue;
     }
     auto counted =
@@ -61,8 +70,6 @@ void countFirstFailures(LotSummary& summary, const std::vector<const TestRecord*
       ++counted->runs;
     }
   }
-  std::stable_sort(summary.firstFailures.begin(), summary.firstFailures.end(),
-                   [](const FailureCount& a, const FailureCount& b) { return a.runs > b.runs; });
 }
 
 // Welford's running mean and squared deviations, as the counter's
@@ -100,40 +107,78 @@ std::optional<double> cpkOf(const MeasurementSpread& spread) {
   return *nearest / (3 * *spread.standardDeviation);
 }
 
-void measureSpreads(LotSummary& summary, const std::vector<const TestRecord*>& attempts) {
-  std::vector<Running> running;
-  for (const TestRecord* record : attempts) {
-    for (const MeasurementRecord& measurement : record->measurements) {
-      auto found = std::find_if(running.begin(), running.end(), [&](const Running& r) {
-        return r.spread.name == measurement.name;
-      });
-      if (found == running.end()) {
-        running.push_back({});
-        found = running.end() - 1;
-        found->spread.name = measurement.name;
-      }
-      if (record->startedMs >= found->limitsFromMs) {
-        found->limitsFromMs = record->startedMs;
-        found->spread.unit = measurement.unit;
-        found->spread.low = measurement.low;
-        found->spread.high = measurement.high;
-      }
-      if (measurement.value) {
-        found->add(*measurement.value);
-      }
+// A Cpk speaks of a judged quantity against its limits: a yes/no flag or a
+// control byte has no spread to speak of, and a value kept without a verdict
+// no limits.
+bool hasCapability(const MeasurementRecord& measurement) {
+  return !measurement.unit.isEmpty() && measurement.expected.empty() &&
+         measurement.outcome.has_value() && (measurement.low || measurement.high);
+}
+
+// One run per unit, its first complete one, so that a unit retested until it
+// passed weighs no more than one that passed at once.
+const TestRecord* firstComplete(const UnitRuns& runs) {
+  const auto found = std::find_if(runs.begin(), runs.end(), [](const TestRecord* run) {
+    return run->outcome == Outcome::Pass || run->outcome == Outcome::Fail;
+  });
+  return found == runs.end() ? nullptr : *found;
+}
+
+void addSpreads(std::vector<Running>& running, const TestRecord& record) {
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (!hasCapability(measurement)) {
+      continue;
+    }
+    auto found = std::find_if(running.begin(), running.end(),
+                              [&](const Running& r) { return r.spread.name == measurement.name; });
+    if (found == running.end()) {
+      running.push_back({});
+      found = running.end() - 1;
+      found->spread.name = measurement.name;
+    }
+    if (record.startedMs >= found->limitsFromMs) {
+      found->limitsFromMs = record.startedMs;
+      found->spread.unit = measurement.unit;
+      found->spread.low = measurement.low;
+      found->spread.high = measurement.high;
+    }
+    if (measurement.value) {
+      found->add(*measurement.value);
+    } else {
+      ++found->spread.withoutValue;
     }
   }
+}
+
+void finishSpreads(LotSummary& summary, std::vector<Running>& running) {
   for (Running& r : running) {
     if (r.spread.count >= 2) {
       r.spread.standardDeviation =
           std::sqrt(r.squaredDeviations / static_cast<double>(r.spread.count - 1));
     }
-    r.spread.cpk = cpkOf(r.spread);
+    if (r.spread.count >= kCpkMinimumUnits) {
+      r.spread.cpk = cpkOf(r.spread);
+    }
     summary.spreads.push_back(r.spread);
   }
 }
 
 }  // namespace
+
+std::optional<Outcome> verdictOf(const TestRecord& run) {
+  if (run.outcome == Outcome::Pass || run.outcome == Outcome::Fail) {
+    return run.outcome;
+  }
+  // The unit had failed already when someone stopped the run.
+  if (run.outcome == Outcome::Aborted && firstFailing(run) != nullptr) {
+    return Outcome::Fail;
+  }
+  return std::nullopt;
+}
+
+QString verdictName(const std::optional<Outcome>& verdict) {
+  return verdict ? outcomeName(*verdict) : QStringLiteral("NO VERDICT");
+}
 
 std::optional<double> LotSummary::firstPassYield() const {
   if (units == 0) {
@@ -149,19 +194,74 @@ std::optional<double> LotSummary::finalYield() const {
   return static_cast<double>(finalPassUnits) / static_cast<double>(units);
 }
 
-LotSummary summarizeLot(const std::vector<TestRecord>& records) {
-  LotSummary summary;
-  std::vector<const TestRecord*> attempts;
+LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore) {
+  UnitRuns ordered;
   for (const TestRecord& record : records) {
-    if (isAttempt(record)) {
-      attempts.push_back(&record);
-    } else {
-      countApart(summary, record);
+    ordered.push_back(&record);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
+  LotSummary summary;
+  QMap<QString, UnitRuns> units;
+  for (const TestRecord* record : ordered) {
+    units[record->serial].push_back(record);
+    if (!verdictOf(*record)) {
+      countApart(summary, *record);
     }
   }
-  summary.attempts = static_cast<int64_t>(attempts.size());
-  countYields(summary, attempts);
-  countFirstFailures(summary, attempts);
-  measureSpreads(summary, attempts);
+  std::vector<Running> running;
+  for (auto unit = units.cbegin(); unit != units.cend(); ++unit) {
+    if (testedBefore.contains(unit.key())) {
+      summary.retests.push_back({unit.key(), lastVerdict(unit.value())});
+      continue;
+    }
+    countUnit(summary, unit.key(), unit.value());
+    countFirstFailures(summary, unit.value());
+    if (const TestRecord* first = firstComplete(unit.value())) {
+      addSpreads(running, *first);
+    }
+  }
+  std::stable_sort(summary.firstFailures.begin(), summary.firstFailures.end(),
+                   [](const FailureCount& a, const FailureCount& b) { return a.runs > b.runs; });
+  finishSpreads(summary, running);
   return summary;
+}
+
+std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore) {
+  UnitRuns ordered;
+  for (const TestRecord& record : records) {
+    ordered.push_back(&record);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
+  std::vector<PlanIdentity> plans;
+  std::vector<std::vector<TestRecord>> runs;
+  QHash<QString, size_t> firstRevision;
+  for (const TestRecord* record : ordered) {
+    const auto same = [&](const PlanIdentity& plan) {
+      return plan.name == record->plan.name && plan.version == record->plan.version &&
+             plan.sha256 == record->plan.sha256;
+    };
+    const auto at =
+        static_cast<size_t>(std::find_if(plans.begin(), plans.end(), same) - plans.begin());
+    if (at == plans.size()) {
+      plans.push_back(record->plan);
+      runs.emplace_back();
+    }
+    plans[at] = record->plan;
+    runs[at].push_back(*record);
+    firstRevision.insert(record->serial, firstRevision.value(record->serial, at));
+  }
+  std::vector<RevisionSummary> revisions;
+  for (size_t at = 0; at < plans.size(); ++at) {
+    QSet<QString> before = testedBefore;
+    for (const TestRecord& run : runs[at]) {
+      if (firstRevision.value(run.serial) != at) {
+        before.insert(run.serial);
+      }
+    }
+    revisions.push_back({plans[at], summarizeLot(runs[at], before)});
+  }
+  return revisions;
 }

@@ -2,8 +2,19 @@
 // many passed at the first try and in the end, what failed first most often,
 // and each measurement's spread against its limits. Worked out from the
 // records alone, whichever store they came from.
+//
+// One definition of yield for every figure the program shows. A unit belongs
+// to the period of its first run ever; a unit tested before the period and
+// run again in it is a retest, reported apart and left out of the period's
+// yields. A run's verdict on the unit is PASS or FAIL, and a run stopped
+// (ABORTED) after a measurement failed is that FAIL; ERROR runs, other
+// ABORTED runs and runs that never finished say nothing of the unit. A unit
+// passed at the first pass when its first run's verdict is PASS, and in the
+// end when its last verdict is PASS; a unit of the period with no verdict at
+// all counts among the units, is no pass, and is listed by serial.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -11,21 +22,30 @@
 
 #include "TestRecord.h"
 
+// Below this many units a Cpk says more about the sample than about the
+// process: its own uncertainty is then some ±30 % or worse, enough to turn a
+// capable process into an incapable one on paper.
+constexpr int64_t kCpkMinimumUnits = 10;
+
 struct MeasurementSpread {
   QString name;
   QString unit;
   // The limits of the latest run that had the measurement.
   std::optional<double> low;
   std::optional<double> high;
-  // Over the verdicts' runs whose measurement has a value.
+  // Over each unit's first run with a PASS or FAIL, those with a value: the
+  // Cpk's n.
   int64_t count = 0;
+  // Those runs whose measurement failed without a value (no signal).
+  int64_t withoutValue = 0;
   double mean = 0;
   // Sample standard deviation (n - 1); none below two values.
   std::optional<double> standardDeviation;
   double minimum = 0;
   double maximum = 0;
   // The nearer limit's distance from the mean in units of three standard
-  // deviations; one-sided with one limit, none without limits or spread.
+  // deviations; one-sided with one limit; none without spread or below
+  // kCpkMinimumUnits values.
   std::optional<double> cpk;
 };
 
@@ -34,21 +54,34 @@ struct FailureCount {
   int64_t runs = 0;
 };
 
+// A unit first tested before the period and run again in it.
+struct Retest {
+  QString serial;
+  // Its last verdict in the period; none when its runs gave none.
+  std::optional<Outcome> verdict;
+};
+
 struct LotSummary {
-  // Serial numbers with at least one PASS or FAIL run.
+  // Serial numbers whose first run ever is in the period.
   int64_t units = 0;
-  // Runs that gave a verdict on the unit (PASS or FAIL): the attempts.
+  // The period's units' runs with a verdict (PASS, FAIL, ABORTED after a
+  // failure): the attempts.
   int64_t attempts = 0;
-  // Units whose first attempt passed, and whose last attempt passed.
+  // Units whose first run's verdict is PASS, and whose last verdict is PASS.
   int64_t firstPassUnits = 0;
   int64_t finalPassUnits = 0;
-  // Runs that said nothing of the unit, counted apart.
+  // The period's units without any verdict, in serial order.
+  QStringList noVerdictSerials;
+  // Runs that said nothing of the unit, counted apart (retests' included).
   int64_t errorRuns = 0;
   int64_t abortedRuns = 0;
   int64_t incompleteRuns = 0;
-  // Each FAIL run's first failing measurement, most frequent first.
+  // In serial order.
+  std::vector<Retest> retests;
+  // Each attempt's first failing measurement, most frequent first.
   std::vector<FailureCount> firstFailures;
-  // In the order the measurements first appear.
+  // The judged numeric measurements with a limit, in the order they first
+  // appear: no yes/no flags, control bytes or values kept without a verdict.
   std::vector<MeasurementSpread> spreads;
 
   // Fractions from 0 to 1; none without units.
@@ -56,5 +89,25 @@ struct LotSummary {
   std::optional<double> finalYield() const;
 };
 
-// In any order; a unit's runs are ordered by their start.
-LotSummary summarizeLot(const std::vector<TestRecord>& records);
+// A lot's figures under one revision of its plan: never pooled across
+// revisions, whose limits may differ.
+struct RevisionSummary {
+  // Name, version and SHA-256; the rest as the latest run had it.
+  PlanIdentity plan;
+  LotSummary lot;
+};
+
+// The run's verdict on its unit, as above; none when it gave none.
+std::optional<Outcome> verdictOf(const TestRecord& run);
+// "PASS", "FAIL", or "NO VERDICT".
+QString verdictName(const std::optional<Outcome>& verdict);
+
+// `records`, the period's runs, in any order; a unit's runs are ordered by
+// their start. `testedBefore`: the serials run before the period began.
+LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore);
+
+// The same per plan revision (name, version and SHA-256), in the order each
+// first ran. A unit belongs to the revision of its first run: under a later
+// revision it is a retest of a unit tested before.
+std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore);

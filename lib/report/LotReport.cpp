@@ -43,28 +43,55 @@ QString row(const QString& label, const QString& value) {
   return QStringLiteral("<tr><td width=\"45%\">%1</td><td>%2</td></tr>").arg(label, value);
 }
 
-QString summaryTable(const LotSummary& lot, const LotSelection& selection) {
+QString yieldRow(const QString& label, const std::optional<double>& share, int64_t units,
+                 int64_t of) {
+  return row(label, QStringLiteral("<b>%1</b> (%2 of %3)").arg(percent(share)).arg(units).arg(of));
+}
+
+QString serialsText(const QStringList& serials) {
+  return serials.isEmpty() ? QString() : QStringLiteral(": ") + htmlText(serials.join(", "));
+}
+
+QString summaryTable(const LotSummary& lot) {
   QString html = QStringLiteral("<h3>Yield</h3><table cellpadding=\"3\" cellspacing=\"0\">");
-  html += row(QStringLiteral("Units tested"), QString::number(lot.units));
-  html += row(QStringLiteral("First-pass yield (first attempt passed)"),
-              QStringLiteral("<b>%1</b> (%2 of %3)")
-                  .arg(percent(lot.firstPassYield()))
-                  .arg(lot.firstPassUnits)
-                  .arg(lot.units));
-  html += row(QStringLiteral("Final yield (last attempt passed)"),
-              QStringLiteral("<b>%1</b> (%2 of %3)")
-                  .arg(percent(lot.finalYield()))
-                  .arg(lot.finalPassUnits)
-                  .arg(lot.units));
-  html += row(QStringLiteral("Attempts (runs with PASS or FAIL)"), QString::number(lot.attempts));
-  html += row(QStringLiteral("ERROR runs (not attempts)"), QString::number(lot.errorRuns));
-  html += row(QStringLiteral("ABORTED runs (not attempts)"), QString::number(lot.abortedRuns));
+  html += row(QStringLiteral("Units tested (first run in the span)"), QString::number(lot.units));
+  html += yieldRow(QStringLiteral("First-pass yield (first verdict PASS)"), lot.firstPassYield(),
+                   lot.firstPassUnits, lot.units);
+  html += yieldRow(QStringLiteral("Final yield (last verdict PASS)"), lot.finalYield(),
+                   lot.finalPassUnits, lot.units);
+  html += row(QStringLiteral("Units without a verdict"),
+              QString::number(lot.noVerdictSerials.size()) + serialsText(lot.noVerdictSerials));
+  html += row(QStringLiteral("Attempts (runs with a verdict)"), QString::number(lot.attempts));
+  html += row(QStringLiteral("ERROR runs (no verdict)"), QString::number(lot.errorRuns));
+  html += row(QStringLiteral("ABORTED runs (no verdict)"), QString::number(lot.abortedRuns));
+  html += row(QStringLiteral("Incomplete runs (no verdict)"), QString::number(lot.incompleteRuns));
   html +=
-      row(QStringLiteral("Incomplete runs (not attempts)"), QString::number(lot.incompleteRuns));
+      row(QStringLiteral("Retests of units tested before"), QString::number(lot.retests.size()));
+  return html + QStringLiteral("</table>");
+}
+
+QString leftOutTable(const LotSelection& selection) {
+  QString html = QStringLiteral("<table cellpadding=\"3\" cellspacing=\"0\">");
   html += row(QStringLiteral("Left out: engineering runs"),
               QString::number(selection.leftOutEngineering));
   html +=
       row(QStringLiteral("Left out: simulated runs"), QString::number(selection.leftOutSimulated));
+  return html + QStringLiteral("</table>");
+}
+
+// Units first tested before the span: their runs in it, apart from its yields.
+QString retestTable(const LotSummary& lot) {
+  if (lot.retests.empty()) {
+    return {};
+  }
+  QString html = QStringLiteral(
+      "<h3>Retests of units tested before</h3><table border=\"1\" cellpadding=\"3\" "
+      "cellspacing=\"0\"><tr><th align=\"left\">Serial</th><th align=\"left\">Last "
+      "verdict</th></tr>");
+  for (const Retest& retest : lot.retests) {
+    html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                .arg(htmlText(retest.serial), verdictName(retest.verdict));
+  }
   return html + QStringLiteral("</table>");
 }
 
@@ -94,13 +121,25 @@ QString paretoTable(const LotSummary& lot) {
   return html + QStringLiteral("</table>");
 }
 
+QString cpkText(const MeasurementSpread& m) {
+  if (m.count < kCpkMinimumUnits) {
+    return QStringLiteral("too few units");
+  }
+  return m.cpk ? QString::number(*m.cpk, 'f', 2) : QStringLiteral("&mdash;");
+}
+
 QString spreadTable(const LotSummary& lot) {
-  QString html = QStringLiteral(
-      "<h3>Measurements</h3><table width=\"100%\" border=\"1\" cellpadding=\"3\" "
-      "cellspacing=\"0\"><tr><th align=\"left\">Measurement</th><th align=\"left\">Unit</th>"
-      "<th align=\"right\">Count</th><th align=\"right\">Mean</th><th align=\"right\">Std dev</th>"
-      "<th align=\"right\">Min</th><th align=\"right\">Max</th><th align=\"right\">Low</th>"
-      "<th align=\"right\">High</th><th align=\"right\">Cpk</th></tr>");
+  QString html =
+      QStringLiteral(
+          "<h3>Measurements</h3><p>Each unit's first PASS or FAIL run; n units with a value, and "
+          "those that failed without one. Cpk from %1 units on.</p><table width=\"100%\" "
+          "border=\"1\" cellpadding=\"3\" cellspacing=\"0\"><tr><th align=\"left\">Measurement</th>"
+          "<th align=\"left\">Unit</th><th align=\"right\">n</th><th align=\"right\">No value</th>"
+          "<th align=\"right\">Mean</th><th align=\"right\">Std dev</th><th "
+          "align=\"right\">Min</th>"
+          "<th align=\"right\">Max</th><th align=\"right\">Low</th><th align=\"right\">High</th>"
+          "<th align=\"right\">Cpk</th></tr>")
+          .arg(kCpkMinimumUnits);
   for (const MeasurementSpread& m : lot.spreads) {
     const bool values = m.count > 0;
     html += QStringLiteral(
@@ -108,19 +147,29 @@ QString spreadTable(const LotSummary& lot) {
                 "<td align=\"right\">%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td>"
                 "<td align=\"right\">%8</td><td align=\"right\">%9</td>")
                 .arg(htmlText(m.name), htmlText(m.unit), QString::number(m.count),
+                     QString::number(m.withoutValue),
                      values ? statistic(m.mean, m.unit) : QStringLiteral("&mdash;"),
                      optionalStatistic(m.standardDeviation, m.unit),
                      values ? statistic(m.minimum, m.unit) : QStringLiteral("&mdash;"),
                      values ? statistic(m.maximum, m.unit) : QStringLiteral("&mdash;"),
-                     m.low ? limitText(*m.low) : QStringLiteral("&mdash;"),
-                     m.high ? limitText(*m.high) : QStringLiteral("&mdash;"));
-    html += QStringLiteral("<td align=\"right\">%1</td></tr>")
-                .arg(m.cpk ? QString::number(*m.cpk, 'f', 2) : QStringLiteral("&mdash;"));
+                     m.low ? limitText(*m.low) : QStringLiteral("&mdash;"));
+    html += QStringLiteral("<td align=\"right\">%1</td><td align=\"right\">%2</td></tr>")
+                .arg(m.high ? limitText(*m.high) : QStringLiteral("&mdash;"), cpkText(m));
   }
   return html + QStringLiteral("</table>");
 }
 
-QString lotHtml(const LotReportInput& input, const LotSelection& selection, const LotSummary& lot) {
+// One revision's figures, under its name, version and SHA-256.
+QString revisionHtml(const RevisionSummary& revision) {
+  const LotSummary& lot = revision.lot;
+  return QStringLiteral("<h2>Plan %1, version %2</h2><p>SHA-256 %3</p>")
+             .arg(htmlText(revision.plan.name), htmlText(revision.plan.version),
+                  htmlText(revision.plan.sha256)) +
+         summaryTable(lot) + retestTable(lot) + paretoTable(lot) + spreadTable(lot);
+}
+
+QString lotHtml(const LotReportInput& input, const LotSelection& selection,
+                const std::vector<RevisionSummary>& revisions) {
   QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
   html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
               .arg(input.planName.isEmpty() ? QStringLiteral("any") : htmlText(input.planName),
@@ -137,7 +186,14 @@ QString lotHtml(const LotReportInput& input, const LotSelection& selection, cons
     html += QStringLiteral("<p><b>This report includes %1.</b></p>")
                 .arg(included.join(QStringLiteral(" and ")));
   }
-  return html + summaryTable(lot, selection) + paretoTable(lot) + spreadTable(lot);
+  html += leftOutTable(selection);
+  if (revisions.empty()) {
+    html += QStringLiteral("<p>No run in the span.</p>");
+  }
+  for (const RevisionSummary& revision : revisions) {
+    html += revisionHtml(revision);
+  }
+  return html;
 }
 
 }  // namespace
@@ -156,9 +212,14 @@ LotSelection selectLotRuns(const LotReportInput& input) {
   return selection;
 }
 
+std::vector<RevisionSummary> summarizeLotReport(const LotReportInput& input,
+                                                const LotSelection& selection) {
+  return summarizeByRevision(selection.counted, input.testedBefore);
+}
+
 bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* error) {
   const LotSelection selection = selectLotRuns(input);
-  const LotSummary lot = summarizeLot(selection.counted);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(input, selection);
   const QString title = QStringLiteral("Lot report from %1").arg(localTimeReadable(input.sinceMs));
   QStringList marks;
   if (input.includeEngineering) {
@@ -169,5 +230,5 @@ bool writeLotReport(const LotReportInput& input, QIODevice& output, QString* err
   }
   return writePagedPdf(
       output, {title, title, marks},
-      [&](QTextDocument&, double) { return lotHtml(input, selection, lot); }, error);
+      [&](QTextDocument&, double) { return lotHtml(input, selection, revisions); }, error);
 }

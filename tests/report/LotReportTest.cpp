@@ -1,15 +1,16 @@
 // The lot report on a small lot whose figures are worked out by hand: nine
 // units, thirteen runs, among them a retest that passed, an ERROR and an
-// ABORTED run before a pass, a run never finished, and an engineering and a
-// simulated run that count only when asked for. Read back with pdftotext.
+// ABORTED run before a pass, a unit whose one run never finished, and an
+// engineering and a simulated run that count only when asked for. Read back
+// with pdftotext.
 //
-// First attempts passed: U1, U4 (its ERROR is no attempt), U5 of U1..U6;
-// last ones: U1, U2, U4, U5. First failures: f_0mV for U2's first and both
-// of U6's, gain for U3. f_0mV over the eight attempts: 2000 2060 2010 2000
-// 1990 2000 1940 2055, mean 2006.875, squares about it 10046.875, sd
-// sqrt(10046.875 / 7) = 37.885, Cpk min(43.125, 56.875) / (3 sd) = 0.38;
-// gain 1.00 1.00 1.00 1.05 0.99 1.01 1.04 1.00, mean 1.01125, sd 0.02167,
-// Cpk min(0.01875, 0.04125) / (3 sd) = 0.29.
+// Units U1..U7; first verdicts passed: U1, U4 (its ERROR is no verdict), U5
+// (stopped before anything failed); last ones: U1, U2, U4, U5; U7 has no
+// verdict. First failures: f_0mV for U2's first and both of U6's, gain for
+// U3. f_0mV over each unit's first PASS or FAIL run: 2000 2060 2000 1990
+// 2000 1940, mean 1998.333, squares about it 7283.333, sd
+// sqrt(7283.333 / 5) = 38.166; gain 1.00 1.00 1.05 0.99 1.01 1.04, mean
+// 1.015, sd 0.02429; six units, too few for a Cpk.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -116,20 +117,35 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
   const auto shows = [&](const char* pattern) {
     return text.contains(QRegularExpression(QLatin1String(pattern)));
   };
-  EXPECT_TRUE(shows("Units tested +6")) << text.toStdString();
-  EXPECT_TRUE(shows("First-pass yield.* +50\\.0 % \\(3 of 6\\)"));
-  EXPECT_TRUE(shows("Final yield.* +66\\.7 % \\(4 of 6\\)"));
+  EXPECT_TRUE(shows("Units tested.* +7")) << text.toStdString();
+  EXPECT_TRUE(shows("First-pass yield.* +42\\.9 % \\(3 of 7\\)"));
+  EXPECT_TRUE(shows("Final yield.* +57\\.1 % \\(4 of 7\\)"));
+  EXPECT_TRUE(shows("Units without a verdict +1: U7"));
   EXPECT_TRUE(shows("ERROR runs.* +1"));
   EXPECT_TRUE(shows("ABORTED runs.* +1"));
   EXPECT_TRUE(shows("f_0mV +3 +75\\.0 % +75\\.0 %"));
   EXPECT_TRUE(shows("gain +1 +25\\.0 % +100\\.0 %"));
+  EXPECT_TRUE(shows(
+      "f_0mV +Hz +6 +0 +1998\\.333 +38\\.166 +1940\\.000 +2060\\.000 +1950 +2050 +too few units"));
   EXPECT_TRUE(
-      shows("f_0mV +Hz +8 +2006\\.875 +37\\.885 +1940\\.000 +2060\\.000 +1950 +2050 +0\\.38"));
-  EXPECT_TRUE(
-      shows("gain +Hz/mV +8 +1\\.01125 +0\\.02167 +0\\.99000 +1\\.05000 +0\\.97 +1\\.03 +0\\.29"));
+      shows("gain +Hz/mV +6 +0 +1\\.01500 +0\\.02429 +0\\.99000 +1\\.05000 +0\\.97 +1\\.03 +too "
+            "few units"));
   EXPECT_TRUE(shows("local time"));
   EXPECT_TRUE(shows("page 1 of 1"));
   EXPECT_FALSE(shows("This report includes"));
+
+  // U6 tested before the span: its two FAILs are a retest, apart.
+  input.testedBefore = {QStringLiteral("U6")};
+  const QString retested = pdfText(input);
+  const auto retestShows = [&](const char* pattern) {
+    return retested.contains(QRegularExpression(QLatin1String(pattern)));
+  };
+  EXPECT_TRUE(retestShows("Units tested.* +6")) << retested.toStdString();
+  EXPECT_TRUE(retestShows("First-pass yield.* +50\\.0 % \\(3 of 6\\)"));
+  EXPECT_TRUE(retestShows("Retests of units tested before +1"));
+  EXPECT_TRUE(retestShows("U6 +FAIL"));
+  EXPECT_TRUE(retestShows("f_0mV +1 +50\\.0 % +50\\.0 %"));
+  input.testedBefore.clear();
 
   input.includeEngineering = true;
   input.includeSimulated = true;
@@ -138,7 +154,32 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
       QStringLiteral("This report includes ENGINEERING runs (plans not approved) and SIMULATED "
                      "runs.")))
       << everything.toStdString();
-  EXPECT_TRUE(everything.contains(QRegularExpression(QStringLiteral("Units tested +8"))));
+  EXPECT_TRUE(everything.contains(QRegularExpression(QStringLiteral("Units tested.* +9"))));
+}
+
+// The same lot with U5..U7 under a later revision: two sections, each with
+// its own name, version and SHA-256 and its own units.
+TEST(LotReportTest, EachPlanRevisionHasItsOwnSection) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  }
+  LotReportInput input;
+  input.runs = smallLot();
+  for (TestRecord& lotRun : input.runs) {
+    lotRun.plan.name = QStringLiteral("production");
+    const bool later = lotRun.serial >= QStringLiteral("U5");
+    lotRun.plan.version = later ? QStringLiteral("1.1") : QStringLiteral("1.0");
+    lotRun.plan.sha256 = later ? QStringLiteral("bbbb") : QStringLiteral("aaaa");
+  }
+  input.sinceMs = kStart;
+  const QString text = pdfText(input);
+  const auto count = [&](const char* pattern) {
+    return text.count(QRegularExpression(QLatin1String(pattern)));
+  };
+  EXPECT_EQ(count("Plan production, version 1\\.0\\s+SHA-256 aaaa"), 1) << text.toStdString();
+  EXPECT_EQ(count("Plan production, version 1\\.1\\s+SHA-256 bbbb"), 1);
+  EXPECT_EQ(count("Units tested.* +4\\b"), 1);  // U1..U4
+  EXPECT_EQ(count("Units tested.* +3\\b"), 1);  // U5..U7
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A lot of twelve simulated units on the shipped production plan, tested as a
 # line tests them, and its lot report read back with pdftotext: the yields
-# and counts the lot was built to give, and a Cpk worked out here from the
-# measurements' export. On SQLite, or on the PostgreSQL server that
+# and counts the lot was built to give, a Cpk worked out here from the
+# measurements' export, and `results summary --format json` giving the same
+# figures. On SQLite, or on the PostgreSQL server that
 # with-postgresql.sh starts when it runs this.
 # Usage: [with-postgresql.sh] LotReportEndToEndTest.sh DULO517CTL_SIM PLAN
 set -uo pipefail
@@ -40,24 +41,37 @@ test_unit D517-000110; expect "110 again" 0 $?
   { echo "FAIL: report" >&2; exit 1; }
 text=$(pdftotext -layout "$work/lot.pdf" -)
 field() { sed -n "s/^ *$1  *//p" <<< "$text" | head -n 1; }
-expect "units" 12 "$(field "Units tested")"
-expect "first-pass yield" "83.3 % (10 of 12)" "$(field "First-pass yield (first attempt passed)")"
-expect "final yield" "91.7 % (11 of 12)" "$(field "Final yield (last attempt passed)")"
-expect "attempts" 13 "$(field "Attempts (runs with PASS or FAIL)")"
-expect "errors" 1 "$(field "ERROR runs (not attempts)")"
+expect "units" 12 "$(field "Units tested (first run in the span)")"
+expect "first-pass yield" "83.3 % (10 of 12)" "$(field "First-pass yield (first verdict PASS)")"
+expect "final yield" "91.7 % (11 of 12)" "$(field "Final yield (last verdict PASS)")"
+expect "attempts" 13 "$(field "Attempts (runs with a verdict)")"
+expect "errors" 1 "$(field "ERROR runs (no verdict)")"
 first_failures=$(sed -n '/^First failing measurements/,/^Measurements/p' <<< "$text" |
   awk '$2 == 1 { print $1 }' | sort | tr '\n' ' ')
 expect "first failures" "transfer.gain transfer.max_residual " "$first_failures"
 
-# f_0mV's Cpk from the export: the values the attempts gave (a dead
-# converter gives none), their mean and sample deviation, the nearer of the
-# limits 1950 and 2050.
-by_hand=$("$ctl" results export --format csv |
-  awk -F, '$14 == "f_0mV" && $15 != "" && ($10 == "PASS" || $10 == "FAIL") {
+# f_0mV's Cpk from the export: the values of each unit's first PASS or FAIL
+# run (the export lists the newest first; a dead converter gives none), their
+# mean and sample deviation, the nearer of the limits 1950 and 2050.
+by_hand=$("$ctl" results export --format csv | tac |
+  awk -F, '$14 == "f_0mV" && ($10 == "PASS" || $10 == "FAIL") && !seen[$2]++ && $15 != "" {
              n++; sum += $15; squares += $15 * $15 }
            END { mean = sum / n; sd = sqrt((squares - n * mean * mean) / (n - 1));
                  near = (2050 - mean < mean - 1950) ? 2050 - mean : mean - 1950;
                  printf "%d %.2f", n, near / (3 * sd) }')
 reported=$(awk '$1 == "f_0mV" { print $3, $NF }' <<< "$text")
 expect "f_0mV's count and Cpk" "$by_hand" "$reported"
+
+# The summary is the report's figures: Qt writes the keys in order.
+json=$("$ctl" results summary --since 2000-01-01 --include simulated --format json) ||
+  { echo "FAIL: results summary" >&2; exit 1; }
+number() { grep -o "\"$1\":[^,}]*" <<< "$2" | head -n 1 | cut -d: -f2; }
+expect "summary's units" 12 "$(number units "$json")"
+expect "summary's first-pass units" 10 "$(number first_pass_units "$json")"
+expect "summary's final units" 11 "$(number final_pass_units "$json")"
+expect "summary's attempts" 13 "$(number attempts "$json")"
+expect "summary's errors" 1 "$(number error_runs "$json")"
+f_0mv=$(grep -o '{[^{}]*"name":"f_0mV"[^{}]*}' <<< "$json")
+expect "summary's f_0mV n and Cpk" "$by_hand" \
+  "$(number n "$f_0mv") $(printf %.2f "$(number cpk "$f_0mv")")"
 exit "$failed"

@@ -147,7 +147,8 @@ class StationWindowTest : public QObject {
     }
     // Ready for the next scan, and the day's tally has the unit.
     QTRY_VERIFY(window.findChild<QLineEdit*>("serial")->hasFocus());
-    QTRY_VERIFY2(window.findChild<QLabel*>("tally")->text().contains("1 tested, 1 passed"),
+    QTRY_VERIFY2(window.findChild<QLabel*>("tally")->text().contains(
+                     "units 1, first pass 100.0 %, final 100.0 %"),
                  qPrintable(window.findChild<QLabel*>("tally")->text()));
   }
 
