@@ -28,12 +28,9 @@ void countApart(LotSummary& summary, const TestRecord& record) {
 }
 
 std::optional<Outcome> lastVerdict(const UnitRuns& runs) {
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (const auto verdict = verdictOf(**run)) {
-      return verdict;
-    }
-  }
-  return std::nullopt;
+  const auto last = std::find_if(runs.rbegin(), runs.rend(),
+                                 [](const TestRecord* run) { return verdictOf(*run).has_value(); });
+  return last == runs.rend() ? std::nullopt : verdictOf(**last);
 }
 
 // A unit of the period: its first and last verdicts, or none at all.

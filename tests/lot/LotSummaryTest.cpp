@@ -137,8 +137,9 @@ TEST(LotSummaryTest, CpkFromTheMinimumNumberOfUnitsOn) {
     double sum = 0;
     for (int i = 0; i < c.units; ++i) {
       const QString serial = QString::number(i);
-      lot.push_back(run(serial, 2 * i, kPass, {measured("f", 10 + i, kPass, 0, 30)}));
-      lot.push_back(run(serial, 2 * i + 1, kPass, {measured("f", 29, kPass, 0, 30)}));
+      const int64_t first = int64_t{2} * i;
+      lot.push_back(run(serial, first, kPass, {measured("f", 10 + i, kPass, 0, 30)}));
+      lot.push_back(run(serial, first + 1, kPass, {measured("f", 29, kPass, 0, 30)}));
       sum += 10 + i;
     }
     const LotSummary summary = summarizeLot(lot, {});
@@ -160,6 +161,7 @@ TEST(LotSummaryTest, CpkFromTheMinimumNumberOfUnitsOn) {
 
 TEST(LotSummaryTest, NoCpkWithoutSpread) {
   std::vector<TestRecord> lot;
+  lot.reserve(kCpkMinimumUnits);
   for (int i = 0; i < kCpkMinimumUnits; ++i) {
     lot.push_back(run(QString::number(i), i, kPass, {measured("flat", 5, kPass, 0, 10)}));
   }
