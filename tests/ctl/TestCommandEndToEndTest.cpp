@@ -83,11 +83,11 @@ class TestCommandEndToEndTest : public QObject {
     const QByteArray hash =
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     QVERIFY2(run.out.endsWith("sha256: " + hash + "\n"), qPrintable(run.out));
+    const char* const worst =
+        "\ntime at worst: 43.5 s (every reading waiting out its 1000 ms poll bound)\n";
     for (const char* line : {"\nstop: first-fail (the run ends at its first failing measurement)\n",
                              "\ntime per unit: about 2.5 s (gates and settle waits)\n",
-                             "\ntime for a dead unit (no signal): at most 1.1 s\n",
-                             "\ntime at worst: 43.5 s (every reading waiting out its 1000 ms poll "
-                             "bound)\n",
+                             "\ntime for a dead unit (no signal): at most 1.1 s\n", worst,
                              "5 readings, gate 55 ms, the verdict on their mean",
                              "f_0mV                    step  5  Hz     1950 to 2050",
                              "transfer.gain            step  6  Hz/mV  0.97 to 1.03",

@@ -440,7 +440,7 @@ const std::string kRecordOnly =
 TEST(PlanTimeTest, AUnitsTimeFollowsTheGatesSettlesAndStopPolicy) {
   const std::vector<TimeCase> cases = {
       {"dac and measure", false, kDacAndMeasure + kJudged, {20 + 300, 20 + 3 * 1100, 20 + 1100}},
-      {"sweep", false, kSweep, {30 + 6 * 55, 30 + 6 * 1055, 3 * (10 + 1055)}},
+      {"sweep", false, kSweep, {30 + 6 * 55, 30 + 6 * 1055, int64_t{3} * (10 + 1055)}},
       {"sweep, first-fail", true, kSweep, {30 + 6 * 55, 30 + 6 * 1055, 10 + 1055}},
       {"record only, then sweep, first-fail",
        true,
