@@ -161,6 +161,10 @@ class ResultsStore {
   bool insertPlanText(const TestRecord& record);
   // The approvals of that name and version, revoked or not.
   std::optional<std::vector<ApprovedPlan>> approvalsOf(const QString& name, const QString& version);
+  // The approvals with their plans; `rest` follows the join (a condition,
+  // the order).
+  std::optional<std::vector<ApprovedPlan>> approvalsWhere(const QString& rest,
+                                                          const QVariantList& values);
   bool insertRun(const TestRecord& record);
   bool insertStep(const TestRecord& record, const StepRecord& step);
   bool insertStepParts(const TestRecord& record, int stepIndex);

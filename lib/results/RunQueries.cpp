@@ -170,13 +170,11 @@ std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   return approvedPlanAt(query).approval;
 }
 
-std::optional<std::vector<ApprovedPlan>> ResultsStore::approvalsOf(const QString& name,
-                                                                   const QString& version) {
+std::optional<std::vector<ApprovedPlan>> ResultsStore::approvalsWhere(const QString& rest,
+                                                                      const QVariantList& values) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!exec(query,
-            QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans +
-                QStringLiteral(" WHERE p.name = ? AND p.version = ? ORDER BY a.approved_ms"),
-            {name, version})) {
+  if (!exec(query, QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans + rest,
+            values)) {
     fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
     return std::nullopt;
   }
@@ -187,21 +185,16 @@ std::optional<std::vector<ApprovedPlan>> ResultsStore::approvalsOf(const QString
   return approvals;
 }
 
+std::optional<std::vector<ApprovedPlan>> ResultsStore::approvalsOf(const QString& name,
+                                                                   const QString& version) {
+  return approvalsWhere(
+      QStringLiteral(" WHERE p.name = ? AND p.version = ? ORDER BY a.approved_ms"),
+      {name, version});
+}
+
 std::optional<std::vector<ApprovedPlan>> ResultsStore::listApprovals() {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
-  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!exec(query,
-            QStringLiteral("SELECT ") + kApprovalColumns + kApprovalsWithPlans +
-                QStringLiteral(" ORDER BY p.name, p.version, a.approved_ms"),
-            {})) {
-    fail(QStringLiteral("cannot read the approvals"), query.lastError().text());
-    return std::nullopt;
-  }
-  std::vector<ApprovedPlan> approvals;
-  while (query.next()) {
-    approvals.push_back(approvedPlanAt(query));
-  }
-  return approvals;
+  return approvalsWhere(QStringLiteral(" ORDER BY p.name, p.version, a.approved_ms"), {});
 }
 
 std::optional<ResultsStore::RunState> ResultsStore::runState(const QString& runId) {
