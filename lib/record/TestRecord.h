@@ -26,6 +26,9 @@ struct PlanIdentity {
   QString sha256;
   // An unapproved plan's run is an engineering run.
   bool approved = false;
+  // How a value is judged against its limits: "simple" (the value alone) or
+  // "guarded" (at least its uncertainty inside them).
+  QString decisionRule;
 };
 
 struct StepRecord {
@@ -63,8 +66,13 @@ struct MeasurementRecord {
   // The gate each reading held open; none for a control byte, and in runs
   // stored before gates were kept.
   std::optional<int64_t> gateMilliseconds;
+  // The expanded uncertainty of value (k = 2), in its unit; none for a
+  // control byte and a yes/no.
+  std::optional<double> uncertainty;
   // None for a measurement the plan keeps without judging.
   std::optional<Outcome> outcome = Outcome::Pass;
+  // A pass whose value lies between a limit and its marginal bound.
+  bool marginal = false;
   // Why it failed without its readings being judged ("no signal"), empty
   // otherwise.
   QString reason;
@@ -106,6 +114,9 @@ struct TestRecord {
   bool simulated = false;
   // The simulated unit's options, as given; empty on hardware.
   QString simulatedUnit;
+  // The reference oscillator's stated accuracy, +/- ppm, as the site's
+  // settings gave it when the run began.
+  double referenceAccuracyPpm = 0;
   // UTC, milliseconds since the epoch; ended is 0 while it runs.
   int64_t startedMs = 0;
   int64_t endedMs = 0;

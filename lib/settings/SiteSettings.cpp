@@ -1,0 +1,89 @@
+#include "SiteSettings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <cmath>
+
+#include "IniFile.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Site");
+const QString kFileName = QStringLiteral("site.ini");
+// Longer than any address a certificate's header has room for.
+constexpr qsizetype kLongestText = 300;
+// Beyond this an oscillator is no reference.
+constexpr double kMostReferencePpm = 10000.0;
+
+bool isPlainText(const QString& text) {
+  for (const QChar c : text) {
+    if (!c.isPrint()) {
+      return false;
+    }
+  }
+  return text.size() <= kLongestText;
+}
+
+void readText(const QByteArray& bytes, const QString& path, const QString& key, QString& value,
+              QStringList& problems) {
+  const QString text = IniFile::valueIn(bytes, kSection, key, value);
+  if (isPlainText(text)) {
+    value = text;
+  } else {
+    problems << QStringLiteral(
+                    "%1: %2 is not used: it holds a character that cannot be printed, "
+                    "or more than %3 characters")
+                    .arg(path, key)
+                    .arg(kLongestText);
+  }
+}
+
+void readAccuracy(const QByteArray& bytes, const QString& path, SiteSettings& settings,
+                  QStringList& problems) {
+  const QString key = QStringLiteral("reference_accuracy_ppm");
+  const QString text = IniFile::valueIn(bytes, kSection, key, QString());
+  if (text.isEmpty()) {
+    return;
+  }
+  bool ok = false;
+  const double ppm = text.toDouble(&ok);
+  if (!ok || !std::isfinite(ppm) || ppm <= 0 || ppm > kMostReferencePpm) {
+    problems << QStringLiteral("%1: %2 is not used: \"%3\" is not a number above 0 and at most %4")
+                    .arg(path, key, text)
+                    .arg(kMostReferencePpm);
+    return;
+  }
+  settings.referenceAccuracyPpm = ppm;
+  settings.referenceAccuracyStated = true;
+}
+
+void readFile(const QString& path, SiteSettings& settings, QStringList& problems) {
+  const FileRead file = IniFile(path).readAsIs();
+  if (file.state == FileRead::State::Missing) {
+    return;
+  }
+  if (file.state == FileRead::State::Unreadable) {
+    problems << QStringLiteral("%1 is not read: %2").arg(path, file.reason);
+    return;
+  }
+  readText(file.bytes, path, QStringLiteral("issuer_name"), settings.issuerName, problems);
+  readText(file.bytes, path, QStringLiteral("issuer_address"), settings.issuerAddress, problems);
+  readText(file.bytes, path, QStringLiteral("test_location"), settings.testLocation, problems);
+  readAccuracy(file.bytes, path, settings, problems);
+}
+
+}  // namespace
+
+SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchFile) {
+  SiteSettingsRead read;
+  readFile(siteFile, read.settings, read.problems);
+  readFile(benchFile, read.settings, read.problems);
+  return read;
+}
+
+SiteSettingsRead readSiteSettings() {
+  const QString configHome =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return readSiteSettings(QDir(QStringLiteral("/etc/dulo517")).filePath(kFileName),
+                          QDir(configHome).filePath(QStringLiteral("dulo517/") + kFileName));
+}

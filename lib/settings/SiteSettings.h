@@ -1,0 +1,39 @@
+// What a site states on its certificates and what its uncertainty budget
+// takes: who issues the certificates and from where, where units are tested,
+// and how accurate the module's reference oscillator is said to be. Kept in
+// site.ini, section Site: the site-wide file in /etc/dulo517, which its
+// administrator keeps, and a bench's own file in ~/.config/dulo517, each of
+// whose keys takes the place of the site's. Only ever read.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A crystal oscillator's usual stated tolerance, taken when the site states
+// none: the reference's share of a frequency's uncertainty.
+constexpr double kDefaultReferenceAccuracyPpm = 50.0;
+
+struct SiteSettings {
+  // Empty when neither file gives one: a certificate says so in its place.
+  QString issuerName;
+  QString issuerAddress;
+  QString testLocation;
+  // The reference oscillator's stated accuracy, +/- parts per million.
+  double referenceAccuracyPpm = kDefaultReferenceAccuracyPpm;
+  // Whether referenceAccuracyPpm came from a file rather than the default.
+  bool referenceAccuracyStated = false;
+};
+
+struct SiteSettingsRead {
+  SiteSettings settings;
+  // One line each: a file that could not be read, a value that was refused
+  // (and so left at the other file's or the default).
+  QStringList problems;
+};
+
+// The site's file, then the bench's over it; a missing file is no problem.
+SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchFile);
+
+// The same from /etc/dulo517/site.ini and site.ini in ~/.config/dulo517
+// (after XDG_CONFIG_HOME).
+SiteSettingsRead readSiteSettings();
