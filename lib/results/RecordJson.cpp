@@ -212,7 +212,8 @@ std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error
             plan.value(QLatin1String("version")).toString(),
             json.value(QLatin1String("part_number")).toString(),
             plan.value(QLatin1String("sha256")).toString(),
-            plan.value(QLatin1String("approved")).toBool()};
+            plan.value(QLatin1String("approved")).toBool(),
+            plan.value(QLatin1String("decision_rule")).toString()};
   r.station = json.value(QLatin1String("station")).toString();
   r.operatorName = json.value(QLatin1String("operator")).toString();
   r.login = json.value(QLatin1String("login")).toString();
