@@ -25,7 +25,7 @@ int runPlanApprove(ResultsStore& store, const StoreRequest& request) {
                                       "approved, so that a mis-scanned serial runs nothing")
                            .arg(request.planPath));
   }
-  PlanIdentity plan{file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true};
+  PlanIdentity plan{file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true, {}};
   const QString what =
       QStringLiteral("plan '%1' version %2 (SHA-256 %3)").arg(plan.name, plan.version, plan.sha256);
   if (const auto approval = store.approvalOf(plan)) {

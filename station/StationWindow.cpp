@@ -516,8 +516,12 @@ void StationWindow::readTally() {
   const DatabaseAddress database = *m_database;
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   const std::optional<PlanIdentity> plan =
-      m_plan ? std::optional<PlanIdentity>({m_plan->plan.name, m_plan->plan.version,
-                                            m_plan->plan.partNumber, m_plan->sha256, false})
+      m_plan ? std::optional<PlanIdentity>({m_plan->plan.name,
+                                            m_plan->plan.version,
+                                            m_plan->plan.partNumber,
+                                            m_plan->sha256,
+                                            false,
+                                            {}})
              : std::nullopt;
   m_storeThread->post([this, database, station, plan] {
     const SyncResult sync = syncSpool(spoolFolder(), database, &m_closing);

@@ -20,7 +20,7 @@ TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunB
   TestRecord record;
   record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
   record.serial = serial;
-  record.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, false};
+  record.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, false, {}};
   record.planText = file.text;
   record.login = loginName();
   record.operatorName = bench.operatorName.isEmpty() ? record.login : bench.operatorName;

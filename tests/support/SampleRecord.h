@@ -20,9 +20,12 @@ inline const QString kPlanText =
     QStringLiteral("name = \"DULO-517 final test\"\nversion = \"1\"\npart_number = \"DULO-517\"\n");
 
 inline PlanIdentity plan() {
-  return {QStringLiteral("DULO-517 final test"), QStringLiteral("1"), QStringLiteral("DULO-517"),
+  return {QStringLiteral("DULO-517 final test"),
+          QStringLiteral("1"),
+          QStringLiteral("DULO-517"),
           QStringLiteral("5e2b8d7e0f3c4a1b9d6e2f7a8c0b1d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c"),
-          false};
+          false,
+          QStringLiteral("simple")};
 }
 
 inline QString newRunId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
