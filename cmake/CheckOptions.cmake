@@ -1,5 +1,5 @@
 # Builds that measure and harden the tester, each off by default and turned on
-# by the script that needs it (scripts/test-sanitized, scripts/fuzz,
+# by the script that needs it (scripts/test, scripts/fuzz,
 # scripts/bench), each in a build folder of its own.
 
 # AddressSanitizer and UndefinedBehaviorSanitizer on everything built here.
