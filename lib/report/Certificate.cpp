@@ -301,11 +301,12 @@ QString sweepPointsTable(const SweepRecord& sweep) {
   return html + QStringLiteral("</table>");
 }
 
+// The chart names its sweep itself, so that no heading is left at the foot
+// of a page the chart does not fit on; a sweep without one gets a heading.
 QString sweepSections(const TestRecord& r, QTextDocument& document, double width) {
   QString html;
   for (size_t index = 0; index < r.sweeps.size(); ++index) {
     const SweepRecord& sweep = r.sweeps[index];
-    html += QStringLiteral("<h3>Sweep %1</h3>").arg(htmlText(sweep.name));
     const bool measured = std::any_of(sweep.points.begin(), sweep.points.end(),
                                       [](const SweepPoint& point) { return point.hertz; });
     if (measured) {
@@ -314,7 +315,10 @@ QString sweepSections(const TestRecord& r, QTextDocument& document, double width
                       document, QStringLiteral("sweep%1.png").arg(index),
                       drawSweepChart(sweep, maxResidualLimit(r, sweep), QSize(2000, 1400)), width));
     } else {
-      html += QStringLiteral("<p><b>No chart: no point of this sweep gave a frequency.</b></p>");
+      html += QStringLiteral(
+                  "<h3>Sweep %1</h3><p><b>No chart: no point of this sweep gave a "
+                  "frequency.</b></p>")
+                  .arg(htmlText(sweep.name));
     }
     html += sweep.points.empty() ? QStringLiteral("<p>The sweep has no points.</p>")
                                  : sweepPointsTable(sweep);

@@ -275,6 +275,10 @@ TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
   EXPECT_EQ(ctl({"report", m_runIds[0], "--until", day(1), "--output", m_folder.filePath("y.pdf")})
                 .status,
             2);
+  EXPECT_EQ(ctl({"report", "--since", day(0), "--by", "Q. Engineer", "--output",
+                 m_folder.filePath("z.pdf")})
+                .status,
+            2);
 }
 
 // An auditor's or an archive's copy: the store alone, which the user may
