@@ -1,6 +1,7 @@
-// `report RUN --output FILE.pdf`, a run's certificate, and `report --since
-// DATE ... --output FILE.pdf`, a lot's report. Each PDF is written whole or
-// not at all, never over a file already there (NewPdfFile.h).
+// `report RUN --output FILE.pdf`, a run's certificate, its issue recorded in
+// the store, and `report --since DATE ... --output FILE.pdf`, a lot's
+// report. Each PDF is written whole or not at all, never over a file
+// already there (NewPdfFile.h).
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include "LotSummaryOutput.h"
 #include "NewPdfFile.h"
 #include "RecordTime.h"
+#include "RunStart.h"
+#include "SiteSettings.h"
 #include "StoreCommands.h"
 
 namespace {
@@ -47,16 +50,22 @@ int runReport(ResultsStore& store, const StoreRequest& request) {
   if (!record) {
     return reportError(store.lastError());
   }
-  const CertificateInput input{*record, earlierRuns(store, *record),
-                               QDateTime::currentMSecsSinceEpoch()};
+  const SiteSettingsRead site = readSiteSettings();
+  for (const QString& problem : site.problems) {
+    reportError(QStringLiteral("warning: ") + problem);
+  }
   QString error;
-  if (!writeCertificateFile(input, request.outputPath, &error)) {
-    return reportError(error + QStringLiteral("; give another --output"));
+  const auto issue = issueCertificateFile(
+      store, *record, {request.issuedBy, loginName(), site.settings}, request.outputPath, &error);
+  if (!issue) {
+    return reportError(error);
   }
   printText(
       stdout,
-      QStringLiteral("%1: certificate %2 of run %3, serial %4, %5\n")
-          .arg(request.outputPath, reportNumber(record->runId), record->runId, record->serial,
+      QStringLiteral("%1: %2 %3 issue %4 of run %5, serial %6, %7\n")
+          .arg(request.outputPath,
+               hasVerdict(*record) ? QStringLiteral("certificate") : QStringLiteral("test record"),
+               reportNumber(record->runId), QString::number(*issue), record->runId, record->serial,
                record->outcome ? outcomeName(*record->outcome) : QStringLiteral("INCOMPLETE")));
   return 0;
 }

@@ -30,10 +30,11 @@ StoreAccess accessOf(StoreCommand command) {
     case StoreCommand::Show:
     case StoreCommand::Export:
     case StoreCommand::Summary:
-    case StoreCommand::Report:
     case StoreCommand::LotReport:
     case StoreCommand::Approvals:
       return StoreAccess::ReadOnly;
+    // A certificate's issue is recorded.
+    case StoreCommand::Report:
     case StoreCommand::Init:
     case StoreCommand::Sync:
     case StoreCommand::Approve:

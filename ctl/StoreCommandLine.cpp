@@ -55,9 +55,12 @@ const std::array<StoreCommandInfo, 10> kStoreCommands{{
      "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
      "runs' measurements as CSV; 'results summary' a lot's yields."},
     {"report", StoreCommand::Report, "RUN",
-     "Writes the run's certificate as a PDF: the plan and whether it was approved, the unit, the "
-     "bench, the verdict, each measurement with its limits, a sweep's curve, earlier runs of the "
-     "serial, and a block to sign. With --since instead of RUN, a lot's report: units tested "
+     "Issues the run's certificate as a PDF, its issue numbered and recorded in the results "
+     "store: the issuer and test location (site.ini), the plan and who approved it, the unit, "
+     "the bench, the verdict and its decision rule, each measurement with its uncertainty and "
+     "limits, a sweep's curve and points, earlier runs of the serial, and a block to sign; a "
+     "run without a verdict gets a test record instead. With --since instead of RUN, a lot's "
+     "report: units tested "
      "(a unit belongs to the span of its first run), first-pass and final yields, units "
      "without a verdict and retests apart, a Pareto of first failing measurements, and each "
      "measurement's spread and Cpk with its n over each unit's first PASS or FAIL run."},
@@ -227,6 +230,16 @@ class StoreParse {
     }
   }
 
+  // Optional: the login is recorded whatever is given.
+  void readIssuer() {
+    m_request.issuedBy = value(QStringLiteral("by")).trimmed();
+    if (const QString problem =
+            nameProblem(QStringLiteral("--by"), m_request.issuedBy, kLongestName);
+        m_parser.isSet(QStringLiteral("by")) && !problem.isEmpty()) {
+      fail(problem);
+    }
+  }
+
   void readReportOutput() {
     m_request.outputPath = value(QStringLiteral("output"));
     if (m_request.outputPath.isEmpty()) {
@@ -316,6 +329,11 @@ void addOptionsOf(StoreCommand command, QCommandLineParser& parser) {
       parser.addOption({QStringLiteral("output"),
                         QStringLiteral("The PDF to write; it must not exist yet."),
                         QStringLiteral("FILE.pdf")});
+      parser.addOption({QStringLiteral("by"),
+                        QStringLiteral("A run's certificate only: who issues it, as the store "
+                                       "records it beside the login: printable text up to 64 "
+                                       "characters."),
+                        QStringLiteral("NAME")});
       addSpanOptions(parser);
       addInclusionOption(parser, "A lot's report only: counts");
       break;
@@ -435,12 +453,18 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       break;
     case StoreCommand::Report:
       read.readReportOutput();
+      read.readIssuer();
       if (parser.isSet(QStringLiteral("until")) || parser.isSet(QStringLiteral("plan")) ||
           parser.isSet(QStringLiteral("station")) || parser.isSet(QStringLiteral("include"))) {
         read.fail(QStringLiteral("a lot's report needs --since DATE; a run's takes no filter"));
       }
       break;
     case StoreCommand::LotReport:
+      if (parser.isSet(QStringLiteral("by"))) {
+        read.fail(
+            QStringLiteral("--by names who issues a run's certificate; a lot's report "
+                           "is issued by no one"));
+      }
       read.readReportOutput();
       read.readSpan();
       read.readInclusions();

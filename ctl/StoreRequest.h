@@ -42,6 +42,8 @@ struct StoreRequest {
   QString planPath;
   // Approve and Revoke: who, as typed.
   QString approvedBy;
+  // Report: who issues the certificate, as typed; empty: nobody named.
+  QString issuedBy;
   // Revoke: the plan's name and version, and why.
   QString planName;
   QString planVersion;

@@ -614,22 +614,29 @@ void StationWindow::saveCertificate() {
   }
   const DatabaseAddress database = *m_database;
   const QString runId = m_lastRunId;
+  // Read at each save, so that a change the administrator made since the
+  // start is on the next certificate.
+  const SiteSettingsRead site = readSiteSettings();
+  const QString warnings = site.problems.isEmpty()
+                               ? QString()
+                               : tr(" (warning: %1)").arg(site.problems.join(QStringLiteral("; ")));
+  const CertificateIssuer issuer{
+      m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName, loginName(),
+      site.settings};
   showStatus(tr("Writing the certificate to %1...").arg(path));
-  m_storeThread->post([this, database, runId, path] {
+  m_storeThread->post([this, database, runId, path, issuer, warnings] {
     QString error;
     if (const auto store =
-            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
+            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadWrite, &m_closing})) {
       if (const auto record = store->loadRun(runId)) {
-        const CertificateInput input{*record, earlierRuns(*store, *record),
-                                     QDateTime::currentMSecsSinceEpoch()};
-        writeCertificateFile(input, path, &error);
+        issueCertificateFile(*store, *record, issuer, path, &error);
       } else {
         error = store->lastError();
       }
     }
     const QString text = error.isEmpty() ? tr("Certificate saved: %1").arg(path)
                                          : tr("Certificate not saved: %1").arg(error);
-    postTo(this, [this, text] { showStatus(text); });
+    postTo(this, [this, text, warnings] { showStatus(text + warnings); });
   });
 }
 

@@ -1,5 +1,7 @@
 #include "CertificateFile.h"
 
+#include <QDateTime>
+
 #include "NewPdfFile.h"
 
 std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& record) {
@@ -15,8 +17,57 @@ std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& recor
   return earlier;
 }
 
-bool writeCertificateFile(const CertificateInput& input, const QString& path, QString* error) {
-  return writeNewPdf(
-      path, [&](QIODevice& output, QString* why) { return writeCertificate(input, output, why); },
-      error);
+// No file may claim an issue the store does not hold, so the order is: the
+// PDF made and written whole beside its place (where a full disk or a
+// folder that takes no files shows), then the issue recorded, then the file
+// put under its name. Every failure before the record leaves neither; only
+// a name taken in that last moment, or the power cut in it, can leave an
+// issue recorded without its file, which the error then says. The number is
+// the store's key: an issue of the same run at once by another program
+// takes it first, and this one records nothing and removes its file.
+std::optional<int> issueCertificateFile(ResultsStore& store, const TestRecord& record,
+                                        const CertificateIssuer& issuer, const QString& path,
+                                        QString* error) {
+  if (const QString lacking = store.lackingRight(StoreRight::IssueCertificates);
+      !lacking.isEmpty()) {
+    *error = lacking;
+    return std::nullopt;
+  }
+  const std::optional<PlanApproval> approval = store.approvalOf(record.plan);
+  if (!store.lastError().isEmpty()) {
+    *error = store.lastError();
+    return std::nullopt;
+  }
+  const std::optional<int> number = store.nextIssueNumber(record.runId);
+  if (!number) {
+    *error = store.lastError();
+    return std::nullopt;
+  }
+  const CertificateInput input{record,
+                               earlierRuns(store, record),
+                               QDateTime::currentMSecsSinceEpoch(),
+                               *number,
+                               issuer.by,
+                               issuer.login,
+                               issuer.site,
+                               approval};
+  PendingPdf pdf;
+  if (!pdf.write(
+          path,
+          [&](QIODevice& output, QString* why) { return writeCertificate(input, output, why); },
+          error)) {
+    return std::nullopt;
+  }
+  const CertificateIssue issue{record.runId,   *number,   reportNumber(record.runId),
+                               input.issuedMs, issuer.by, issuer.login};
+  if (!store.recordIssue(issue)) {
+    *error = store.lastError();
+    return std::nullopt;
+  }
+  if (!pdf.place(error)) {
+    *error += QStringLiteral("; issue %1 of %2 is recorded without its file")
+                  .arg(QString::number(*number), issue.reportNumber);
+    return std::nullopt;
+  }
+  return number;
 }

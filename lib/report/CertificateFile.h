@@ -1,8 +1,10 @@
-// A stored run's certificate as a file: the run with the serial's earlier
-// runs, written as a new PDF (NewPdfFile.h), never over a file.
+// A stored run's certificate issued as a file: the run with the serial's
+// earlier runs and its plan's approval, the issue recorded in the store,
+// and the PDF written as a new file (NewPdfFile.h), never over one.
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "Certificate.h"
@@ -11,5 +13,19 @@
 // The serial's runs that started before this one, newest first.
 std::vector<EarlierRun> earlierRuns(ResultsStore& store, const TestRecord& record);
 
-// False with *error, one line naming the file, when it is not written.
-bool writeCertificateFile(const CertificateInput& input, const QString& path, QString* error);
+// Who issues a certificate, and on what the site says of itself.
+struct CertificateIssuer {
+  // As typed; empty when nobody was named.
+  QString by;
+  QString login;
+  SiteSettings site;
+};
+
+// Issues the run's next certificate to `path`: its issue number, one more
+// than the run's last, recorded in the store with who and when, and the
+// PDF that states it. The number, or none with *error, one line, when no
+// certificate was written: the store cannot be read or written (a role
+// without the right, a store that may only be read), or the file cannot.
+std::optional<int> issueCertificateFile(ResultsStore& store, const TestRecord& record,
+                                        const CertificateIssuer& issuer, const QString& path,
+                                        QString* error);

@@ -60,6 +60,12 @@ const Grant kRevokePlans[] = {
     {"INSERT", "revocations", nullptr},
 };
 
+// A certificate's issue is a row of its own, never changed.
+const Grant kIssueCertificates[] = {
+    {"SELECT", "certificate_issues", nullptr},
+    {"INSERT", "certificate_issues", nullptr},
+};
+
 std::span<const Grant> grantsFor(StoreRight right) {
   switch (right) {
     case StoreRight::RecordRuns:
@@ -68,6 +74,8 @@ std::span<const Grant> grantsFor(StoreRight right) {
       return kApprovePlans;
     case StoreRight::RevokePlans:
       return kRevokePlans;
+    case StoreRight::IssueCertificates:
+      return kIssueCertificates;
   }
   return kRecordRuns;
 }
@@ -80,6 +88,8 @@ QString rightText(StoreRight right) {
       return QStringLiteral("approve plans");
     case StoreRight::RevokePlans:
       return QStringLiteral("revoke plans' approvals");
+    case StoreRight::IssueCertificates:
+      return QStringLiteral("issue certificates");
   }
   return QStringLiteral("record test runs");
 }
@@ -485,5 +495,31 @@ bool ResultsStore::revoke(const QString& name, const QString& version, const QSt
               .arg(what, escapedForMessage(revoked.by), localTimeReadable(revoked.revokedMs));
     }
     return any;
+  });
+}
+
+// The number is the key: of two programs issuing the run's certificate at
+// once, the second finds its number taken and records nothing.
+bool ResultsStore::recordIssue(const CertificateIssue& issue) {
+  return write([&] {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!exec(query,
+              QStringLiteral("INSERT INTO certificate_issues (run_id, issue_number, "
+                             "report_number, issued_ms, issued_by, login) VALUES (?, ?, ?, ?, ?, "
+                             "?) ON CONFLICT (run_id, issue_number) DO NOTHING"),
+              {issue.runId, issue.number, issue.reportNumber,
+               static_cast<qlonglong>(issue.issuedMs), issue.by, issue.login})) {
+      return fail(QStringLiteral("cannot record issue %1 of the certificate of run %2")
+                      .arg(QString::number(issue.number), issue.runId),
+                  query.lastError().text());
+    }
+    if (query.numRowsAffected() != 1) {
+      m_lastError = QStringLiteral(
+                        "%1: issue %2 of the certificate of run %3 was recorded meanwhile by "
+                        "another program: issue it again")
+                        .arg(m_address.display(), QString::number(issue.number), issue.runId);
+      return false;
+    }
+    return true;
   });
 }

@@ -48,6 +48,19 @@ struct ApprovedPlan {
   PlanApproval approval;
 };
 
+// One issue of a run's certificate, as the store keeps it.
+struct CertificateIssue {
+  QString runId;
+  // From 1, for each run.
+  int number = 0;
+  QString reportNumber;
+  int64_t issuedMs = 0;
+  // As typed (empty when nobody was named), and the account that ran the
+  // program.
+  QString by;
+  QString login;
+};
+
 // How a store is opened.
 struct StoreOpening {
   StoreAccess access = StoreAccess::ReadWrite;
@@ -59,15 +72,16 @@ struct StoreOpening {
 
 // What a PostgreSQL role may be refused; lackingRight() checks it before a
 // command begins, rather than leave a run half stored.
-enum class StoreRight { RecordRuns, ApprovePlans, RevokePlans };
+enum class StoreRight { RecordRuns, ApprovePlans, RevokePlans, IssueCertificates };
 
 class ResultsStore {
  public:
   // The schema's version that this program writes. A store of a newer
   // version is refused; an older one is brought up to this (version 2 keeps
   // each measurement's gate and reason, version 3 keeps a finished run from
-  // being changed, version 4 keeps revocations of approvals).
-  static constexpr int kSchemaVersion = 4;
+  // being changed, version 4 keeps revocations of approvals, version 5 the
+  // issues of certificates).
+  static constexpr int kSchemaVersion = 5;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -123,6 +137,13 @@ class ResultsStore {
   // Every approval, by plan name and version; none when the store cannot be
   // read.
   std::optional<std::vector<ApprovedPlan>> listApprovals();
+
+  // The number the run's next certificate takes: one more than its last
+  // issue's, 1 for its first. None when the store cannot be read.
+  std::optional<int> nextIssueNumber(const QString& runId);
+  // Records the issue. False when it cannot, or when another program
+  // recorded that number for the run meanwhile (lastError() says).
+  bool recordIssue(const CertificateIssue& issue);
 
   // The run with that id, or with the one id that starts so (at least 4
   // characters). None when there is none, or several: lastError() says.

@@ -153,6 +153,21 @@ int ResultsStore::runCount(const QString& serial) {
   return query.value(0).toInt();
 }
 
+std::optional<int> ResultsStore::nextIssueNumber(const QString& runId) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query,
+            QStringLiteral("SELECT COALESCE(MAX(issue_number), 0) + 1 FROM certificate_issues "
+                           "WHERE run_id = ?"),
+            {runId}) ||
+      !query.next()) {
+    fail(QStringLiteral("cannot read the certificates of run %1").arg(runId),
+         query.lastError().text());
+    return std::nullopt;
+  }
+  return query.value(0).toInt();
+}
+
 std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   m_lastError.clear();

@@ -174,8 +174,31 @@ const Statement kRevocations[] = {
      " reason TEXT NOT NULL)"},
 };
 
+// What version 5 adds: each certificate issued for a run, numbered from 1,
+// with its report number, when, and who (as typed, and the login). A row is
+// only ever added, so that a bench's role needs no more than to insert.
+const Statement kCertificateIssues[] = {
+    {"CREATE TABLE certificate_issues ("
+     " run_id TEXT NOT NULL REFERENCES runs (id),"
+     " issue_number INTEGER NOT NULL CHECK (issue_number >= 1),"
+     " report_number TEXT NOT NULL,"
+     " issued_ms BIGINT NOT NULL,"
+     " issued_by TEXT NOT NULL,"
+     " login TEXT NOT NULL,"
+     " PRIMARY KEY (run_id, issue_number))",
+     "CREATE TABLE certificate_issues ("
+     " run_id TEXT NOT NULL REFERENCES runs (id),"
+     " issue_number INTEGER NOT NULL CHECK (issue_number >= 1),"
+     " report_number TEXT NOT NULL,"
+     " issued_ms BIGINT NOT NULL,"
+     " issued_by TEXT NOT NULL,"
+     " login TEXT NOT NULL,"
+     " PRIMARY KEY (run_id, issue_number))"},
+};
+
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
-const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns, kRevocations};
+const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns, kRevocations,
+                                                kCertificateIssues};
 static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
               "each version after the first says what it adds");
 

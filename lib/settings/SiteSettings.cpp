@@ -9,24 +9,31 @@
 namespace {
 
 const QString kSection = QStringLiteral("Site");
-const QString kFileName = QStringLiteral("site.ini");
 // Longer than any address a certificate's header has room for.
 constexpr qsizetype kLongestText = 300;
 // Beyond this an oscillator is no reference.
 constexpr double kMostReferencePpm = 10000.0;
 
+// Character by character, not by UTF-16 unit: half of a character beyond
+// the first plane is no printable character.
 bool isPlainText(const QString& text) {
-  for (const QChar c : text) {
-    if (!c.isPrint()) {
+  const QList<uint> characters = text.toUcs4();
+  for (const uint c : characters) {
+    if (!QChar::isPrint(c)) {
       return false;
     }
   }
-  return text.size() <= kLongestText;
+  return characters.size() <= kLongestText;
 }
 
+// An empty value states nothing, as an empty accuracy does: a bench's file
+// with the key left blank keeps the site's.
 void readText(const QByteArray& bytes, const QString& path, const QString& key, QString& value,
               QStringList& problems) {
-  const QString text = IniFile::valueIn(bytes, kSection, key, value);
+  const QString text = IniFile::valueIn(bytes, kSection, key, QString());
+  if (text.isEmpty()) {
+    return;
+  }
   if (isPlainText(text)) {
     value = text;
   } else {
@@ -58,6 +65,9 @@ void readAccuracy(const QByteArray& bytes, const QString& path, SiteSettings& se
 }
 
 void readFile(const QString& path, SiteSettings& settings, QStringList& problems) {
+  if (path.isEmpty()) {
+    return;
+  }
   const FileRead file = IniFile(path).readAsIs();
   if (file.state == FileRead::State::Missing) {
     return;
@@ -84,6 +94,9 @@ SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchF
 SiteSettingsRead readSiteSettings() {
   const QString configHome =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return readSiteSettings(QDir(QStringLiteral("/etc/dulo517")).filePath(kFileName),
-                          QDir(configHome).filePath(QStringLiteral("dulo517/") + kFileName));
+  // Without a home there is no bench's file: not one in the current folder.
+  return readSiteSettings(kSiteSettingsFile,
+                          configHome.isEmpty()
+                              ? QString()
+                              : QDir(configHome).filePath(QStringLiteral("dulo517/site.ini")));
 }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+// The site-wide file, which a certificate names where it lacks a setting.
+inline const QString kSiteSettingsFile = QStringLiteral("/etc/dulo517/site.ini");
+
 // A crystal oscillator's usual stated tolerance, taken when the site states
 // none: the reference's share of a frequency's uncertainty.
 constexpr double kDefaultReferenceAccuracyPpm = 50.0;
@@ -31,7 +34,8 @@ struct SiteSettingsRead {
   QStringList problems;
 };
 
-// The site's file, then the bench's over it; a missing file is no problem.
+// The site's file, then the bench's over it; a missing file (or an empty
+// path) is no problem.
 SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchFile);
 
 // The same from /etc/dulo517/site.ini and site.ini in ~/.config/dulo517

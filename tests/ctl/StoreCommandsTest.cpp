@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,6 +222,8 @@ TEST_F(StoreCommandsTest, ACertificateIsWrittenOnceAndNeverOverAFile) {
   const QString pdf = m_folder.filePath(QStringLiteral("unit.pdf"));
   const ProcessRun run = ctl({"report", m_runIds[0], "--output", pdf});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains(QStringLiteral(" issue 1 of run ") + m_runIds[0]))
+      << run.out.toStdString();
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray written = file.readAll();
@@ -230,10 +233,20 @@ TEST_F(StoreCommandsTest, ACertificateIsWrittenOnceAndNeverOverAFile) {
   const ProcessRun again = ctl({"report", m_runIds[1], "--output", pdf});
   EXPECT_EQ(again.status, 2);
   EXPECT_TRUE(again.err.contains(QStringLiteral("exists already")));
+  // The next issue of the first run, by a name given.
+  const ProcessRun second = ctl({"report", m_runIds[0], "--by", "Q. Engineer", "--output",
+                                 m_folder.filePath(QStringLiteral("unit-2.pdf"))});
+  EXPECT_EQ(second.status, 0) << second.err.toStdString();
+  EXPECT_TRUE(second.out.contains(QStringLiteral(" issue 2 of run ") + m_runIds[0]))
+      << second.out.toStdString();
+  EXPECT_EQ(ctl({"report", m_runIds[0], "--by", "", "--output",
+                 m_folder.filePath(QStringLiteral("unit-3.pdf"))})
+                .status,
+            2);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), written);
-  // Nothing is left beside it.
-  EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".pdf").size(), 1);
+  // Nothing is left beside them.
+  EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(".pdf").size(), 2);
 
   EXPECT_EQ(ctl({"report", m_runIds[0], "--output", "unit.txt"}).status, 2);
   EXPECT_EQ(ctl({"report", m_runIds[0]}).status, 2);
@@ -260,6 +273,10 @@ TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
                 .status,
             2);
   EXPECT_EQ(ctl({"report", m_runIds[0], "--until", day(1), "--output", m_folder.filePath("y.pdf")})
+                .status,
+            2);
+  EXPECT_EQ(ctl({"report", "--since", day(0), "--by", "Q. Engineer", "--output",
+                 m_folder.filePath("z.pdf")})
                 .status,
             2);
 }
@@ -347,25 +364,34 @@ TEST_F(StoreCommandsTest, EveryCommandThatOnlyReadsServesACopyTheUserMayOnlyRead
   QProcessEnvironment environment = withoutDisplay();
   environment.insert(QStringLiteral("DULO517_DATABASE"), QStringLiteral("sqlite:") + copy);
   environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  const auto run = [&](const QStringList& command) {
+    const QStringList asNobody = {QStringLiteral("-u"), QStringLiteral("nobody"),
+                                  QStringLiteral("--"), QStringLiteral(DULO517CTL_SIM_EXECUTABLE)};
+    return ::geteuid() == 0
+               ? runProcess(QStringLiteral("runuser"), asNobody + command, environment)
+               : runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), command, environment);
+  };
   const QList<QStringList> commands = {
       {"results"},
       {"results", "show", m_runIds[0]},
       {"results", "export"},
       {"plan", "approvals"},
-      {"report", m_runIds[0], "--output", output.filePath(QStringLiteral("unit.pdf"))},
       {"report", "--since", day(0), "--output", output.filePath(QStringLiteral("lot.pdf"))},
   };
   for (const QStringList& command : commands) {
     SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
-    const QStringList asNobody = {QStringLiteral("-u"), QStringLiteral("nobody"),
-                                  QStringLiteral("--"), QStringLiteral(DULO517CTL_SIM_EXECUTABLE)};
-    const ProcessRun run =
-        ::geteuid() == 0
-            ? runProcess(QStringLiteral("runuser"), asNobody + command, environment)
-            : runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), command, environment);
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_FALSE(run.out.isEmpty());
+    const ProcessRun done = run(command);
+    EXPECT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_FALSE(done.out.isEmpty());
   }
+  // A certificate's issue is recorded: without the record, no certificate.
+  const QString unit = output.filePath(QStringLiteral("unit.pdf"));
+  const ProcessRun certificate = run({"report", m_runIds[0], "--output", unit});
+  EXPECT_EQ(certificate.status, 2);
+  EXPECT_EQ(lines(certificate.err).size(), 1);
+  EXPECT_TRUE(certificate.err.contains(QStringLiteral("attempt to write a readonly database")))
+      << certificate.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(unit));
 }
 
 TEST_F(StoreCommandsTest, APlanIsApprovedOnceByName) {

@@ -34,8 +34,15 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 4, before the certificates' issues.
+  void dropCertificateIssues() {
+    ASSERT_TRUE(m_database.exec(QStringLiteral("DROP TABLE certificate_issues")));
+    ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 4")));
+  }
+
   // Takes the store back to version 3, before the revocations.
   void dropRevocations() {
+    dropCertificateIssues();
     ASSERT_TRUE(m_database.exec(QStringLiteral("DROP TABLE revocations")));
     ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 3")));
   }
@@ -293,6 +300,40 @@ TEST_F(ResultsStoreTest, AnOlderStoreKeepsItsApprovalsAndTakesRevocations) {
   ASSERT_TRUE(listed && listed->size() == 1);
   EXPECT_EQ(listed->front().sha256, plan.sha256);
   EXPECT_TRUE(listed->front().approval.revoked);
+}
+
+// Each run's certificates are numbered from 1; a number is recorded once,
+// so that of two programs issuing at once only one claims it. A store of
+// version 4 takes the table, its runs' numbering starting at 1.
+TEST_F(ResultsStoreTest, CertificateIssuesAreNumberedPerRun) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const TestRecord first =
+      sample::record(QStringLiteral("D517-000020"), sample::newRunId(), kStart);
+  const TestRecord second =
+      sample::record(QStringLiteral("D517-000021"), sample::newRunId(), kStart + kDay);
+  ASSERT_TRUE(store->saveRun(first) && store->saveRun(second));
+  const auto issue = [&](const TestRecord& record, int number) {
+    return store->recordIssue({record.runId, number, QStringLiteral("DULO517-X"), kStart + kDay,
+                               QStringLiteral("Q. Engineer"), QStringLiteral("qe")});
+  };
+  EXPECT_EQ(store->nextIssueNumber(first.runId), 1);
+  ASSERT_TRUE(issue(first, 1)) << store->lastError().toStdString();
+  EXPECT_EQ(store->nextIssueNumber(first.runId), 2);
+  EXPECT_EQ(store->nextIssueNumber(second.runId), 1);
+  ASSERT_TRUE(issue(first, 2)) << store->lastError().toStdString();
+  EXPECT_FALSE(issue(first, 2));
+  EXPECT_TRUE(store->lastError().contains(QStringLiteral("recorded meanwhile by another program")))
+      << store->lastError().toStdString();
+  EXPECT_EQ(store->nextIssueNumber(first.runId), 3);
+  ASSERT_TRUE(issue(second, 1)) << store->lastError().toStdString();
+  EXPECT_EQ(store->nextIssueNumber(second.runId), 2);
+
+  store.reset();
+  dropCertificateIssues();
+  store = openStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->nextIssueNumber(first.runId), 1);
 }
 
 TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The roles of a line's shared PostgreSQL database, as README grants them,
-# run by with-postgresql.sh: the benches' role tests units and finishes
-# their runs but may not approve a plan, revoke an approval nor change a
-# finished run; the approvers' role approves and revokes. A role that may only insert and select is
+# run by with-postgresql.sh: the benches' role tests units, finishes their
+# runs and issues their certificates but may not approve a plan, revoke an
+# approval nor change a finished run; the approvers' role approves and
+# revokes, and issues no certificate. A role that may only insert and select is
 # refused before a unit is tested, with the GRANT it lacks, and nothing is
 # stored or spooled.
 # Usage: with-postgresql.sh SharedDatabaseRolesTest.sh DULO517CTL_SIM PLAN
@@ -42,7 +43,8 @@ sql dulo517 postgres "CREATE DATABASE line OWNER dulo517_owner" > /dev/null
 "$ctl" results init --database "$(at dulo517_owner)" > /dev/null
 expect "grants" "" "$(sql dulo517_owner line "
   GRANT SELECT ON ALL TABLES IN SCHEMA public TO bench;
-  GRANT INSERT ON plans, runs, steps, measurements, sweeps, sweep_points TO bench;
+  GRANT INSERT ON plans, runs, steps, measurements, sweeps, sweep_points, certificate_issues
+    TO bench;
   GRANT UPDATE (outcome, reason, ended_ms) ON runs TO bench;
   GRANT SELECT ON ALL TABLES IN SCHEMA public TO approver;
   GRANT INSERT ON plans, approvals, revocations TO approver;
@@ -68,6 +70,16 @@ as approver R2 plan revoke "$name" "$version" --by QE --reason "limits too loose
 expect "approver revoking" 0 $?
 as bench U4 test "$plan" --serial U4; expect "U4 tested by bench" 0 $?
 expect "U4 finished, an engineering run" "PASS,yes" "$(outcome_of U4)"
+
+u4=$("$ctl" results --serial U4 --format csv --database "$(at bench)" | tail -n 1 | cut -d, -f1)
+as bench C1 report "$u4" --output "$XDG_STATE_HOME/C1.pdf"; expect "bench issuing" 0 $?
+grep -q "issue 1 of run $u4" "$XDG_STATE_HOME/C1.out"; expect "C1 issue" 0 $?
+as approver C2 report "$u4" --output "$XDG_STATE_HOME/C2.pdf"; expect "approver issuing" 2 $?
+grep -q "role approver lacks the right to issue certificates (GRANT INSERT ON certificate_issues TO approver" \
+  "$XDG_STATE_HOME/C2.out"; expect "why approver may not issue" 0 $?
+expect "C2 written" no "$([ -e "$XDG_STATE_HOME/C2.pdf" ] && echo yes || echo no)"
+as bench C3 report "$u4" --output "$XDG_STATE_HOME/C3.pdf"; expect "bench issuing again" 0 $?
+grep -q "issue 2 of run $u4" "$XDG_STATE_HOME/C3.out"; expect "C3 issue" 0 $?
 
 as inserter U3 test "$plan" --serial U3; expect "U3 tested by inserter" 2 $?
 grep -q "role inserter lacks the right to record test runs (GRANT UPDATE (outcome, reason, ended_ms) ON runs TO inserter" \
