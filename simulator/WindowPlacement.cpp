@@ -43,10 +43,10 @@ WindowPlacement toTheRight(const WindowSizes& sizes) {
                         std::min(sizes.simulator.height(), screen.height()));
   const int pairWidth = std::max(sizes.tester.width(), offset + simulator.width());
   const int x = within(sizes.tester.x(), screen.left(), screen.right() + 1 - pairWidth);
-  const int y = within(sizes.tester.y(), screen.top(), screen.bottom() + 1 - sizes.tester.height());
-  const int simulatorY = within(y, screen.top(), screen.bottom() + 1 - simulator.height());
-  return {QRect(QPoint(x, y), sizes.tester.size()),
-          QRect(QPoint(x + offset, simulatorY), simulator)};
+  // Tops in line where the screen is tall enough for the taller.
+  const int pairHeight = std::max(sizes.tester.height(), simulator.height());
+  const int y = within(sizes.tester.y(), screen.top(), screen.bottom() + 1 - pairHeight);
+  return {QRect(QPoint(x, y), sizes.tester.size()), QRect(QPoint(x + offset, y), simulator)};
 }
 
 bool smallestFits(const WindowPlacement& placement, const QSize& smallest) {
