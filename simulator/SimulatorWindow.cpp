@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "BenchOptions.h"
@@ -78,20 +80,36 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
       m_fixture(new QLabel(this)),
       m_devices(new QListWidget(this)),
       m_newDeviceAddress(byteBox(this, QStringLiteral("NewDeviceAddress"), 16)),
-      m_newDeviceAnswer(byteBox(this, QStringLiteral("NewDeviceAnswer"), 42)) {
+      m_newDeviceAnswer(byteBox(this, QStringLiteral("NewDeviceAnswer"), 42)),
+      m_scroll(new QScrollArea(this)) {
   setObjectName(QStringLiteral("SimulatorWindow"));
   setWindowTitle(QStringLiteral("Simulated DULO-517"));
   // A companion of the tester: closing the tester ends the program.
   setAttribute(Qt::WA_QuitOnClose, false);
 
-  auto* layout = new QVBoxLayout(this);
+  // On a small screen the window is made shorter than its contents: they scroll.
+  auto* contents = new QWidget;
+  auto* layout = new QVBoxLayout(contents);
   layout->addLayout(createModuleRows());
   layout->addWidget(createDeviceList());
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setWidget(contents);
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->addWidget(m_scroll);
 
   refresh();
   m_refreshTimer.setInterval(kRefreshMilliseconds);
   connect(&m_refreshTimer, &QTimer::timeout, this, &SimulatorWindow::refresh);
   m_refreshTimer.start();
+}
+
+// All of the contents, and room for the scroll bar they get when the window
+// is made shorter, so that they never scroll sideways.
+QSize SimulatorWindow::sizeHint() const {
+  return m_scroll->widget()->sizeHint() +
+         QSize(m_scroll->verticalScrollBar()->sizeHint().width(), 0);
 }
 
 QLayout* SimulatorWindow::createModuleRows() {

@@ -12,6 +12,7 @@
 #include <array>
 
 class QDoubleSpinBox;
+class QScrollArea;
 class SimulatedBench;
 
 class SimulatorWindow : public QWidget {
@@ -22,6 +23,8 @@ class SimulatorWindow : public QWidget {
 
   // Reads the module's state into the labels; runs on a timer of its own.
   void refresh();
+
+  QSize sizeHint() const override;
 
  private:
   QLayout* createModuleRows();
@@ -44,5 +47,6 @@ class SimulatorWindow : public QWidget {
   QListWidget* m_devices;
   QSpinBox* m_newDeviceAddress;
   QSpinBox* m_newDeviceAnswer;
+  QScrollArea* m_scroll;
   QTimer m_refreshTimer;
 };

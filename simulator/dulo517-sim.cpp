@@ -1,15 +1,14 @@
 // The tester on the simulated module, with a second window that shows what
 // the module holds. The command line sets the simulated bench up.
 #include <QApplication>
-#include <QScreen>
 
 #include "BenchOptions.h"
+#include "BesideTester.h"
 #include "CloseOnSignals.h"
 #include "CommandLine.h"
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
-#include "WindowPlacement.h"
 
 int main(int argc, char* argv[]) {
   CommandLine commandLine(argc, argv,
@@ -35,11 +34,6 @@ int main(int argc, char* argv[]) {
   Form1.show();
   // A child of the tester window, so it goes when the tester closes.
   SimulatorWindow simulator(simulatedBench(), &Form1);
-  // Its frame is not there until it is shown: the tester's tells how thick
-  // it will be.
-  const QSize frame = Form1.frameGeometry().size() - Form1.geometry().size();
-  simulator.move(besideOnScreen(Form1.frameGeometry(), simulator.sizeHint() + frame,
-                                Form1.screen()->availableGeometry()));
-  simulator.show();
+  showBesideTester(Form1, simulator);
   return application.exec();
 }

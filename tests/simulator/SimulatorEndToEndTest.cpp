@@ -1,5 +1,6 @@
 // The tester on the simulated driver library, end to end: what the window
 // does reaches the simulated module through the real port cycles.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -7,13 +8,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "BenchCycles.h"
+#include "BesideTester.h"
 #include "SimulatedBench.h"
 #include "SimulatorWindow.h"
 #include "Unit1.h"
@@ -159,6 +163,40 @@ class SimulatorEndToEndTest : public QObject {
     window.refresh();
     QVERIFY(bench.module().converterHertz() > 2400);
     QCOMPARE(converter->value(), std::round(bench.module().converterHertz() * 100) / 100);
+  }
+
+  // Qt's offscreen screen, 800 pixels wide, holds the two windows not side by
+  // side: the simulator's still hides none of the tester's labels, fields and
+  // buttons, its read-outs showing a measurement.
+  void simulatorWindowHidesNoneOfTheTestersFields() {
+    TForm1 form;
+    SimulatorWindow simulator(simulatedBench(), &form);
+    form.show();
+    check(form, "CheckBox5");
+    form.Timer1Timer();
+    showBesideTester(form, simulator);
+
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY(screen.contains(form.frameGeometry()));
+    QVERIFY(screen.contains(simulator.frameGeometry()));
+    const QList<QRect> rooms = fieldRects(form);
+    for (const QWidget* field : form.findChildren<QWidget*>()) {
+      if (field->window() != &form || !field->isVisible() ||
+          (qobject_cast<const QLabel*>(field) == nullptr &&
+           qobject_cast<const QLineEdit*>(field) == nullptr &&
+           qobject_cast<const QAbstractButton*>(field) == nullptr)) {
+        continue;
+      }
+      const QRect onScreen(field->mapToGlobal(QPoint()), field->size());
+      QVERIFY2(!simulator.frameGeometry().intersects(onScreen), qPrintable(field->objectName()));
+      QVERIFY2(
+          std::any_of(rooms.begin(), rooms.end(),
+                      [&](const QRect& room) {
+                        return room.translated(form.frameGeometry().topLeft()).contains(onScreen);
+                      }),
+          qPrintable(field->objectName()));
+    }
+    form.close();
   }
 };
 
