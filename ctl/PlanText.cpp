@@ -97,6 +97,30 @@ QString timeText(const TestPlan& plan) {
       .arg(kCloseBoundMilliseconds);
 }
 
+// ", marginal outside 1960 to 2040", ", marginal below 1960"; empty
+// without marginal bounds.
+QString marginalBoundsText(const Bounds& marginal) {
+  if (marginal.low && marginal.high) {
+    return QStringLiteral(", marginal outside %1 to %2")
+        .arg(limitText(*marginal.low), limitText(*marginal.high));
+  }
+  if (marginal.low) {
+    return QStringLiteral(", marginal below ") + limitText(*marginal.low);
+  }
+  if (marginal.high) {
+    return QStringLiteral(", marginal above ") + limitText(*marginal.high);
+  }
+  return {};
+}
+
+QString judgedText(const PlanMeasurement& measurement) {
+  if (measurement.recordOnly) {
+    return QStringLiteral("recorded only, not judged");
+  }
+  return limitsText(measurement.limits.low, measurement.limits.high, measurement.expected) +
+         marginalBoundsText(measurement.marginal);
+}
+
 }  // namespace
 
 QString limitsText(const Bounds& limits, const std::vector<int>& expected) {
@@ -111,6 +135,8 @@ QString resolvedPlanText(const PlanFile& file) {
   text += QStringLiteral("serial pattern: %1\n")
               .arg(plan.serialPattern.isEmpty() ? QStringLiteral("(any)") : plan.serialPattern);
   text += QStringLiteral("stop: %1\n").arg(stopText(plan.stop));
+  text += QStringLiteral("decision rule: %1\n")
+              .arg(decisionRuleText(decisionRuleName(plan.decisionRule)));
   text += timeText(plan);
   text += QStringLiteral("steps:\n");
   for (size_t index = 0; index < plan.steps.size(); ++index) {
@@ -125,9 +151,7 @@ QString resolvedPlanText(const PlanFile& file) {
     text += QStringLiteral("  %1 step %2  %3 %4\n")
                 .arg(measurement.name.leftJustified(kNameColumn),
                      QString::number(measurement.stepIndex + 1).rightJustified(2),
-                     measurement.unit.leftJustified(kUnitColumn),
-                     measurement.recordOnly ? QStringLiteral("recorded only, not judged")
-                                            : limitsText(measurement.limits, measurement.expected));
+                     measurement.unit.leftJustified(kUnitColumn), judgedText(measurement));
   }
   return text + QStringLiteral("sha256: %1\n").arg(file.sha256);
 }
@@ -140,5 +164,5 @@ QString measurementLine(const MeasurementRecord& measurement) {
       .arg(measurement.name.leftJustified(kNameColumn),
            measurementValueText(measurement).rightJustified(kValueColumn),
            measurement.unit.leftJustified(kUnitColumn), limits.leftJustified(kLimitsColumn),
-           measurementOutcomeName(measurement.outcome), reason);
+           measurementVerdictText(measurement), reason);
 }

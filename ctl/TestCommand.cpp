@@ -9,12 +9,14 @@
 
 #include "CommandLine.h"
 #include "CtlCommands.h"
+#include "MeasurementText.h"
 #include "MessageText.h"
 #include "PlanFile.h"
 #include "PlanText.h"
 #include "ResultsStore.h"
 #include "RunStart.h"
 #include "SerialNumber.h"
+#include "SiteSettings.h"
 #include "Spool.h"
 #include "TestRunner.h"
 #include "VicPort.h"
@@ -24,10 +26,21 @@ namespace {
 constexpr int kFailStatus = 1;
 constexpr int kBarWidth = 30;
 
+// The site's settings give the reference's accuracy; one that cannot be
+// read, or a value refused, is warned of and the default taken.
+double referenceAccuracyPpm() {
+  const SiteSettingsRead site = readSiteSettings();
+  for (const QString& problem : site.problems) {
+    reportError(QStringLiteral("warning: ") + problem);
+  }
+  return site.settings.referenceAccuracyPpm;
+}
+
 TestRecord newRecord(const CtlRequest& request, const PlanFile& file, const QString& serial) {
-  return newTestRecord(file, serial,
-                       {request.test.operatorName, request.test.station,
-                        QStringLiteral(DULO517_VERSION), request.simulated, request.simulatedUnit});
+  return newTestRecord(
+      file, serial,
+      {request.test.operatorName, request.test.station, QStringLiteral(DULO517_VERSION),
+       request.simulated, request.simulatedUnit, referenceAccuracyPpm()});
 }
 
 // A bar on standard error, only when it is a terminal; each measurement
@@ -80,6 +93,9 @@ QString headerText(const TestRecord& record) {
 // `kept` says where the record is: "run 2 of serial X in STORE", or the spool.
 QString verdictText(const TestRecord& record, const QString& kept) {
   QString text = QStringLiteral("verdict: %1").arg(outcomeName(record.outcome.value()));
+  if (const QString marginal = marginalText(record); !marginal.isEmpty()) {
+    text += QStringLiteral(" (%1)").arg(marginal);
+  }
   if (!record.reason.isEmpty()) {
     text += QStringLiteral(" (%1)").arg(record.reason);
   }

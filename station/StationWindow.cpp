@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "CertificateFile.h"
 #include "IniFile.h"
@@ -25,6 +26,7 @@
 #include "RecordTime.h"
 #include "ResultsStore.h"
 #include "SerialNumber.h"
+#include "SiteSettings.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ const QString kAbortedStyle = QStringLiteral("background:#5a5a5a; color:white;")
 const QString kRunningStyle = QStringLiteral("background:#1d4f91; color:white;");
 const QString kWaitingStyle = QStringLiteral("background:#e6e6e6; color:#303030;");
 const QColor kFailRow(255, 205, 205);
+// Amber: a pass close to a limit, which the words say too.
+const QColor kMarginalRow(255, 214, 120);
 
 QString styleOf(Outcome outcome) {
   switch (outcome) {
@@ -70,14 +74,30 @@ QString capitalised(QString text) {
   return text;
 }
 
-QString failedNames(const TestRecord& record) {
+QString namesWhere(const TestRecord& record,
+                   const std::function<bool(const MeasurementRecord&)>& taken) {
   QStringList names;
   for (const MeasurementRecord& measurement : record.measurements) {
-    if (measurement.outcome == Outcome::Fail) {
+    if (taken(measurement)) {
       names << measurement.name;
     }
   }
   return names.join(QStringLiteral(", "));
+}
+
+QString failedNames(const TestRecord& record) {
+  return namesWhere(record, [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+}
+
+QString marginalNames(const TestRecord& record) {
+  return namesWhere(record, [](const MeasurementRecord& m) { return m.marginal; });
+}
+
+QBrush rowBrush(const MeasurementRecord& measurement) {
+  if (measurement.outcome == Outcome::Fail) {
+    return QBrush(kFailRow);
+  }
+  return measurement.marginal ? QBrush(kMarginalRow) : QBrush();
 }
 
 QString runCountText(int runs) {
@@ -113,6 +133,10 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
       m_runThread(std::make_unique<WorkThread>(QStringLiteral("station run"))) {
   const StationSettingsRead read = readStationSettings(m_setup.settingsPath);
   m_remembered = read.settings;
+  // The uncertainties take the site's reference accuracy; a file or value
+  // refused is told, and the default taken.
+  const SiteSettingsRead site = readSiteSettings();
+  m_referenceAccuracyPpm = site.settings.referenceAccuracyPpm;
   // A remembered name is a name from outside like any other.
   if (m_setup.operatorName.isEmpty() &&
       nameProblem(QString(), m_remembered.operatorName, kLongestName).isEmpty()) {
@@ -135,8 +159,12 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
     showHeader();
     setIdle(true);
   }
+  QStringList messages = site.problems;
   if (!read.message.isEmpty()) {
-    showStatus(read.message);
+    messages.prepend(read.message);
+  }
+  if (!messages.isEmpty()) {
+    showStatus(messages.join(QStringLiteral("; ")));
   }
 }
 
@@ -387,7 +415,7 @@ void StationWindow::startRun(const QString& typed) {
   RunOrder order{*m_plan,
                  m_lastSerial,
                  {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
-                  m_setup.simulated, m_setup.simulatedUnit},
+                  m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
                  *m_database,
                  m_setup.moduleAddress};
   RunProgress progress;
@@ -439,12 +467,12 @@ void StationWindow::showStep(const TestRecord& record, int stepIndex) {
           ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
                                    measurement.unit));
       QTableWidgetItem* result = m_measurements->item(row, kResult);
-      result->setText(measurementOutcomeName(measurement.outcome));
+      result->setText(measurementVerdictText(measurement));
       QFont font = result->font();
-      font.setBold(failed);
+      font.setBold(failed || measurement.marginal);
       result->setFont(font);
       for (int column = 0; column < kColumns; ++column) {
-        m_measurements->item(row, column)->setBackground(failed ? QBrush(kFailRow) : QBrush());
+        m_measurements->item(row, column)->setBackground(rowBrush(measurement));
       }
       m_measurements->scrollToItem(nameItem);
     }
@@ -475,6 +503,10 @@ void StationWindow::showDone(const RunDone& done) {
   }
   if (outcome == Outcome::Fail) {
     detail += tr("\nOut of limits: %1").arg(failedNames(record));
+  }
+  if (const QString marginal = marginalText(record); !marginal.isEmpty()) {
+    detail +=
+        QStringLiteral("\n") + tr("%1, close to a limit: %2").arg(marginal, marginalNames(record));
   }
   if (!record.reason.isEmpty()) {
     detail += QStringLiteral("\n") + capitalised(record.reason);

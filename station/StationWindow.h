@@ -76,6 +76,8 @@ class StationWindow : public QMainWindow {
   QString m_databaseError;
   std::optional<PlanFile> m_plan;
   std::optional<bool> m_planApproved;
+  // From the site's settings, for the uncertainties of every run.
+  double m_referenceAccuracyPpm = 0;
   QString m_lastSerial;
   QString m_lastRunId;
   bool m_running = false;

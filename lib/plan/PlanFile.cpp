@@ -47,7 +47,8 @@ constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
 constexpr int kLongestMeasurementName = 64;
 
-const char* const kTopKeys[] = {"name", "version", "part_number", "serial_pattern", "stop", "step"};
+const char* const kTopKeys[] = {"name", "version",       "part_number", "serial_pattern",
+                                "stop", "decision_rule", "step"};
 
 // The keys each kind takes besides "kind".
 std::vector<std::string_view> keysOf(StepKind kind) {
@@ -61,11 +62,22 @@ std::vector<std::string_view> keysOf(StepKind kind) {
     case StepKind::Dac:
       return {"mv", "code", "settle_ms"};
     case StepKind::Measure:
-      return {"name", "readings", "gate_ms", "low_hz", "high_hz", "max_sd_hz", "record_only"};
+      return {"name",      "readings",    "gate_ms",         "low_hz",          "high_hz",
+              "max_sd_hz", "record_only", "marginal_low_hz", "marginal_high_hz"};
     case StepKind::Sweep:
-      return {
-          "name",           "mv",        "codes",           "readings",  "gate_ms",    "settle_ms",
-          "gain_hz_per_mv", "offset_hz", "max_residual_hz", "monotonic", "record_only"};
+      return {"name",
+              "mv",
+              "codes",
+              "readings",
+              "gate_ms",
+              "settle_ms",
+              "gain_hz_per_mv",
+              "offset_hz",
+              "max_residual_hz",
+              "monotonic",
+              "record_only",
+              "marginal_gain_hz_per_mv",
+              "marginal_offset_hz"};
   }
   return {};
 }
@@ -312,6 +324,49 @@ bool booleanOf(const toml::table& table, std::string_view key) {
   return value->get();
 }
 
+// A marginal bound lies inside the limits, on a side that has one: a value
+// between that limit and it passes marked marginal.
+double marginalBound(const toml::node& node, std::string_view key, const Bounds& limits,
+                     const std::optional<double>& sideLimit, std::string_view limitKey) {
+  const double bound = numberOf(node, key);
+  if (!sideLimit) {
+    fail(node.source(), QStringLiteral("%1 needs %2: a marginal bound lies inside a limit on its "
+                                       "side")
+                            .arg(inQuotes(key), inQuotes(limitKey)));
+  }
+  if ((limits.low && bound <= *limits.low) || (limits.high && bound >= *limits.high)) {
+    fail(node.source(),
+         QStringLiteral("%1 must lie inside the limits, not on or beyond one").arg(inQuotes(key)));
+  }
+  return bound;
+}
+
+Bounds marginalHertzOf(const toml::table& table, const Bounds& limits) {
+  Bounds marginal;
+  if (const toml::node* node = table.get("marginal_low_hz")) {
+    marginal.low = marginalBound(*node, "marginal_low_hz", limits, limits.low, "low_hz");
+  }
+  if (const toml::node* node = table.get("marginal_high_hz")) {
+    marginal.high = marginalBound(*node, "marginal_high_hz", limits, limits.high, "high_hz");
+    if (marginal.low && *marginal.low > *marginal.high) {
+      fail(node->source(), QStringLiteral("'marginal_high_hz' is below 'marginal_low_hz'"));
+    }
+  }
+  return marginal;
+}
+
+// [low, high] inside the limit pair limitKey gives.
+Bounds marginalPairOf(const toml::table& table, std::string_view key, const Bounds& limits,
+                      std::string_view limitKey) {
+  const Bounds marginal = pairOf(table, key);
+  if (const toml::node* node = table.get(key)) {
+    const toml::array& pair = *node->as_array();
+    marginalBound(*pair.get(0), key, limits, limits.low, limitKey);
+    marginalBound(*pair.get(1), key, limits, limits.high, limitKey);
+  }
+  return marginal;
+}
+
 void readMeasure(const toml::table& table, PlanStep& step) {
   step.readings = readingsOf(table);
   step.gateMilliseconds = gateOf(table);
@@ -320,6 +375,7 @@ void readMeasure(const toml::table& table, PlanStep& step) {
   if (step.hertz.low && step.hertz.high && *step.hertz.low > *step.hertz.high) {
     fail(table.get("high_hz")->source(), QStringLiteral("'high_hz' is below 'low_hz'"));
   }
+  step.marginalHertz = marginalHertzOf(table, step.hertz);
   if (const toml::node* node = table.get("max_sd_hz")) {
     step.maxStandardDeviationHertz = positiveNumberOf(*node, "max_sd_hz");
   }
@@ -332,6 +388,10 @@ void readSweep(const toml::table& table, PlanStep& step, const QString& what) {
   step.settleMilliseconds = settleOf(table);
   step.gainHertzPerMillivolt = pairOf(table, "gain_hz_per_mv");
   step.offsetHertz = pairOf(table, "offset_hz");
+  step.marginalGainHertzPerMillivolt = marginalPairOf(table, "marginal_gain_hz_per_mv",
+                                                      step.gainHertzPerMillivolt, "gain_hz_per_mv");
+  step.marginalOffsetHertz =
+      marginalPairOf(table, "marginal_offset_hz", step.offsetHertz, "offset_hz");
   if (const toml::node* node = table.get("max_residual_hz")) {
     step.maxResidualHertz = positiveNumberOf(*node, "max_residual_hz");
   }
@@ -427,6 +487,18 @@ QString serialPatternOf(const toml::table& document) {
   return pattern;
 }
 
+DecisionRule decisionRuleOf(const toml::table& document) {
+  const toml::node* node = document.get("decision_rule");
+  if (node == nullptr) {
+    return DecisionRule::Simple;
+  }
+  const std::optional<DecisionRule> rule = decisionRuleNamed(stringOf(*node, "decision_rule"));
+  if (!rule) {
+    fail(node->source(), QStringLiteral("'decision_rule' must be \"simple\" or \"guarded\""));
+  }
+  return *rule;
+}
+
 StopPolicy stopOf(const toml::table& document) {
   const toml::node* node = document.get("stop");
   if (node == nullptr) {
@@ -451,6 +523,7 @@ TestPlan readPlan(const toml::table& document) {
   }
   plan.serialPattern = serialPatternOf(document);
   plan.stop = stopOf(document);
+  plan.decisionRule = decisionRuleOf(document);
   const toml::node& stepsNode = required(document, "step", what);
   const auto* steps = stepsNode.as_array();
   if (steps == nullptr || steps->empty()) {

@@ -20,7 +20,34 @@ constexpr std::array<std::pair<StopPolicy, const char*>, 2> stopNames{{
     {StopPolicy::FirstFail, "first-fail"},
 }};
 
+constexpr std::array<std::pair<DecisionRule, const char*>, 2> ruleNames{{
+    {DecisionRule::Simple, "simple"},
+    {DecisionRule::Guarded, "guarded"},
+}};
+
 const QString kHertz = QStringLiteral("Hz");
+
+// A plan file's word for a value, and the value a word stands for.
+template <typename Value, size_t Size>
+QString nameIn(const std::array<std::pair<Value, const char*>, Size>& names, Value value) {
+  for (const auto& [known, name] : names) {
+    if (known == value) {
+      return QString::fromLatin1(name);
+    }
+  }
+  return {};
+}
+
+template <typename Value, size_t Size>
+std::optional<Value> valueIn(const std::array<std::pair<Value, const char*>, Size>& names,
+                             const QString& name) {
+  for (const auto& [value, text] : names) {
+    if (name == QLatin1String(text)) {
+      return value;
+    }
+  }
+  return std::nullopt;
+}
 
 PlanMeasurement derived(const PlanStep& step, int index, const char* suffix, Quantity quantity,
                         const QString& unit, Bounds limits) {
@@ -34,6 +61,7 @@ void addMeasurements(const PlanStep& step, int index, std::vector<PlanMeasuremen
       break;
     case StepKind::Measure:
       list.push_back({step.name, index, Quantity::MeanHertz, kHertz, step.hertz, {}});
+      list.back().marginal = step.marginalHertz;
       if (step.maxStandardDeviationHertz) {
         list.push_back(derived(step, index, "sd", Quantity::StandardDeviationHertz, kHertz,
                                {std::nullopt, step.maxStandardDeviationHertz}));
@@ -42,8 +70,10 @@ void addMeasurements(const PlanStep& step, int index, std::vector<PlanMeasuremen
     case StepKind::Sweep:
       list.push_back(derived(step, index, "gain", Quantity::GainHertzPerMillivolt,
                              QStringLiteral("Hz/mV"), step.gainHertzPerMillivolt));
+      list.back().marginal = step.marginalGainHertzPerMillivolt;
       list.push_back(
           derived(step, index, "offset", Quantity::OffsetHertz, kHertz, step.offsetHertz));
+      list.back().marginal = step.marginalOffsetHertz;
       if (step.maxResidualHertz) {
         list.push_back(derived(step, index, "max_residual", Quantity::MaxResidualHertz, kHertz,
                                {std::nullopt, step.maxResidualHertz}));
@@ -59,40 +89,18 @@ void addMeasurements(const PlanStep& step, int index, std::vector<PlanMeasuremen
 
 }  // namespace
 
-QString stepKindName(StepKind kind) {
-  for (const auto& [value, name] : kindNames) {
-    if (value == kind) {
-      return QString::fromLatin1(name);
-    }
-  }
-  return {};
-}
+QString stepKindName(StepKind kind) { return nameIn(kindNames, kind); }
 
-std::optional<StepKind> stepKindNamed(const QString& name) {
-  for (const auto& [value, text] : kindNames) {
-    if (name == QLatin1String(text)) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
+std::optional<StepKind> stepKindNamed(const QString& name) { return valueIn(kindNames, name); }
 
-QString stopPolicyName(StopPolicy policy) {
-  for (const auto& [value, name] : stopNames) {
-    if (value == policy) {
-      return QString::fromLatin1(name);
-    }
-  }
-  return {};
-}
+QString stopPolicyName(StopPolicy policy) { return nameIn(stopNames, policy); }
 
-std::optional<StopPolicy> stopPolicyNamed(const QString& name) {
-  for (const auto& [value, text] : stopNames) {
-    if (name == QLatin1String(text)) {
-      return value;
-    }
-  }
-  return std::nullopt;
+std::optional<StopPolicy> stopPolicyNamed(const QString& name) { return valueIn(stopNames, name); }
+
+QString decisionRuleName(DecisionRule rule) { return nameIn(ruleNames, rule); }
+
+std::optional<DecisionRule> decisionRuleNamed(const QString& name) {
+  return valueIn(ruleNames, name);
 }
 
 bool PlanMeasurement::passes(double value) const {
@@ -100,6 +108,10 @@ bool PlanMeasurement::passes(double value) const {
     return std::find(expected.begin(), expected.end(), static_cast<int>(value)) != expected.end();
   }
   return limits.contains(value);
+}
+
+bool PlanMeasurement::isMarginal(double value) const {
+  return (marginal.low && value < *marginal.low) || (marginal.high && value > *marginal.high);
 }
 
 std::vector<PlanMeasurement> planMeasurements(const TestPlan& plan) {

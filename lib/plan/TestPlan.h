@@ -25,6 +25,14 @@ struct Bounds {
   bool contains(double value) const { return (!low || value >= *low) && (!high || value <= *high); }
 };
 
+// How a value is held to its limits, after ILAC-G8: "simple", the value
+// alone; "guarded", the value at least its expanded uncertainty inside each
+// limit, so that a unit passed is in its limits with 95 % confidence or more.
+enum class DecisionRule { Simple, Guarded };
+
+QString decisionRuleName(DecisionRule rule);
+std::optional<DecisionRule> decisionRuleNamed(const QString& name);
+
 struct PlanStep {
   StepKind kind = StepKind::Reset;
   // Where the step's table begins in its file, for messages.
@@ -53,6 +61,11 @@ struct PlanStep {
   // sweep: on the straight line through its points.
   Bounds gainHertzPerMillivolt;
   Bounds offsetHertz;
+  // Inside the limits above, on a side that has one: a value that passes
+  // between a limit and its marginal bound passes marked marginal.
+  Bounds marginalHertz;
+  Bounds marginalGainHertzPerMillivolt;
+  Bounds marginalOffsetHertz;
   std::optional<double> maxResidualHertz;
   bool monotonic = false;
 };
@@ -72,6 +85,7 @@ struct TestPlan {
   // A regular expression the whole serial must match; empty: any serial.
   QString serialPattern;
   StopPolicy stop = StopPolicy::Never;
+  DecisionRule decisionRule = DecisionRule::Simple;
   std::vector<PlanStep> steps;
 };
 
@@ -100,8 +114,11 @@ struct PlanMeasurement {
   std::vector<int> expected;
   // Kept, never judged: neither a pass nor a fail.
   bool recordOnly = false;
+  // Inside limits: a pass beyond it, towards a limit, is marginal.
+  Bounds marginal = {};
 
   bool passes(double value) const;
+  bool isMarginal(double value) const;
 };
 
 // Every measurement of the plan in step order.

@@ -9,7 +9,9 @@
 #include "TestRecord.h"
 
 // Hz to the millihertz, a slope (Hz/mV) to 5 decimals, a byte or a yes/no
-// whole; "none" when no reading gave one.
+// whole; "none" when no reading gave one. More decimals when fewer would
+// show it on or across a limit it lies on the other side of: 0.5002 held to
+// "at most 0.5" is never "0.500".
 QString measurementValueText(const MeasurementRecord& measurement);
 // "1950 to 2050", "at least 1", "at most 2", "one of 40, 41", "no limits";
 // one number when both limits are the same.
@@ -17,3 +19,12 @@ QString limitsText(const std::optional<double>& low, const std::optional<double>
                    const std::vector<int>& expected);
 // A limit as the plan gave it, without trailing zeros.
 QString limitText(double value);
+// An expanded uncertainty to two significant digits: "0.62", "0.00031", "12".
+QString uncertaintyText(double uncertainty);
+// "PASS", "PASS (MARGINAL)", "FAIL" or "RECORDED".
+QString measurementVerdictText(const MeasurementRecord& measurement);
+// A decision rule's name with what it means: "guarded (a value passes only
+// at least its uncertainty inside each limit)"; "not recorded" for none.
+QString decisionRuleText(const QString& rule);
+// "2 measurements marginal", "1 measurement marginal"; empty when none is.
+QString marginalText(const TestRecord& record);

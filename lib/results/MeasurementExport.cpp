@@ -16,7 +16,7 @@ QString measurementCsvHeader() {
       "run_id,serial,part_number,plan,plan_version,plan_sha256,station,operator,started,run_"
       "outcome,"
       "engineering,simulated,step,measurement,value,unit,low,high,expected,readings,"
-      "standard_deviation,outcome,gate_ms,reason\n");
+      "standard_deviation,outcome,gate_ms,reason,uncertainty,marginal,decision_rule\n");
 }
 
 QString measurementCsvLine(const MeasurementRow& row) {
@@ -47,6 +47,9 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               numberText(m.standardDeviation),
                               measurementOutcomeName(m.outcome),
                               m.gateMilliseconds ? QString::number(*m.gateMilliseconds) : QString(),
-                              csvField(m.reason)};
+                              csvField(m.reason),
+                              numberText(m.uncertainty),
+                              yesNo(m.marginal),
+                              csvField(run.plan.decisionRule)};
   return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }

@@ -15,6 +15,11 @@ QJsonValue orNull(const std::optional<int64_t>& value) {
   return value ? QJsonValue(static_cast<qint64>(*value)) : QJsonValue(QJsonValue::Null);
 }
 
+// A run stored before it was kept has none.
+QJsonValue textOrNull(const QString& text) {
+  return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
 // The run as a run, apart from the unit's verdict.
 QString statusOf(const TestRecord& record) {
   if (!record.outcome) {
@@ -70,7 +75,9 @@ QJsonArray measurementsJson(const TestRecord& record) {
                                     {"readings", m.readings},
                                     {"standard_deviation", orNull(m.standardDeviation)},
                                     {"gate_ms", orNull(m.gateMilliseconds)},
+                                    {"uncertainty", orNull(m.uncertainty)},
                                     {"outcome", measurementOutcomeName(m.outcome)},
+                                    {"marginal", m.marginal},
                                     {"reason", m.reason}});
   }
   return measurements;
@@ -105,13 +112,17 @@ QJsonObject recordToJson(const TestRecord& record) {
       {"plan", QJsonObject{{"name", record.plan.name},
                            {"version", record.plan.version},
                            {"sha256", record.plan.sha256},
-                           {"approved", record.plan.approved}}},
+                           {"approved", record.plan.approved},
+                           {"decision_rule", textOrNull(record.plan.decisionRule)}}},
       {"station", record.station},
       {"operator", record.operatorName},
       {"login", record.login},
       {"program_version", record.programVersion},
       {"simulated", record.simulated},
       {"simulated_unit", record.simulatedUnit},
+      {"reference_accuracy_ppm", record.referenceAccuracyPpm > 0
+                                     ? QJsonValue(record.referenceAccuracyPpm)
+                                     : QJsonValue(QJsonValue::Null)},
       {"started", localTimeText(record.startedMs)},
       {"ended",
        record.outcome ? QJsonValue(localTimeText(record.endedMs)) : QJsonValue(QJsonValue::Null)},
@@ -174,7 +185,9 @@ MeasurementRecord measurementFrom(const QJsonObject& json) {
   m.standardDeviation = optionalNumber(json.value(QLatin1String("standard_deviation")));
   const QJsonValue gate = json.value(QLatin1String("gate_ms"));
   m.gateMilliseconds = gate.isDouble() ? std::optional<int64_t>(gate.toInteger()) : std::nullopt;
+  m.uncertainty = optionalNumber(json.value(QLatin1String("uncertainty")));
   m.outcome = measurementOutcomeNamed(json.value(QLatin1String("outcome")).toString());
+  m.marginal = json.value(QLatin1String("marginal")).toBool();
   m.reason = json.value(QLatin1String("reason")).toString();
   return m;
 }
@@ -220,6 +233,7 @@ std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error
   r.programVersion = json.value(QLatin1String("program_version")).toString();
   r.simulated = json.value(QLatin1String("simulated")).toBool();
   r.simulatedUnit = json.value(QLatin1String("simulated_unit")).toString();
+  r.referenceAccuracyPpm = json.value(QLatin1String("reference_accuracy_ppm")).toDouble();
   r.startedMs = *started;
   r.outcome = outcomeOf(json);
   r.endedMs = r.outcome ? epochMs(json.value(QLatin1String("ended"))).value_or(0) : 0;

@@ -2,8 +2,11 @@
 // programs to read. The shape, one object:
 //
 //   run_id, serial, part_number, station, operator, login, program_version
-//   plan: {name, version, sha256, approved}
+//   plan: {name, version, sha256, approved, decision_rule}; decision_rule is
+//     "simple" or "guarded", null in runs stored before it was kept
 //   simulated (true/false), simulated_unit ("" on hardware)
+//   reference_accuracy_ppm: the reference oscillator's stated accuracy the
+//     uncertainties took, +/- ppm; null in runs stored before it was kept
 //   started, ended: local time with its offset, ISO 8601 with milliseconds;
 //     ended is null while the run is incomplete
 //   status: how the run went as a run: "COMPLETED" (it reached its
@@ -17,12 +20,17 @@
 //   steps: [{index, kind, name, outcome, started, duration_ms}]; a step not
 //     run is not there
 //   measurements: [{name, step, dac_code, mode_byte, value, unit, low, high,
-//     expected, readings, standard_deviation, gate_ms, outcome, reason}]; a
-//     number that is not there (no reading gave one, an open limit, no
-//     gate for a control byte or in a run stored before gates were kept)
-//     is null; expected is a control byte's accepted values, [] otherwise;
-//     outcome is "PASS", "FAIL" or "RECORDED" (kept, never judged); reason
-//     says why it failed without its readings ("no signal"), else ""
+//     expected, readings, standard_deviation, gate_ms, uncertainty, outcome,
+//     marginal, reason}]; a number that is not there (no reading gave one,
+//     an open limit, no gate for a control byte or in a run stored before
+//     gates were kept, no uncertainty for a control byte, a yes/no or in a
+//     run stored before uncertainties were kept) is null; uncertainty is
+//     the value's expanded uncertainty (k = 2) in its unit; expected is a
+//     control byte's accepted values, [] otherwise; outcome is "PASS",
+//     "FAIL" or "RECORDED" (kept, never judged); marginal is true for a
+//     PASS between a limit and its marginal bound; reason says why it
+//     failed without its readings ("no signal") or within its uncertainty
+//     of a limit under the guarded rule, else ""
 //   sweeps: [{name, step, gain_hz_per_mv, offset_hz,
 //     points: [{dac_code, mv, hz}]}]
 //
@@ -41,5 +49,6 @@ inline constexpr int kRecordJsonVersion = 1;
 // With "format": "dulo517-test-record" and "format_version".
 QJsonObject recordToJson(const TestRecord& record);
 // The record back, to the millisecond (the plan's text is not in the JSON);
-// none, with *error, when the object is not one recordToJson() wrote.
+// none, with *error, when the object is not one recordToJson() wrote. A key
+// an earlier version did not write reads as none, false or empty.
 std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error);

@@ -22,12 +22,30 @@ QString planText(const PlanIdentity& plan) {
                          : QStringLiteral("not approved: an engineering run"));
 }
 
-// Its verdict, name, value and limits, then the gate and why it failed
-// without its readings, when it has them.
+QString referenceText(double accuracyPpm) {
+  return accuracyPpm > 0
+             ? QStringLiteral("+/- %1 ppm, as stated for the site").arg(limitText(accuracyPpm))
+             : QStringLiteral("not recorded");
+}
+
+QString outcomeText(const TestRecord& record) {
+  QString text = runOutcomeText(record.outcome);
+  if (const QString marginal = marginalText(record); !marginal.isEmpty()) {
+    text += QStringLiteral(" (%1)").arg(marginal);
+  }
+  return record.reason.isEmpty() ? text : text + QStringLiteral(": ") + record.reason;
+}
+
+// Its verdict, name, value and limits, then its uncertainty, the gate and
+// why it failed without its readings, when it has them.
 QString measurementText(const MeasurementRecord& m) {
   const QString value =
       (measurementValueText(m) + QLatin1Char(' ') + escapedForMessage(m.unit)).trimmed();
   QString details = limitsText(m.low, m.high, m.expected);
+  if (m.uncertainty) {
+    details += QStringLiteral(", U = %1 %2 (k = 2)")
+                   .arg(uncertaintyText(*m.uncertainty), escapedForMessage(m.unit));
+  }
   if (m.gateMilliseconds) {
     details += QStringLiteral(", gate %1 ms").arg(*m.gateMilliseconds);
   }
@@ -35,8 +53,8 @@ QString measurementText(const MeasurementRecord& m) {
     details += QStringLiteral(", ") + escapedForMessage(m.reason);
   }
   return QStringLiteral("  %1 %2 %3 %4\n")
-      .arg(measurementOutcomeName(m.outcome).leftJustified(8),
-           escapedForMessage(m.name).leftJustified(22), value.leftJustified(18), details);
+      .arg(measurementVerdictText(m).leftJustified(8), escapedForMessage(m.name).leftJustified(22),
+           value.leftJustified(18), details);
 }
 
 }  // namespace
@@ -51,6 +69,8 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
   text += line(QStringLiteral("Part number"), record.plan.partNumber);
   text += line(QStringLiteral("Plan"), planText(record.plan));
   text += line(QStringLiteral("Plan SHA-256"), record.plan.sha256);
+  text += line(QStringLiteral("Decision rule"), decisionRuleText(record.plan.decisionRule));
+  text += line(QStringLiteral("Reference"), referenceText(record.referenceAccuracyPpm));
   text += line(QStringLiteral("Station"), record.station);
   text += line(QStringLiteral("Operator"),
                QStringLiteral("%1 (login %2)").arg(record.operatorName, record.login));
@@ -61,10 +81,7 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
   text += line(QStringLiteral("Started"), localTimeReadable(record.startedMs));
   text += line(QStringLiteral("Ended"),
                record.outcome ? localTimeReadable(record.endedMs) : QStringLiteral("never"));
-  text += line(QStringLiteral("Outcome"),
-               record.reason.isEmpty()
-                   ? runOutcomeText(record.outcome)
-                   : runOutcomeText(record.outcome) + QStringLiteral(": ") + record.reason);
+  text += line(QStringLiteral("Outcome"), outcomeText(record));
   text += QStringLiteral("\nMeasurements:\n");
   for (const MeasurementRecord& m : record.measurements) {
     text += measurementText(m);

@@ -1,6 +1,8 @@
 // One record as `results show` prints it for a reader: the run, the plan and
-// whether it was approved, the bench, the times in local time, the outcome,
-// each measurement with its limits, and each step.
+// whether it was approved, its decision rule, the bench and its reference's
+// accuracy, the times in local time, the outcome and how many passed
+// marginally, each measurement with its limits and uncertainty, and each
+// step.
 #pragma once
 
 #include <QString>

@@ -151,7 +151,7 @@ bool ResultsStore::setUp(bool* connected) {
   }
   const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   if (m_opening.access == StoreAccess::ReadOnly && !database.tables().isEmpty()) {
-    const QString problem = checkSchemaForReading(database, kSchemaVersion);
+    const QString problem = checkSchemaForReading(database, kSchemaVersion, &m_schemaVersion);
     if (!problem.isEmpty()) {
       return fail(QStringLiteral("cannot read it"), problem);
     }
@@ -256,12 +256,16 @@ bool ResultsStore::insertRun(const TestRecord& record) {
   if (!exec(query,
             QStringLiteral(
                 "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
-                "login, program_version, simulated, simulated_unit, started_ms, reason) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+                "login, program_version, simulated, simulated_unit, started_ms, reason, "
+                "decision_rule, reference_accuracy_ppm) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
             {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
              record.station, record.operatorName, record.login, record.programVersion,
              record.simulated ? 1 : 0, record.simulatedUnit,
-             static_cast<qlonglong>(record.startedMs)})) {
+             static_cast<qlonglong>(record.startedMs), record.plan.decisionRule,
+             nullable(record.referenceAccuracyPpm > 0
+                          ? std::optional<double>(record.referenceAccuracyPpm)
+                          : std::nullopt)})) {
     return fail(QStringLiteral("cannot store run %1").arg(record.runId), query.lastError().text());
   }
   return true;
@@ -302,16 +306,18 @@ bool ResultsStore::insertStepParts(const TestRecord& record, int stepIndex) {
 bool ResultsStore::insertMeasurement(const QString& runId, int position,
                                      const MeasurementRecord& m) {
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-  if (!exec(query,
-            QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
-                           "dac_code, mode_byte, value, unit, low, high, expected, "
-                           "readings, standard_deviation, outcome, gate_ms, reason) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                           "ON CONFLICT (run_id, name) DO NOTHING"),
-            {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value), m.unit,
-             nullable(m.low), nullable(m.high), expectedText(m.expected), m.readings,
-             nullable(m.standardDeviation), measurementOutcomeName(m.outcome),
-             nullable(m.gateMilliseconds), m.reason})) {
+  if (!exec(
+          query,
+          QStringLiteral("INSERT INTO measurements (run_id, name, position, step_index, "
+                         "dac_code, mode_byte, value, unit, low, high, expected, "
+                         "readings, standard_deviation, outcome, gate_ms, reason, "
+                         "uncertainty, marginal) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                         "ON CONFLICT (run_id, name) DO NOTHING"),
+          {runId, m.name, position, m.stepIndex, m.dacCode, m.modeByte, nullable(m.value), m.unit,
+           nullable(m.low), nullable(m.high), expectedText(m.expected), m.readings,
+           nullable(m.standardDeviation), measurementOutcomeName(m.outcome),
+           nullable(m.gateMilliseconds), m.reason, nullable(m.uncertainty), m.marginal ? 1 : 0})) {
     return fail(QStringLiteral("cannot store measurement %1 of run %2").arg(m.name, runId),
                 query.lastError().text());
   }

@@ -80,8 +80,9 @@ class ResultsStore {
   // version is refused; an older one is brought up to this (version 2 keeps
   // each measurement's gate and reason, version 3 keeps a finished run from
   // being changed, version 4 keeps revocations of approvals, version 5 the
-  // issues of certificates).
-  static constexpr int kSchemaVersion = 5;
+  // issues of certificates, version 6 each measurement's uncertainty and
+  // marginal mark and each run's decision rule and reference accuracy).
+  static constexpr int kSchemaVersion = 6;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -194,9 +195,16 @@ class ResultsStore {
   bool setOutcome(const TestRecord& record);
   bool readParts(TestRecord& record);
 
+  // The columns of the runs and measurements that the reads take, by what
+  // the store's version holds: an older store opened for reading only is
+  // read as it is.
+  QString summaryColumns() const;
+  QString measurementColumns() const;
+
   DatabaseAddress m_address;
   QString m_connectionName;
   StoreOpening m_opening;
+  int m_schemaVersion = kSchemaVersion;
   // PostgreSQL's only.
   std::unique_ptr<ServerWatch> m_watch;
   QString m_lastError;

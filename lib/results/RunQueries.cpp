@@ -8,14 +8,16 @@
 #include "ServerWatch.h"
 #include "SqlValues.h"
 #include "StoreConnection.h"
+#include "StoreSchema.h"
 
 namespace {
 
-// The columns of a RunSummary, in the order summaryAt() reads them.
+// The columns of a RunSummary, in the order summaryAt() reads them; the
+// decision rule follows (summaryColumns()).
 const QString kSummaryColumns = QStringLiteral(
     "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, r.station, "
     "r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, r.reason");
-constexpr int kSummaryColumnCount = 14;
+constexpr int kSummaryColumnCount = 15;
 const QString kRunsWithPlans =
     QStringLiteral(" FROM runs r JOIN plans p ON p.sha256 = r.plan_sha256");
 
@@ -35,6 +37,7 @@ RunSummary summaryAt(const QSqlQuery& query) {
   run.endedMs = query.value(11).toLongLong();
   run.outcome = outcomeFromName(query.value(12).toString());
   run.reason = query.value(13).toString();
+  run.plan.decisionRule = query.value(14).toString();
   return run;
 }
 
@@ -80,7 +83,7 @@ std::vector<int> expectedValues(const QString& text) {
 
 // The measurement columns from `first` on: name, step, DAC code, mode byte,
 // value, unit, low, high, expected, readings, deviation, outcome, gate,
-// reason.
+// reason, uncertainty, marginal.
 MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
   MeasurementRecord m;
   m.name = query.value(first).toString();
@@ -97,6 +100,8 @@ MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
   m.outcome = measurementOutcomeNamed(query.value(first + 11).toString());
   m.gateMilliseconds = optionalInteger(query.value(first + 12));
   m.reason = query.value(first + 13).toString();
+  m.uncertainty = optionalDouble(query.value(first + 14));
+  m.marginal = query.value(first + 15).toInt() != 0;
   return m;
 }
 
@@ -141,6 +146,20 @@ ApprovedPlan approvedPlanAt(const QSqlQuery& query) {
 }
 
 }  // namespace
+
+// A store older than version 5 is read with what it would have had: no
+// decision rule, reference accuracy nor uncertainty, no marginal mark.
+QString ResultsStore::summaryColumns() const {
+  return kSummaryColumns + (m_schemaVersion >= kJudgementSchemaVersion
+                                ? QStringLiteral(", r.decision_rule")
+                                : QStringLiteral(", ''"));
+}
+
+QString ResultsStore::measurementColumns() const {
+  return kMeasurementColumns + (m_schemaVersion >= kJudgementSchemaVersion
+                                    ? QStringLiteral(", m.uncertainty, m.marginal")
+                                    : QStringLiteral(", NULL, 0"));
+}
 
 int ResultsStore::runCount(const QString& serial) {
   const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
@@ -253,9 +272,11 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   const bool wholeId = prefix.size() == kIdLength;
   if (!exec(
           query,
-          QStringLiteral("SELECT ") + kSummaryColumns +
-              QStringLiteral(", p.plan_text, r.login, r.program_version, "
-                             "r.simulated_unit") +
+          QStringLiteral("SELECT ") + summaryColumns() +
+              QStringLiteral(", p.plan_text, r.login, r.program_version, r.simulated_unit, ") +
+              (m_schemaVersion >= kJudgementSchemaVersion
+                   ? QStringLiteral("r.reference_accuracy_ppm")
+                   : QStringLiteral("NULL")) +
               kRunsWithPlans +
               (wholeId ? QStringLiteral(" WHERE r.id = ?") : QStringLiteral(" WHERE r.id LIKE ?")) +
               QStringLiteral(" ORDER BY r.id LIMIT 2"),
@@ -279,6 +300,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   record.programVersion = query.value(kSummaryColumnCount + 2).toString();
   record.simulated = run.simulated;
   record.simulatedUnit = query.value(kSummaryColumnCount + 3).toString();
+  record.referenceAccuracyPpm = query.value(kSummaryColumnCount + 4).toDouble();
   record.startedMs = run.startedMs;
   record.endedMs = run.endedMs;
   record.outcome = run.outcome;
@@ -317,7 +339,7 @@ bool ResultsStore::readParts(TestRecord& record) {
     record.steps.push_back(step);
   }
   if (!exec(query,
-            QStringLiteral("SELECT ") + kMeasurementColumns +
+            QStringLiteral("SELECT ") + measurementColumns() +
                 QStringLiteral(" FROM measurements m WHERE m.run_id = ? "
                                "ORDER BY m.position"),
             {record.runId})) {
@@ -362,7 +384,7 @@ std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& f
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
-            QStringLiteral("SELECT ") + kSummaryColumns + kRunsWithPlans + where +
+            QStringLiteral("SELECT ") + summaryColumns() + kRunsWithPlans + where +
                 QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC"),
             values)) {
     fail(QStringLiteral("cannot list the runs"), query.lastError().text());
@@ -383,8 +405,8 @@ bool ResultsStore::forEachMeasurement(const RunFilter& filter,
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
-            QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
-                kMeasurementColumns + kRunsWithPlans +
+            QStringLiteral("SELECT ") + summaryColumns() + QStringLiteral(", ") +
+                measurementColumns() + kRunsWithPlans +
                 QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
                 QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
             values)) {

@@ -196,9 +196,24 @@ const Statement kCertificateIssues[] = {
      " PRIMARY KEY (run_id, issue_number))"},
 };
 
+// What version 6 adds: each measurement's expanded uncertainty (NULL when it
+// has none, and in runs stored before) and whether it passed marginally;
+// each run's decision rule ('' in runs stored before) and the reference
+// accuracy its uncertainties took (NULL before).
+const Statement kJudgement[] = {
+    {"ALTER TABLE measurements ADD COLUMN uncertainty DOUBLE PRECISION",
+     "ALTER TABLE measurements ADD COLUMN uncertainty DOUBLE PRECISION"},
+    {"ALTER TABLE measurements ADD COLUMN marginal INTEGER NOT NULL DEFAULT 0",
+     "ALTER TABLE measurements ADD COLUMN marginal INTEGER NOT NULL DEFAULT 0"},
+    {"ALTER TABLE runs ADD COLUMN decision_rule TEXT NOT NULL DEFAULT ''",
+     "ALTER TABLE runs ADD COLUMN decision_rule TEXT NOT NULL DEFAULT ''"},
+    {"ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION",
+     "ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION"},
+};
+
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
 const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns, kRevocations,
-                                                kCertificateIssues};
+                                                kCertificateIssues, kJudgement};
 static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
               "each version after the first says what it adds");
 
@@ -308,18 +323,21 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
   return problem;
 }
 
-QString checkSchemaForReading(QSqlDatabase& database, int version) {
+QString checkSchemaForReading(QSqlDatabase& database, int version, int* found) {
   // The reads take each measurement's gate and reason, which version 2 added;
   // the triggers of later versions only guard writes. Only the listing of
-  // approvals reads the revocations of version 4.
+  // approvals reads the revocations of version 4; the reads take the
+  // uncertainties, marginal marks and decision rules of version 5 only from
+  // a store that has them.
   constexpr int kOldestReadable = 2;
   QString problem;
-  const std::optional<int> found = storedVersion(database, database.tables(), version, &problem);
-  if (found && *found < kOldestReadable) {
+  const std::optional<int> stored = storedVersion(database, database.tables(), version, &problem);
+  if (stored && *stored < kOldestReadable) {
     return QStringLiteral(
                "its schema version %1 is older than this program reads: bring it up to "
                "date once with 'dulo517ctl results init' where it may be written")
-        .arg(*found);
+        .arg(*stored);
   }
+  *found = stored.value_or(version);
   return problem;
 }

@@ -20,7 +20,12 @@ TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunB
   TestRecord record;
   record.runId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
   record.serial = serial;
-  record.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, false, {}};
+  record.plan = {file.plan.name,
+                 file.plan.version,
+                 file.plan.partNumber,
+                 file.sha256,
+                 false,
+                 decisionRuleName(file.plan.decisionRule)};
   record.planText = file.text;
   record.login = loginName();
   record.operatorName = bench.operatorName.isEmpty() ? record.login : bench.operatorName;
@@ -28,6 +33,7 @@ TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunB
   record.programVersion = bench.programVersion;
   record.simulated = bench.simulated;
   record.simulatedUnit = bench.simulatedUnit;
+  record.referenceAccuracyPpm = bench.referenceAccuracyPpm;
   return record;
 }
 

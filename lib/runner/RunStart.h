@@ -17,6 +17,9 @@ struct RunBench {
   bool simulated = false;
   // The simulated unit's options, as given.
   QString simulatedUnit;
+  // The reference oscillator's stated accuracy, +/- ppm, from the site's
+  // settings (readSiteSettings()), which the front end reads.
+  double referenceAccuracyPpm = 0;
 };
 
 // The account that runs the program: its name, or "uid 1234" for a user

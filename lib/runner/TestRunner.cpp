@@ -7,8 +7,10 @@
 #include <thread>
 #include <utility>
 
+#include "Judgement.h"
 #include "LineFit.h"
 #include "RegisterMap.h"
+#include "Uncertainty.h"
 
 namespace {
 
@@ -107,6 +109,8 @@ void TestRunner::run(const TestPlan& plan, TestRecord& record) {
   m_steadyStart = m_clock.steady();
   m_measurements = planMeasurements(plan);
   m_stopAtFirstFailure = plan.stop == StopPolicy::FirstFail;
+  m_decisionRule = plan.decisionRule;
+  m_referenceAccuracyPpm = record.referenceAccuracyPpm;
   m_readingsTaken = 0;
   m_readingsPlanned = plannedReadings(plan);
   m_reason.clear();
@@ -219,8 +223,8 @@ TestRunner::StepEnd TestRunner::controlByteStep(int index, TestRecord& record) {
     m_reason = nothingAnswers(m_module.baseAddress());
     return StepEnd::BenchFailed;
   }
-  addMeasurement(measurementsOfStep(m_measurements, index).front(), value, 1, std::nullopt,
-                 std::nullopt, record);
+  addMeasurement(measurementsOfStep(m_measurements, index).front(), value, std::nullopt, 1,
+                 std::nullopt, std::nullopt, record);
   return StepEnd::Done;
 }
 
@@ -239,13 +243,24 @@ TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, Tes
   const std::optional<double> average = mean(readings.hertz);
   const std::optional<double> deviation = standardDeviation(readings.hertz);
   const int count = static_cast<int>(readings.hertz.size());
+  std::optional<double> averageUncertainty;
+  std::optional<double> deviationUncertainty;
+  if (average) {
+    averageUncertainty = meanFrequencyUncertainty(*average, deviation, count, step.gateMilliseconds,
+                                                  m_referenceAccuracyPpm);
+  }
+  if (deviation) {
+    deviationUncertainty = standardDeviationUncertainty(*deviation, count);
+  }
   for (const PlanMeasurement& planned : measurementsOfStep(m_measurements, index)) {
     const bool isMean = planned.quantity == Quantity::MeanHertz;
-    addMeasurement(planned, isMean ? average : deviation, count, deviation, step.gateMilliseconds,
-                   record);
+    addMeasurement(planned, isMean ? average : deviation,
+                   isMean ? averageUncertainty : deviationUncertainty, count, deviation,
+                   step.gateMilliseconds, record);
     if (!readings.without.isEmpty()) {
       MeasurementRecord& measurement = record.measurements.back();
       measurement.reason = readings.without;
+      measurement.marginal = false;
       if (measurement.outcome) {
         measurement.outcome = Outcome::Fail;
       }
@@ -259,6 +274,8 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
   sweep.name = step.name;
   sweep.stepIndex = index;
   std::vector<LinePoint> line;
+  // Each point's own standard uncertainty, in line's order.
+  std::vector<double> pointUncertainty;
   // Empty when each reading gave a frequency: the linearity and the order
   // of the points can be vouched for only then.
   QString without;
@@ -279,6 +296,9 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
     SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz)};
     if (point.hertz) {
       line.push_back({point.millivolts, *point.hertz});
+      pointUncertainty.push_back(
+          ownStandardUncertainty(*point.hertz, standardDeviation(readings.hertz),
+                                 static_cast<int>(readings.hertz.size()), step.gateMilliseconds));
     }
     sweep.points.push_back(point);
     if (!readings.without.isEmpty()) {
@@ -294,22 +314,28 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
   const bool everyPoint = sweep.points.size() == step.codes.size();
   const bool everyReading = without.isEmpty();
   const std::optional<LineFit> fit = everyPoint ? fitLine(line) : std::nullopt;
+  std::optional<LineUncertainty> fitUncertainty;
   if (fit) {
     sweep.gainHertzPerMillivolt = fit->slope;
     sweep.offsetHertz = fit->intercept;
+    fitUncertainty = lineUncertainty(line, pointUncertainty, *fit, m_referenceAccuracyPpm);
   }
   for (const PlanMeasurement& planned : measurementsOfStep(m_measurements, index)) {
     std::optional<double> value;
+    std::optional<double> uncertainty;
     switch (planned.quantity) {
       case Quantity::GainHertzPerMillivolt:
         value = sweep.gainHertzPerMillivolt;
+        uncertainty = fit ? std::optional<double>(fitUncertainty->gain) : std::nullopt;
         break;
       case Quantity::OffsetHertz:
         value = sweep.offsetHertz;
+        uncertainty = fit ? std::optional<double>(fitUncertainty->offset) : std::nullopt;
         break;
       case Quantity::MaxResidualHertz:
         if (fit && everyReading) {
           value = fit->maxResidual;
+          uncertainty = fitUncertainty->maxResidual;
         }
         break;
       case Quantity::Monotonic:
@@ -318,7 +344,7 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
       default:
         break;
     }
-    addMeasurement(planned, value, static_cast<int>(line.size()), std::nullopt,
+    addMeasurement(planned, value, uncertainty, static_cast<int>(line.size()), std::nullopt,
                    step.gateMilliseconds, record);
     MeasurementRecord& measurement = record.measurements.back();
     if (!everyReading && (measurement.outcome == Outcome::Fail || !measurement.value)) {
@@ -436,8 +462,9 @@ bool TestRunner::moduleAnswers() {
 }
 
 void TestRunner::addMeasurement(const PlanMeasurement& planned, std::optional<double> value,
-                                int readings, std::optional<double> deviation,
-                                std::optional<int64_t> gate, TestRecord& record) const {
+                                std::optional<double> uncertainty, int readings,
+                                std::optional<double> deviation, std::optional<int64_t> gate,
+                                TestRecord& record) const {
   MeasurementRecord measurement;
   measurement.name = planned.name;
   measurement.stepIndex = planned.stepIndex;
@@ -451,10 +478,16 @@ void TestRunner::addMeasurement(const PlanMeasurement& planned, std::optional<do
   measurement.readings = readings;
   measurement.standardDeviation = deviation;
   measurement.gateMilliseconds = gate;
+  measurement.uncertainty = uncertainty;
   if (planned.recordOnly) {
     measurement.outcome = std::nullopt;
+  } else if (!value) {
+    measurement.outcome = Outcome::Fail;
   } else {
-    measurement.outcome = value && planned.passes(*value) ? Outcome::Pass : Outcome::Fail;
+    const Judgement judgement = judge(planned, *value, uncertainty, m_decisionRule);
+    measurement.outcome = judgement.outcome;
+    measurement.marginal = judgement.marginal;
+    measurement.reason = judgement.reason;
   }
   record.measurements.push_back(measurement);
 }

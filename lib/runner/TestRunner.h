@@ -51,7 +51,8 @@ class TestRunner {
 
   // Fills the record's times, steps, measurements, sweeps and outcome; its
   // identity (run id, serial, plan, station, operator) is the caller's, and
-  // so is its start when already set.
+  // so are its start when already set and its reference's accuracy, which
+  // the uncertainties take.
   void run(const TestPlan& plan, TestRecord& record);
 
  private:
@@ -71,7 +72,9 @@ class TestRunner {
   void writeDac(uint16_t code);
   void writeMode(uint8_t modeByte);
   bool moduleAnswers();
-  void addMeasurement(const PlanMeasurement& planned, std::optional<double> value, int readings,
+  // uncertainty: the value's expanded uncertainty, none when it has none.
+  void addMeasurement(const PlanMeasurement& planned, std::optional<double> value,
+                      std::optional<double> uncertainty, int readings,
                       std::optional<double> deviation, std::optional<int64_t> gate,
                       TestRecord& record) const;
   int64_t utcNow() const;
@@ -82,6 +85,9 @@ class TestRunner {
   RunProgress m_progress;
   std::vector<PlanMeasurement> m_measurements;
   bool m_stopAtFirstFailure = false;
+  DecisionRule m_decisionRule = DecisionRule::Simple;
+  // The record's, as its caller read it from the site's settings.
+  double m_referenceAccuracyPpm = 0;
   int64_t m_utcStart = 0;
   int64_t m_steadyStart = 0;
   int m_readingsTaken = 0;

@@ -158,7 +158,8 @@ TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
     EXPECT_EQ(row.split(QLatin1Char(',')).size(), columns) << row.toStdString();
   }
   EXPECT_TRUE(rows.contains(QRegularExpression(
-      QStringLiteral("^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,$")
+      QStringLiteral(
+          "^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,,,no,simple$")
           .arg(m_runIds[1]))));
   EXPECT_EQ(ctl({"results", "export", "--serial", "S9"}).status, 1);
   EXPECT_EQ(ctl({"results", "export", "--format", "json"}).status, 2);

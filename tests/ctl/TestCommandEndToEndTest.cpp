@@ -34,6 +34,7 @@ QProcessEnvironment environmentFor(const QString& folder) {
   QProcessEnvironment environment = withoutDisplay();
   environment.insert("XDG_DATA_HOME", folder);
   environment.insert("XDG_STATE_HOME", folder + "/state");
+  environment.insert("XDG_CONFIG_HOME", folder + "/config");
   environment.remove("DULO517_DATABASE");
   return environment;
 }
@@ -155,6 +156,61 @@ class TestCommandEndToEndTest : public QObject {
                               "transfer.max_residual: the plan's last 3 steps were not run)\n"),
              qPrintable(run.out));
     QCOMPARE(stored(runIdIn(run.out))->outcome, std::optional<Outcome>(Outcome::Fail));
+  }
+
+  // A plan that marks the unit's f_0mV marginal, under the guarded rule, at
+  // a site whose reference is stated to 20 ppm: plan check says so, the run
+  // passes marked marginal, and the record keeps the rule, the accuracy and
+  // each value's uncertainty.
+  void aMarginalPassIsSaidAndTheRuleAndAccuracyAreKept() {
+    QVERIFY(QDir(folder.path()).mkpath("config/dulo517"));
+    QFile site(folder.filePath("config/dulo517/site.ini"));
+    QVERIFY(site.open(QIODevice::WriteOnly));
+    site.write("[Site]\nreference_accuracy_ppm=20\n");
+    site.close();
+    QFile production(kProduction);
+    QVERIFY(production.open(QIODevice::ReadOnly));
+    QByteArray text = production.readAll();
+    text.replace("decision_rule = \"simple\"", "decision_rule = \"guarded\"");
+    text.replace("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n");
+    // Beyond the DAC bits' residual and its U, whatever the counts.
+    text.replace("max_residual_hz = 0.5", "max_residual_hz = 2.0");
+    const QString path = folder.filePath("marginal.toml");
+    QFile plan(path);
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(text);
+    plan.close();
+
+    const ProcessRun check = ctl({"plan", "check", path});
+    QCOMPARE(check.status, 0);
+    for (const char* line : {"\ndecision rule: guarded (a value passes only at least its "
+                             "uncertainty inside each limit)\n",
+                             "Hz     1950 to 2050, marginal below 2040\n"}) {
+      QVERIFY2(check.out.contains(line), qPrintable(check.out));
+    }
+    const ProcessRun run = ctl({"--unit", "D517-000001", "test", path, "--serial", "D517-000001",
+                                "--database", database()});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(QRegularExpression("\nf_0mV +[0-9.]+ Hz +1950 to 2050 +PASS "
+                                                 "\\(MARGINAL\\)\n")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains("\nverdict: PASS (1 measurement marginal)\n"), qPrintable(run.out));
+
+    const QString runId = runIdIn(run.out);
+    const std::optional<TestRecord> record = stored(runId);
+    QVERIFY(record);
+    QCOMPARE(record->plan.decisionRule, QString("guarded"));
+    QCOMPARE(record->referenceAccuracyPpm, 20.0);
+    for (const MeasurementRecord& m : record->measurements) {
+      QCOMPARE(m.marginal, m.name == "f_0mV");
+      QCOMPARE(bool(m.uncertainty), m.unit == "Hz" || m.unit == "Hz/mV");
+    }
+    const ProcessRun shown = ctl({"results", "show", runId, "--database", database()});
+    for (const char* line :
+         {"\nDecision rule   guarded (", "\nReference       +/- 20 ppm",
+          "\nOutcome         PASS (1 measurement marginal)\n", "\n  PASS (MARGINAL) f_0mV "}) {
+      QVERIFY2(shown.out.contains(line), qPrintable(shown.out));
+    }
   }
 
   void noModuleAtTheAddressIsAnErrorWithStatusTwo() {

@@ -102,6 +102,14 @@ std::vector<GoodStep> goodSteps() {
   recorded.recordOnly = true;
   cases.push_back({"measure, record only",
                    "[[step]]\nkind = \"measure\"\nname = \"f\"\nrecord_only = true\n", recorded});
+  PlanStep marginal = step(StepKind::Measure);
+  marginal.name = "f";
+  marginal.hertz = {1900, std::nullopt};
+  marginal.marginalHertz = {1910.5, std::nullopt};
+  cases.push_back({"measure with a marginal bound",
+                   "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = 1900\n"
+                   "marginal_low_hz = 1910.5\n",
+                   marginal});
   PlanStep open = step(StepKind::Measure);
   open.name = "f";
   open.hertz = {std::nullopt, 10};
@@ -117,12 +125,15 @@ std::vector<GoodStep> goodSteps() {
   sweep.offsetHertz = {1900, 2100};
   sweep.maxResidualHertz = 5;
   sweep.monotonic = true;
+  sweep.marginalGainHertzPerMillivolt = {0.96, 1.04};
+  sweep.marginalOffsetHertz = {1910, 2090};
   cases.push_back({"sweep in mV",
                    "[[step]]\nkind = \"sweep\"\nname = \"s\"\n"
                    "mv = { from = -2000, to = 2000, step = 1000 }\nreadings = 3\nsettle_ms = 20\n"
                    "gate_ms = 100\n"
                    "gain_hz_per_mv = [0.95, 1.05]\noffset_hz = [1900, 2100.0]\n"
-                   "max_residual_hz = 5.0\nmonotonic = true\n",
+                   "max_residual_hz = 5.0\nmonotonic = true\n"
+                   "marginal_gain_hz_per_mv = [0.96, 1.04]\nmarginal_offset_hz = [1910, 2090]\n",
                    sweep});
   PlanStep down = step(StepKind::Sweep);
   down.name = "s";
@@ -164,6 +175,12 @@ void expectSameStep(const PlanStep& got, const PlanStep& want) {
   EXPECT_EQ(got.offsetHertz.high, want.offsetHertz.high);
   EXPECT_EQ(got.maxResidualHertz, want.maxResidualHertz);
   EXPECT_EQ(got.monotonic, want.monotonic);
+  EXPECT_EQ(got.marginalHertz.low, want.marginalHertz.low);
+  EXPECT_EQ(got.marginalHertz.high, want.marginalHertz.high);
+  EXPECT_EQ(got.marginalGainHertzPerMillivolt.low, want.marginalGainHertzPerMillivolt.low);
+  EXPECT_EQ(got.marginalGainHertzPerMillivolt.high, want.marginalGainHertzPerMillivolt.high);
+  EXPECT_EQ(got.marginalOffsetHertz.low, want.marginalOffsetHertz.low);
+  EXPECT_EQ(got.marginalOffsetHertz.high, want.marginalOffsetHertz.high);
 }
 
 TEST(PlanFileTest, GoodStepsResolveToWhatTheySay) {
@@ -173,6 +190,7 @@ TEST(PlanFileTest, GoodStepsResolveToWhatTheySay) {
     ASSERT_EQ(plan.steps.size(), 2u);
     expectSameStep(plan.steps.front(), good.expected);
     EXPECT_EQ(plan.stop, StopPolicy::Never);
+    EXPECT_EQ(plan.decisionRule, DecisionRule::Simple);
   }
 }
 
@@ -180,7 +198,7 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   const std::string text =
       "# a comment\nname = \"DULO-517 final test\"  # required\nversion = \"2\"\n"
       "part_number = \"DULO-517\"\nserial_pattern = \"^D517-[0-9]{6}$\"\nstop = \"first-fail\"\n"
-      "[[step]]\nkind = \"reset\"\n" +
+      "decision_rule = \"guarded\"\n[[step]]\nkind = \"reset\"\n" +
       std::string(kJudged);
   const PlanRead read = parse(text);
   ASSERT_TRUE(read.file) << read.error.toStdString();
@@ -189,6 +207,7 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   EXPECT_EQ(read.file->plan.partNumber, QStringLiteral("DULO-517"));
   EXPECT_EQ(read.file->plan.serialPattern, QStringLiteral("^D517-[0-9]{6}$"));
   EXPECT_EQ(read.file->plan.stop, StopPolicy::FirstFail);
+  EXPECT_EQ(read.file->plan.decisionRule, DecisionRule::Guarded);
   EXPECT_EQ(read.file->text, QString::fromStdString(text));
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
@@ -307,6 +326,31 @@ const std::vector<BadPlan> kBadPlans = {
      "'record_only' must be true or false"},
     {"unknown stop", "name = \"P\"\nversion = \"1\"\nstop = \"sometimes\"\n", 3, 8,
      "'stop' must be \"first-fail\" or \"never\""},
+    {"unknown decision rule", "name = \"P\"\nversion = \"1\"\ndecision_rule = \"strict\"\n", 3, 17,
+     "'decision_rule' must be \"simple\" or \"guarded\""},
+    {"marginal bound without its limit",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nhigh_hz = 2100\nmarginal_low_hz = 1910\n", 7, 19,
+     "'marginal_low_hz' needs 'low_hz'"},
+    {"marginal bound on its limit",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = 1900\nhigh_hz = 2100\n"
+     "marginal_high_hz = 2100\n",
+     8, 20, "'marginal_high_hz' must lie inside the limits"},
+    {"marginal bound beyond the other limit",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = 1900\nhigh_hz = 2100\n"
+     "marginal_low_hz = 2200\n",
+     8, 19, "'marginal_low_hz' must lie inside the limits"},
+    {"marginal bounds crossed",
+     "[[step]]\nkind = \"measure\"\nname = \"f\"\nlow_hz = 1900\nhigh_hz = 2100\n"
+     "marginal_low_hz = 2050\nmarginal_high_hz = 1950\n",
+     9, 20, "'marginal_high_hz' is below 'marginal_low_hz'"},
+    {"marginal pair outside its limits",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2, 3]\noffset_hz = [1900, 2100]\n"
+     "marginal_offset_hz = [1890, 2090]\n",
+     8, 23, "'marginal_offset_hz' must lie inside the limits"},
+    {"marginal pair without its limits",
+     "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, 2, 3]\noffset_hz = [1900, 2100]\n"
+     "marginal_gain_hz_per_mv = [0.98, 1.02]\n",
+     8, 28, "'marginal_gain_hz_per_mv' needs 'gain_hz_per_mv'"},
     // The plan's name, version and part number are kept on every record and
     // printed everywhere: held to the rule of names.
     {"name turned round", "name = \"P \\u202E1 noisrev\"\nversion = \"1\"\n", 1, 8,

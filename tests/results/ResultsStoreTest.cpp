@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -34,8 +35,21 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 5, before the uncertainties, marginal
+  // marks, decision rules and reference accuracies.
+  void dropJudgement() {
+    for (const char* statement : {"ALTER TABLE measurements DROP COLUMN uncertainty",
+                                  "ALTER TABLE measurements DROP COLUMN marginal",
+                                  "ALTER TABLE runs DROP COLUMN decision_rule",
+                                  "ALTER TABLE runs DROP COLUMN reference_accuracy_ppm",
+                                  "UPDATE schema_version SET version = 5"}) {
+      ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
+    }
+  }
+
   // Takes the store back to version 4, before the certificates' issues.
   void dropCertificateIssues() {
+    dropJudgement();
     ASSERT_TRUE(m_database.exec(QStringLiteral("DROP TABLE certificate_issues")));
     ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 4")));
   }
@@ -354,7 +368,9 @@ TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
 // A store as a program of the first schema left it, without measurements'
 // gates and reasons, nor triggers: opened, it takes them, and its runs come back whole.
 TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
-  const TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
+  TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
+  // Nor decision rules.
+  old.plan.decisionRule.clear();
   {
     auto store = openStore();
     ASSERT_NE(store, nullptr);
@@ -386,6 +402,50 @@ TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   const auto fromJson = recordFromJson(recordToJson(fresh), &error);
   ASSERT_TRUE(fromJson) << error.toStdString();
   EXPECT_EQ(json(*fromJson), json(fresh));
+}
+
+// A run's decision rule and reference accuracy, and each measurement's
+// uncertainty and marginal mark, come back as they went; a store of version
+// 5 is read as it is, its runs with none of them, until a writer brings it
+// up to date.
+TEST_F(ResultsStoreTest, UncertaintiesAndMarginalMarksComeBackAndOlderRunsHaveNone) {
+  TestRecord old = sample::record(QStringLiteral("D517-000020"), sample::newRunId(), kStart);
+  old.plan.decisionRule.clear();
+  ASSERT_TRUE(openStore()->saveRun(old));
+  dropJudgement();
+  QString error;
+  const auto reader = ResultsStore::open(address(), &error, nullptr, {StoreAccess::ReadOnly});
+  ASSERT_NE(reader, nullptr) << error.toStdString();
+  const auto read = reader->loadRun(old.runId);
+  ASSERT_TRUE(read) << reader->lastError().toStdString();
+  EXPECT_EQ(json(*read), json(old));
+
+  TestRecord judged = sample::record(QStringLiteral("D517-000021"), sample::newRunId(), kStart);
+  judged.plan.decisionRule = QStringLiteral("guarded");
+  judged.referenceAccuracyPpm = 2.5;
+  judged.measurements[2].uncertainty = 0.625;
+  judged.measurements[2].marginal = true;
+  judged.measurements[4].uncertainty = 0.0004;
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  ASSERT_TRUE(store->saveRun(judged)) << store->lastError().toStdString();
+  for (const TestRecord& record : {old, judged}) {
+    const auto loaded = store->loadRun(record.runId);
+    ASSERT_TRUE(loaded) << store->lastError().toStdString();
+    EXPECT_EQ(json(*loaded), json(record));
+  }
+  EXPECT_EQ(store->loadRun(judged.runId)->referenceAccuracyPpm, 2.5);
+  std::vector<MeasurementRow> rows;
+  ASSERT_TRUE(store->forEachMeasurement({}, [&](const MeasurementRow& row) {
+    rows.push_back(row);
+    return true;
+  }));
+  ASSERT_EQ(rows.size(), 2u * sample::kMeasurementCount);
+  const auto marginal = std::count_if(rows.begin(), rows.end(), [](const MeasurementRow& row) {
+    return row.measurement.marginal && row.measurement.uncertainty == 0.625 &&
+           row.run.plan.decisionRule == QLatin1String("guarded");
+  });
+  EXPECT_EQ(marginal, 1);
 }
 
 TEST_F(ResultsStoreTest, ADatabaseOfAnotherProgramIsNotUsed) {

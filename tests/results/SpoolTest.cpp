@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -43,6 +45,9 @@ TEST(RecordJsonTest, ARecordComesBackFromItsJsonToTheMillisecond) {
   failed.sweeps[0].points[3].hertz.reset();
   TestRecord incomplete = sample::record(QStringLiteral("D517-2"), sample::newRunId(), kStart);
   incomplete.outcome.reset();
+  incomplete.referenceAccuracyPpm = 2.5;
+  incomplete.measurements[2].uncertainty = 0.625;
+  incomplete.measurements[2].marginal = true;
   TestRecord error = sample::record(QStringLiteral("D517-3"), sample::newRunId(), kStart);
   error.outcome = Outcome::Error;
   error.reason = QStringLiteral("nothing answers at the address");
@@ -143,6 +148,46 @@ TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
   EXPECT_EQ(store->listRuns({})->size(), 3u);
   const SyncResult third = sync();
   EXPECT_EQ(third.uploaded + third.present, 0);
+}
+
+// A file the version before uncertainties were kept spooled, signed as it
+// signed them, without a decision rule, reference accuracy, uncertainties or
+// marginal marks: it is uploaded all the same, with none of them.
+TEST_F(SpoolTest, AFileSpooledBeforeUncertaintiesWereKeptIsUploaded) {
+  TestRecord record = sample::record(QStringLiteral("EARLIER"), sample::newRunId(), kStart);
+  record.plan.decisionRule.clear();
+  spool(record, m_database.address());
+  QJsonObject document =
+      QJsonDocument::fromJson(spoolDocument(record, m_database.address())).object();
+  QJsonObject earlier = document.value(QLatin1String("record")).toObject();
+  earlier.remove(QLatin1String("reference_accuracy_ppm"));
+  QJsonObject plan = earlier.value(QLatin1String("plan")).toObject();
+  plan.remove(QLatin1String("decision_rule"));
+  earlier.insert(QLatin1String("plan"), plan);
+  QJsonArray measurements;
+  for (const QJsonValue& value : earlier.value(QLatin1String("measurements")).toArray()) {
+    QJsonObject measurement = value.toObject();
+    measurement.remove(QLatin1String("uncertainty"));
+    measurement.remove(QLatin1String("marginal"));
+    measurements.append(measurement);
+  }
+  earlier.insert(QLatin1String("measurements"), measurements);
+  document.insert(QLatin1String("record"), earlier);
+  const QByteArray body = QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n';
+  ASSERT_FALSE(body.contains("marginal"));
+  const QByteArray key = bytesOf(m_spool + QStringLiteral(".key"));
+  ASSERT_TRUE(put(
+      spooledPath(record),
+      body + "hmac-sha256 " +
+          QMessageAuthenticationCode::hash(body, key, QCryptographicHash::Sha256).toHex() + '\n'));
+
+  const SyncResult result = sync();
+  EXPECT_EQ(result.uploaded, 1) << result.left.join('\n').toStdString();
+  const auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const auto stored = store->loadRun(record.runId);
+  ASSERT_TRUE(stored) << store->lastError().toStdString();
+  EXPECT_EQ(json(*stored), json(record));
 }
 
 TEST_F(SpoolTest, ARunBegunInTheStoreIsFinishedThere) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 
 #include "PlanFile.h"
@@ -50,6 +51,7 @@ class TestRunnerTest : public testing::Test {
     Dulo517Module module(address, virtualbench::clock(), virtualbench::pacing(), &stopNow);
     TestRunner runner(module, virtualbench::runnerClock(), stop, std::move(progress));
     RunResult result;
+    result.record.referenceAccuracyPpm = referenceAccuracyPpm;
     runner.run(plan, result.record);
     for (const MeasurementRecord& measurement : result.record.measurements) {
       result.measurements[measurement.name.toStdString()] = measurement;
@@ -59,6 +61,8 @@ class TestRunnerTest : public testing::Test {
 
   std::atomic<bool> stop{false};
   std::atomic<bool> stopNow{false};
+  // As the front end read it from the site's settings.
+  double referenceAccuracyPpm = 50;
 };
 
 FixtureSetup unit(const char* serial) {
@@ -494,6 +498,99 @@ TEST_F(TestRunnerTest, AReadingWithoutAFrequencyInASweepFailsItsLinearity) {
   EXPECT_EQ(result["s.monotonic"].outcome, Outcome::Fail);
   ASSERT_EQ(result.record.sweeps.front().points.size(), 3u);
   EXPECT_TRUE(result.record.sweeps.front().points[1].hertz);
+}
+
+// Each value carries its expanded uncertainty: a mean's from its readings'
+// spread, one reference count over the gate and the reference's stated
+// accuracy (docs/uncertainty.md); a fitted line's from its points'; none for
+// a control byte or a yes/no.
+TEST_F(TestRunnerTest, EachValueCarriesItsUncertainty) {
+  onFixture(unit("D517-000001"));
+  TestPlan plan = measureAndSweep();
+  plan.steps[2].maxResidualHertz = 5;
+  PlanStep control;
+  control.kind = StepKind::ControlByte;
+  control.name = QStringLiteral("c");
+  control.expected = {40};
+  plan.steps.push_back(control);
+  const RunResult result = run(plan);
+  const MeasurementRecord& f = result["f"];
+  ASSERT_TRUE(f.value && f.standardDeviation && f.uncertainty);
+  const double typeA = *f.standardDeviation / std::sqrt(5.0);
+  const double count = *f.value / (55 * 100) / std::sqrt(3.0);
+  const double reference = *f.value * 50e-6 / std::sqrt(3.0);
+  EXPECT_NEAR(*f.uncertainty, 2 * std::sqrt(typeA * typeA + count * count + reference * reference),
+              1e-9);
+  for (const char* name : {"s.gain", "s.offset", "s.max_residual"}) {
+    EXPECT_GT(result[name].uncertainty.value_or(0), 0) << name;
+  }
+  EXPECT_FALSE(result["s.monotonic"].uncertainty);
+  EXPECT_FALSE(result["c"].uncertainty);
+}
+
+TestPlan oneMeasurement(DecisionRule rule, Bounds hertz, Bounds marginal) {
+  TestPlan plan;
+  plan.decisionRule = rule;
+  plan.steps.resize(2);
+  plan.steps[0].kind = StepKind::Reset;
+  PlanStep& measure = plan.steps[1];
+  measure.kind = StepKind::Measure;
+  measure.name = QStringLiteral("f");
+  measure.readings = 5;
+  measure.hertz = hertz;
+  measure.marginalHertz = marginal;
+  return plan;
+}
+
+struct JudgedCase {
+  const char* what;
+  DecisionRule rule;
+  // Where the limits and the marginal bound lie from the unit's value, in
+  // its uncertainties.
+  double low;
+  double high;
+  std::optional<double> marginalLow;
+  Outcome outcome;
+  bool marginal;
+};
+
+// The same unit's value held to limits placed about it: within its
+// uncertainty of a limit it passes the simple rule and fails the guarded
+// one, saying why; between a limit and its marginal bound it passes marked
+// marginal, and so does its run.
+TEST_F(TestRunnerTest, AValueNearALimitIsMarginalOrWithinItsUncertainty) {
+  onFixture(unit("D517-000001"));
+  const RunResult first = run(oneMeasurement(DecisionRule::Simple, {1000, 3000}, {}));
+  const double value = first["f"].value.value();
+  const double u = first["f"].uncertainty.value();
+  const std::vector<JudgedCase> cases = {
+      {"guard band, simple", DecisionRule::Simple, -0.5, 10, std::nullopt, Outcome::Pass, false},
+      {"guard band, guarded", DecisionRule::Guarded, -0.5, 10, std::nullopt, Outcome::Fail, false},
+      {"guard band above, guarded", DecisionRule::Guarded, -10, 0.5, std::nullopt, Outcome::Fail,
+       false},
+      {"clear of the guard band", DecisionRule::Guarded, -1.5, 1.5, std::nullopt, Outcome::Pass,
+       false},
+      {"marginal band", DecisionRule::Simple, -0.5, 10, 0.5, Outcome::Pass, true},
+      {"marginal band, guarded", DecisionRule::Guarded, -2, 10, 0.5, Outcome::Pass, true},
+  };
+  for (const JudgedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    virtualbench::reset();
+    onFixture(unit("D517-000001"));
+    const std::optional<double> marginalLow =
+        c.marginalLow ? std::optional<double>(value + *c.marginalLow * u) : std::nullopt;
+    const RunResult result =
+        run(oneMeasurement(c.rule, {value + c.low * u, value + c.high * u}, {marginalLow, {}}));
+    const MeasurementRecord& f = result["f"];
+    ASSERT_EQ(f.value, value);
+    EXPECT_EQ(f.outcome, c.outcome);
+    EXPECT_EQ(result.record.outcome, c.outcome);
+    EXPECT_EQ(f.marginal, c.marginal);
+    const bool guardFailed = c.outcome == Outcome::Fail;
+    EXPECT_EQ(f.reason.startsWith(QStringLiteral("within its uncertainty of the limit")),
+              guardFailed)
+        << f.reason.toStdString();
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "MeasurementText.h"
 #include "ResultsStore.h"
 #include "SimulatedBench.h"
+#include "SiteSettings.h"
 #include "StationWindow.h"
 
 namespace {
@@ -177,6 +178,47 @@ class StationWindowTest : public QObject {
       QCOMPARE(table->item(row, 0)->background().style() != Qt::NoBrush, failed);
     }
     QVERIFY(failing > 0);
+  }
+
+  // A pass close to a limit is marked in amber and in words, and the
+  // verdict, still PASS, says which.
+  void aMarginalPassIsAmberAndSaidSo() {
+    QFile production(kProduction);
+    QVERIFY(production.open(QIODevice::ReadOnly));
+    QByteArray text = production.readAll();
+    text.replace("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n");
+    QFile plan(folder.filePath("marginal.toml"));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write(text);
+    plan.close();
+    putUnit({});
+    StationSetup marginal = setup();
+    marginal.planPath = plan.fileName();
+    StationWindow window(marginal);
+    QVERIFY(opened(window));
+    scan(window, "SN-1003");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QVERIFY2(detailOf(window).contains("1 measurement marginal, close to a limit: f_0mV"),
+             qPrintable(detailOf(window)));
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    for (int row = 0; row < table->rowCount(); ++row) {
+      const bool marked = table->item(row, 0)->text() == QLatin1String("f_0mV");
+      QCOMPARE(table->item(row, 3)->text(),
+               marked ? QStringLiteral("PASS (MARGINAL)") : QStringLiteral("PASS"));
+      const QBrush background = table->item(row, 0)->background();
+      QCOMPARE(background.style() != Qt::NoBrush, marked);
+      if (marked) {
+        QVERIFY2(background.color().hue() >= 30 && background.color().hue() <= 50, "amber");
+      }
+    }
+    const auto record = lastRunOf("SN-1003");
+    QVERIFY(record);
+    QCOMPARE(record->measurements.at(1).name, QStringLiteral("f_0mV"));
+    QVERIFY(record->measurements.at(1).marginal);
+    // No site file here: the default accuracy, which the uncertainties took.
+    QCOMPARE(record->referenceAccuracyPpm, kDefaultReferenceAccuracyPpm);
+    QVERIFY(record->measurements.at(1).uncertainty);
   }
 
   void noModuleIsAnErrorThatSaysWhy() {
