@@ -149,7 +149,7 @@ QString equipmentTable(const TestRecord& r) {
 }
 
 // How each value was judged against its limits, as the plan said.
-QString decisionRuleText(const QString& rule) {
+QString decisionRuleStatement(const QString& rule) {
   if (rule == QLatin1String("simple")) {
     return QStringLiteral(
         "Decision rule: simple acceptance (ILAC-G8). Each value is compared with its limits as "
@@ -176,7 +176,7 @@ QString verdictBlock(const TestRecord& r) {
   if (!r.reason.isEmpty()) {
     html += QStringLiteral("<p align=\"center\">%1</p>").arg(htmlText(r.reason));
   }
-  return html + QStringLiteral("<p>%1</p>").arg(decisionRuleText(r.plan.decisionRule));
+  return html + QStringLiteral("<p>%1</p>").arg(decisionRuleStatement(r.plan.decisionRule));
 }
 
 // A run without a verdict states no conformity: only why it has none.
