@@ -177,24 +177,16 @@ const Statement kRevocations[] = {
 // What version 5 adds: each certificate issued for a run, numbered from 1,
 // with its report number, when, and who (as typed, and the login). A row is
 // only ever added, so that a bench's role needs no more than to insert.
-const Statement kCertificateIssues[] = {
-    {"CREATE TABLE certificate_issues ("
-     " run_id TEXT NOT NULL REFERENCES runs (id),"
-     " issue_number INTEGER NOT NULL CHECK (issue_number >= 1),"
-     " report_number TEXT NOT NULL,"
-     " issued_ms BIGINT NOT NULL,"
-     " issued_by TEXT NOT NULL,"
-     " login TEXT NOT NULL,"
-     " PRIMARY KEY (run_id, issue_number))",
-     "CREATE TABLE certificate_issues ("
-     " run_id TEXT NOT NULL REFERENCES runs (id),"
-     " issue_number INTEGER NOT NULL CHECK (issue_number >= 1),"
-     " report_number TEXT NOT NULL,"
-     " issued_ms BIGINT NOT NULL,"
-     " issued_by TEXT NOT NULL,"
-     " login TEXT NOT NULL,"
-     " PRIMARY KEY (run_id, issue_number))"},
-};
+constexpr const char* kCreateCertificateIssues =
+    "CREATE TABLE certificate_issues ("
+    " run_id TEXT NOT NULL REFERENCES runs (id),"
+    " issue_number INTEGER NOT NULL CHECK (issue_number >= 1),"
+    " report_number TEXT NOT NULL,"
+    " issued_ms BIGINT NOT NULL,"
+    " issued_by TEXT NOT NULL,"
+    " login TEXT NOT NULL,"
+    " PRIMARY KEY (run_id, issue_number))";
+const Statement kCertificateIssues[] = {{kCreateCertificateIssues, kCreateCertificateIssues}};
 
 // What version 6 adds: each measurement's expanded uncertainty (NULL when it
 // has none, and in runs stored before) and whether it passed marginally;
