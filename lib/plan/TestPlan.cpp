@@ -119,8 +119,13 @@ std::vector<PlanMeasurement> planMeasurements(const TestPlan& plan) {
   for (size_t index = 0; index < plan.steps.size(); ++index) {
     addMeasurements(plan.steps[index], static_cast<int>(index), list);
   }
+  // A value the plan sets no limit on, such as a sweep's gain where only its
+  // residual is limited, is kept but never counted as a pass.
   for (PlanMeasurement& measurement : list) {
-    measurement.recordOnly = plan.steps[static_cast<size_t>(measurement.stepIndex)].recordOnly;
+    const bool unlimited =
+        !measurement.limits.low && !measurement.limits.high && measurement.expected.empty();
+    measurement.recordOnly =
+        plan.steps[static_cast<size_t>(measurement.stepIndex)].recordOnly || unlimited;
   }
   return list;
 }

@@ -91,7 +91,10 @@ TEST_F(TestRunnerTest, AGoodUnitPassesBothShippedPlansWithEveryStepAndMeasuremen
     for (size_t i = 0; i < planned.size(); ++i) {
       const MeasurementRecord& got = result.record.measurements[i];
       EXPECT_EQ(got.name, planned[i].name);
-      EXPECT_EQ(got.outcome, Outcome::Pass) << got.name.toStdString();
+      // A value without limits is kept, never counted as a pass.
+      const std::optional<Outcome> expected =
+          planned[i].recordOnly ? std::nullopt : std::optional(Outcome::Pass);
+      EXPECT_EQ(got.outcome, expected) << got.name.toStdString();
       EXPECT_TRUE(got.value) << got.name.toStdString();
     }
   }
@@ -344,6 +347,7 @@ TestPlan measureAndSweep() {
   sweep.readings = 2;
   sweep.settleMilliseconds = 10;
   sweep.monotonic = true;
+  sweep.gainHertzPerMillivolt = {0.5, 1.5};
   return plan;
 }
 
@@ -382,10 +386,12 @@ TEST_F(TestRunnerTest, APointWithoutSignalTakesOneReadingAndAByteNoModuleGivesNo
     ASSERT_EQ(result.record.steps.size(), 3u);
     EXPECT_LE(result.record.steps[1].durationMs, c.longestPoint);
     EXPECT_LE(result.record.steps[2].durationMs, 3 * (10 + c.longestPoint));
-    for (const char* name : {"f", "s.gain", "s.offset", "s.monotonic"}) {
+    for (const char* name : {"f", "s.gain", "s.monotonic"}) {
       EXPECT_EQ(result[name].outcome, Outcome::Fail) << name;
       EXPECT_EQ(result[name].reason, QString::fromLatin1(c.reason)) << name;
     }
+    // Without limits, the offset is kept without a verdict even so.
+    EXPECT_FALSE(result["s.offset"].outcome);
     EXPECT_EQ(lastTaken, plannedReadings(plan));
   }
 }
@@ -479,6 +485,7 @@ TEST_F(TestRunnerTest, AReadingWithoutAFrequencyInASweepFailsItsLinearity) {
   sweep.readings = 2;
   sweep.maxResidualHertz = 5;
   sweep.monotonic = true;
+  sweep.gainHertzPerMillivolt = {0.5, 1.5};
   RunProgress progress;
   // The converter stops for the second point's second reading.
   progress.readingTaken = [](int taken, int) {

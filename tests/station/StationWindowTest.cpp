@@ -144,7 +144,9 @@ class StationWindowTest : public QObject {
       const int row = rowOf(table, measurement.name);
       QVERIFY2(row >= 0, qPrintable(measurement.name));
       QCOMPARE(table->item(row, 1)->text(), measurementValueText(measurement));
-      QCOMPARE(table->item(row, 3)->text(), QStringLiteral("PASS"));
+      // PASS, or RECORDED for a value kept without limits.
+      QCOMPARE(table->item(row, 3)->text(), measurementVerdictText(measurement));
+      QVERIFY(measurement.outcome != Outcome::Fail);
     }
     // Ready for the next scan, and the day's tally has the unit.
     QTRY_VERIFY(window.findChild<QLineEdit*>("serial")->hasFocus());
@@ -204,8 +206,13 @@ class StationWindowTest : public QObject {
     auto* table = window.findChild<QTableWidget*>("measurements");
     for (int row = 0; row < table->rowCount(); ++row) {
       const bool marked = table->item(row, 0)->text() == QLatin1String("f_0mV");
-      QCOMPARE(table->item(row, 3)->text(),
-               marked ? QStringLiteral("PASS (MARGINAL)") : QStringLiteral("PASS"));
+      const QString verdict = table->item(row, 3)->text();
+      if (marked) {
+        QCOMPARE(verdict, QStringLiteral("PASS (MARGINAL)"));
+      } else {
+        QVERIFY2(verdict == QLatin1String("PASS") || verdict == QLatin1String("RECORDED"),
+                 qPrintable(verdict));
+      }
       const QBrush background = table->item(row, 0)->background();
       QCOMPARE(background.style() != Qt::NoBrush, marked);
       if (marked) {
