@@ -551,6 +551,20 @@ class StationWindowTest : public QObject {
              taken ? QStringList({"SN-3001", "SN-3002"}) : QStringList());
   }
 
+  void anUnknownTerminatorIsToldAndEnterTaken() {
+    const StationSetup quick = quickSetup();
+    QDir().mkpath(QFileInfo(quick.settingsPath).path());
+    QFile settings(quick.settingsPath);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Station]\nTerminator=LF\n");
+    settings.close();
+    StationWindow window(quick);
+    const QString status = window.statusBar()->currentMessage();
+    QVERIFY2(status.contains("Terminator \"LF\" is none of Enter, Tab, CR+LF: Enter is taken"),
+             qPrintable(status));
+    QVERIFY(window.findChild<QAction*>("terminator Enter")->isChecked());
+  }
+
   // A click on anything the window shows leaves the focus in the serial
   // field; keys that reach another widget all the same go into the field.
   void aClickLeavesTheNextScanWhole() {
