@@ -13,6 +13,20 @@ const QString kPlanKey = QStringLiteral("Plan");
 const QString kOperatorKey = QStringLiteral("Operator");
 const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
+const QString kTerminatorKey = QStringLiteral("Terminator");
+
+// An unknown terminator is told, and Enter, the scanners' usual, taken.
+QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
+  if (text.isEmpty()) {
+    return {};
+  }
+  if (const auto named = scanTerminatorNamed(text)) {
+    *terminator = *named;
+    return {};
+  }
+  return QStringLiteral("%1: %2 \"%3\" is none of Enter, Tab, CR+LF: Enter is taken")
+      .arg(path, kTerminatorKey, text);
+}
 
 }  // namespace
 
@@ -36,12 +50,17 @@ StationSettingsRead readStationSettings(const QString& path) {
   };
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1())};
+  const QString terminatorProblem =
+      readTerminator(path, value(kTerminatorKey), &read.settings.terminator);
   if (file.state == FileRead::State::Unreadable) {
     read.message = QStringLiteral("Station settings not read from %1. %2")
                        .arg(QFileInfo(path).absoluteFilePath(), file.reason)
                        .trimmed();
   } else if (!file.notice.isEmpty()) {
     read.message = path + QStringLiteral(": ") + file.notice;
+  }
+  if (!terminatorProblem.isEmpty()) {
+    read.message += (read.message.isEmpty() ? QString() : QStringLiteral("; ")) + terminatorProblem;
   }
   return read;
 }
@@ -52,5 +71,6 @@ void writeStationSettings(const QString& path, const StationSettings& settings) 
                              {{kPlanKey, settings.planPath},
                               {kOperatorKey, settings.operatorName},
                               {kDatabaseKey, settings.database},
-                              {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())}});
+                              {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
+                              {kTerminatorKey, scanTerminatorName(settings.terminator)}});
 }

@@ -1,12 +1,14 @@
 // What the station remembers between starts, in station.ini in the user's
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last
-// opened, the operator, the database address given with --database, and
-// where the window was.
+// opened, the operator, the database address given with --database, where
+// the window was, and what the scanner ends a scan with.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include "ScanInput.h"
 
 struct StationSettings {
   QString planPath;
@@ -14,6 +16,7 @@ struct StationSettings {
   QString database;
   // QWidget::saveGeometry()'s bytes.
   QByteArray geometry;
+  ScanTerminator terminator = ScanTerminator::Enter;
 };
 
 struct StationSettingsRead {

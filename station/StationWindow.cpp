@@ -1,11 +1,14 @@
 #include "StationWindow.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -144,6 +147,7 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   }
   m_database = stationDatabase(m_setup.databaseOption, m_remembered.database, m_setup.simulated,
                                &m_databaseError);
+  m_scanInput.setTerminator(m_remembered.terminator);
   buildWidgets();
   buildMenus();
   // Wide enough for the steps' four columns beside the tally, on a line's
@@ -166,11 +170,13 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   if (!messages.isEmpty()) {
     showStatus(messages.join(QStringLiteral("; ")));
   }
+  qApp->installEventFilter(this);
 }
 
 // A run in hand ends after its reading, a store that waits on its server
 // gives up, and the threads' jobs end with them.
 StationWindow::~StationWindow() {
+  qApp->removeEventFilter(this);
   m_stop = true;
   m_closing = true;
 }
@@ -204,6 +210,10 @@ void StationWindow::buildWidgets() {
   serialRow->addWidget(m_retestButton);
   serialRow->addWidget(m_certificateButton);
   layout->addLayout(serialRow);
+  m_scanHint = headerLabel(central);
+  m_scanHint->setObjectName(QStringLiteral("scanHint"));
+  m_scanHint->setWordWrap(true);
+  layout->addWidget(m_scanHint);
 
   m_verdict = new QLabel(central);
   m_verdict->setObjectName(QStringLiteral("verdict"));
@@ -240,6 +250,8 @@ void StationWindow::buildWidgets() {
   m_measurements->verticalHeader()->hide();
   m_measurements->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_measurements->setSelectionMode(QAbstractItemView::NoSelection);
+  // A click on the table leaves the focus in the serial field.
+  m_measurements->setFocusPolicy(Qt::NoFocus);
   lower->addWidget(m_measurements, 3);
 
   auto* tallyColumn = new QVBoxLayout;
@@ -268,13 +280,12 @@ void StationWindow::buildWidgets() {
   m_spoolRetry->setInterval(kSpoolRetryMs);
   connect(m_spoolRetry, &QTimer::timeout, this, &StationWindow::readTally);
 
-  // Enter on a button would stop or restart a run: only a click or Space
-  // presses them, and the scanner's Enter belongs to the serial field.
+  // A click leaves the focus in the serial field; the scanner's keys never
+  // reach a button (eventFilter).
   for (QPushButton* button : {m_retestButton, m_certificateButton, m_stopButton}) {
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::TabFocus);
   }
-  connect(m_serial, &QLineEdit::returnPressed, this, [this] { startRun(m_serial->text()); });
   connect(m_stopButton, &QPushButton::clicked, this, &StationWindow::stopRun);
   connect(m_retestButton, &QPushButton::clicked, this, &StationWindow::retest);
   connect(m_certificateButton, &QPushButton::clicked, this, &StationWindow::saveCertificate);
@@ -294,6 +305,18 @@ void StationWindow::buildMenus() {
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
   m_operatorAction =
       operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
+  QMenu* scannerMenu = menuBar()->addMenu(tr("Sca&nner"));
+  auto* terminators = new QActionGroup(this);
+  for (const ScanTerminator terminator :
+       {ScanTerminator::Enter, ScanTerminator::Tab, ScanTerminator::CrLf}) {
+    const QString name = scanTerminatorName(terminator);
+    QAction* action = scannerMenu->addAction(tr("Scans end with %1").arg(name), this,
+                                             [this, terminator] { chooseTerminator(terminator); });
+    action->setObjectName(QStringLiteral("terminator ") + name);
+    action->setCheckable(true);
+    action->setChecked(terminator == m_scanInput.terminator());
+    terminators->addAction(action);
+  }
 }
 
 void StationWindow::openPlan(const QString& path) {
@@ -393,7 +416,6 @@ void StationWindow::startRun(const QString& typed) {
   const SerialCheck serial = checkSerial(typed, m_plan->plan.serialPattern);
   if (!serial.serial) {
     showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."), kWaitingStyle);
-    m_serial->selectAll();
     return;
   }
   if (!m_database) {
@@ -407,6 +429,7 @@ void StationWindow::startRun(const QString& typed) {
   m_progress->setRange(0, plannedReadings(m_plan->plan));
   m_progress->setValue(0);
   showVerdict(tr("TESTING"), tr("Serial %1").arg(m_lastSerial), kRunningStyle);
+  showScanHint(QString(), false);
   showStatus(tr("Testing %1: Esc stops after the reading in progress.").arg(m_lastSerial));
   m_running = true;
   m_stop = false;
@@ -527,6 +550,8 @@ void StationWindow::showDone(const RunDone& done) {
     showStatus(tr("%1 not tested: %2").arg(record.serial, done.storeError));
   }
   showHeader();
+  // Emptied with the verdict, so that no scan joins the serial just tested.
+  m_serial->clear();
   setIdle(true);
   readTally();
   emit runFinished();
@@ -683,9 +708,7 @@ void StationWindow::setIdle(bool idle) {
   m_stopButton->setEnabled(!idle);
   m_escape->setEnabled(!idle);
   if (ready) {
-    // The next scan replaces what the field holds.
     m_serial->setFocus();
-    m_serial->selectAll();
   } else if (!idle) {
     m_measurements->setFocus();
   }
@@ -721,6 +744,94 @@ void StationWindow::closeEvent(QCloseEvent* event) {
   }
   remember();
   event->accept();
+}
+
+bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (receiver->window() == this) {
+      return readScanKey(receiver, *static_cast<QKeyEvent*>(event));
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool StationWindow::readScanKey(QWidget* receiver, const QKeyEvent& key) {
+  const ScanKey kind = scanKeyOf(key);
+  switch (m_scanInput.key(kind, key.text(), m_running)) {
+    case ScanStep::Pass:
+      return false;
+    case ScanStep::Type:
+      if (receiver == m_serial) {
+        return false;
+      }
+      // A click elsewhere took the focus: the scan goes on in the field.
+      if (m_serial->isEnabled()) {
+        m_serial->setFocus();
+        m_serial->insert(key.text());
+      }
+      return true;
+    case ScanStep::Take:
+      takeScan();
+      return true;
+    case ScanStep::WrongEnd:
+      if (const QString typed = m_serial->text(); !typed.trimmed().isEmpty()) {
+        m_serial->clear();
+        refuseScan(
+            tr("Scan %1 refused: it ended with %2, and this station takes %3 (Scanner menu).")
+                .arg(typed, scanKeyName(kind), scanTerminatorName(m_scanInput.terminator())));
+        return true;
+      }
+      takeScan();
+      return true;
+    case ScanStep::RefusalBegins:
+      refuseScan(tr("Scan refused: %1 is under test. Scan again when its verdict shows.")
+                     .arg(m_lastSerial));
+      return true;
+    case ScanStep::RefusalEnds:
+      showScanHint(tr("Scan %1 refused whole: it began while %2 was under test. Scan it again.")
+                       .arg(m_scanInput.refused(), m_lastSerial),
+                   true);
+      return true;
+    case ScanStep::Refused:
+    case ScanStep::Drop:
+      break;
+  }
+  return true;
+}
+
+void StationWindow::takeScan() {
+  const QString typed = m_serial->text();
+  // Taken or refused, a scan never stays there for the next one to join.
+  m_serial->clear();
+  if (typed.trimmed().isEmpty()) {
+    showScanHint(tr("Nothing scanned: scan the unit's serial number."), false);
+    return;
+  }
+  if (m_plan && !m_lastSerial.isEmpty() &&
+      checkSerial(typed, m_plan->plan.serialPattern).serial == m_lastSerial) {
+    refuseScan(tr("%1 was just tested: a scan does not test it again, Retest (Alt+R) does.")
+                   .arg(m_lastSerial));
+    return;
+  }
+  startRun(typed);
+}
+
+void StationWindow::chooseTerminator(ScanTerminator terminator) {
+  m_scanInput.setTerminator(terminator);
+  m_remembered.terminator = terminator;
+  remember();
+  showStatus(tr("Scans end with %1.").arg(scanTerminatorName(terminator)));
+}
+
+void StationWindow::showScanHint(const QString& text, bool refusal) {
+  m_scanHint->setText(text);
+  m_scanHint->setStyleSheet(refusal ? kErrorStyle : QString());
+}
+
+void StationWindow::refuseScan(const QString& text) {
+  QApplication::beep();
+  showScanHint(text, true);
 }
 
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {

@@ -13,6 +13,7 @@
 #include "DatabaseAddress.h"
 #include "DayTally.h"
 #include "PlanFile.h"
+#include "ScanInput.h"
 #include "Spool.h"
 #include "StationRun.h"
 #include "StationSetup.h"
@@ -26,6 +27,7 @@ class QShortcut;
 class QTableWidget;
 class QTimer;
 class QAction;
+class QKeyEvent;
 
 class StationWindow : public QMainWindow {
   Q_OBJECT
@@ -46,6 +48,9 @@ class StationWindow : public QMainWindow {
  protected:
   // During a run the window stays until the run has ended as ABORTED.
   void closeEvent(QCloseEvent* event) override;
+  // Every key meant for the serial field, wherever the focus is, goes
+  // through the scan reader (ScanInput.h).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildWidgets();
@@ -69,6 +74,12 @@ class StationWindow : public QMainWindow {
   void setIdle(bool idle);
   void remember();
   void showStatus(const QString& text);
+  bool readScanKey(QWidget* receiver, const QKeyEvent& key);
+  void takeScan();
+  void chooseTerminator(ScanTerminator terminator);
+  // Under the serial field, a refusal in amber; refuseScan rings the bell.
+  void showScanHint(const QString& text, bool refusal);
+  void refuseScan(const QString& text);
 
   StationSetup m_setup;
   StationSettings m_remembered;
@@ -85,10 +96,12 @@ class StationWindow : public QMainWindow {
   std::atomic<bool> m_stop{false};
   // Set as the window goes: the store thread's calls stop waiting.
   std::atomic<bool> m_closing{false};
+  ScanInput m_scanInput;
 
   QLabel* m_planLabel = nullptr;
   QLabel* m_benchLabel = nullptr;
   QLineEdit* m_serial = nullptr;
+  QLabel* m_scanHint = nullptr;
   QLabel* m_verdict = nullptr;
   QLabel* m_verdictDetail = nullptr;
   QTableWidget* m_measurements = nullptr;

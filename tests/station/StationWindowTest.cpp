@@ -1,8 +1,10 @@
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
-// window shows against what the store keeps.
+// window shows against what the store keeps. The scanner's cases run a plan
+// of one short measurement, so that a verdict comes within a second.
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "MeasurementText.h"
 #include "ResultsStore.h"
@@ -29,6 +32,14 @@ const QString kProduction = QStringLiteral(DULO517_PLANS_DIR "/production.toml")
 constexpr uint8_t kModuleAddress = 240;
 // A whole production run takes a few seconds on the simulated module.
 constexpr int kRunBound = 60000;
+// A scanner's keys come a few milliseconds apart.
+constexpr int kScannerKeyMs = 5;
+const QString kQuickPlan = QStringLiteral(
+    "name = \"Quick check\"\nversion = \"1\"\npart_number = \"DULO-517\"\n"
+    "serial_pattern = \"^[A-Z][A-Z0-9]*(-[0-9]+)*$\"\n"
+    "[[step]]\nkind = \"reset\"\n"
+    "[[step]]\nkind = \"measure\"\nname = \"f_0mV\"\nreadings = 3\n"
+    "low_hz = 1950\nhigh_hz = 2050\n");
 
 }  // namespace
 
@@ -37,8 +48,20 @@ class StationWindowTest : public QObject {
 
  private:
   QTemporaryDir folder;
+  int stores = 0;
 
   QString database() const { return "sqlite:" + folder.filePath("results.sqlite"); }
+
+  // The quick plan, on a store and settings of its own, each case's.
+  StationSetup quickSetup() {
+    StationSetup quick = setup();
+    quick.planPath = folder.filePath("quick.toml");
+    ++stores;
+    quick.databaseOption =
+        QStringLiteral("sqlite:%1/store-%2.sqlite").arg(folder.path()).arg(stores);
+    quick.settingsPath = folder.filePath(QStringLiteral("config/station-%1.ini").arg(stores));
+    return quick;
+  }
 
   StationSetup setup() const {
     StationSetup setup;
@@ -66,6 +89,24 @@ class StationWindowTest : public QObject {
     QVERIFY(window.running());
   }
 
+  // Keys as the window system hands them out, each to the widget that has
+  // the focus then; \r is Enter, \t Tab and \n Ctrl+J (LF). With no delay,
+  // none of the window's events is handled between them.
+  static void press(StationWindow& window, const QString& keys, int delayMs = -1) {
+    for (const QChar key : keys) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+      if (key == u'\r') {
+        QTest::keyClick(target, Qt::Key_Return, Qt::NoModifier, delayMs);
+      } else if (key == u'\t') {
+        QTest::keyClick(target, Qt::Key_Tab, Qt::NoModifier, delayMs);
+      } else if (key == u'\n') {
+        QTest::keyClick(target, Qt::Key_J, Qt::ControlModifier, delayMs);
+      } else {
+        QTest::keyClick(target, key.toLatin1(), Qt::NoModifier, delayMs);
+      }
+    }
+  }
+
   static void waitForVerdict(StationWindow& window) {
     if (window.running()) {
       QSignalSpy finished(&window, &StationWindow::runFinished);
@@ -87,6 +128,25 @@ class StationWindowTest : public QObject {
       return std::nullopt;
     }
     return store->loadRun(runs->front().runId);
+  }
+
+  // Every run's serial in the store, sorted.
+  static QStringList serialsIn(const QString& database) {
+    QString error;
+    const auto store = ResultsStore::open(*DatabaseAddress::parse(database, &error), &error);
+    QStringList serials;
+    if (!store) {
+      return {error};
+    }
+    for (const RunSummary& run : store->listRuns({}).value_or(std::vector<RunSummary>{})) {
+      serials << run.serial;
+    }
+    serials.sort();
+    return serials;
+  }
+
+  static QString hintOf(StationWindow& window) {
+    return window.findChild<QLabel*>("scanHint")->text();
   }
 
   static QString verdictOf(StationWindow& window) {
@@ -120,6 +180,9 @@ class StationWindowTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
     qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath("state")));
     qunsetenv("DULO517_DATABASE");
+    QFile quick(folder.filePath("quick.toml"));
+    QVERIFY(quick.open(QIODevice::WriteOnly));
+    quick.write(kQuickPlan.toUtf8());
   }
 
   void aScannedSerialPassesAndTheStoreHoldsWhatTheWindowShows() {
@@ -392,6 +455,180 @@ class StationWindowTest : public QObject {
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(!window.running());
     QCOMPARE(verdictOf(window), QStringLiteral("NOT TESTED"));
+  }
+
+  // A second unit scanned at every moment around the first one's verdict: a
+  // scan begun before it is refused whole, aloud, and can be scanned again;
+  // one begun as it shows is taken. Either way every record has the serial
+  // scanned for its unit, never a cut one, and the first unit one run.
+  void everyScanAroundAVerdictKeepsEachRecordsSerial_data() {
+    // How many of the second scan's keys come while the first unit is
+    // under test, all at once; -1: at a scanner's pace from its last reading
+    // on, whichever side of the verdict they fall.
+    QTest::addColumn<int>("keysBefore");
+    QTest::addColumn<int>("pauseMs");
+    // 1 taken, 0 refused, -1 either.
+    QTest::addColumn<int>("taken");
+    QTest::newRow("before the verdict") << 8 << 0 << 0;
+    QTest::newRow("head before, tail after") << 4 << 0 << 0;
+    QTest::newRow("all but Enter before") << 7 << 0 << 0;
+    QTest::newRow("as the verdict shows") << 0 << 0 << 1;
+    QTest::newRow("just after") << 0 << 100 << 1;
+    QTest::newRow("at scanner pace") << -1 << 0 << -1;
+  }
+
+  void everyScanAroundAVerdictKeepsEachRecordsSerial() {
+    QFETCH(int, keysBefore);
+    QFETCH(int, pauseMs);
+    QFETCH(int, taken);
+    const QString second = QStringLiteral("SN-2002\r");
+    putUnit({});
+    const StationSetup quick = quickSetup();
+    StationWindow window(quick);
+    QVERIFY(opened(window));
+    scan(window, "SN-2001");
+    if (keysBefore >= 0) {
+      press(window, second.left(keysBefore));
+      QVERIFY(window.running());
+      waitForVerdict(window);
+      QTest::qWait(pauseMs);
+      press(window, second.mid(keysBefore));
+    } else {
+      auto* progress = window.findChild<QProgressBar*>("progress");
+      QTRY_VERIFY_WITH_TIMEOUT(progress->value() == progress->maximum(), kRunBound);
+      press(window, second, kScannerKeyMs);
+    }
+    waitForVerdict(window);
+    const bool wasTaken = serialsIn(quick.databaseOption).size() == 2;
+    if (taken >= 0) {
+      QCOMPARE(wasTaken, taken == 1);
+    }
+    if (!wasTaken) {
+      QVERIFY2(hintOf(window).startsWith("Scan SN-2002 refused"), qPrintable(hintOf(window)));
+      scan(window, "SN-2002");
+      waitForVerdict(window);
+    }
+    QCOMPARE(serialsIn(quick.databaseOption), QStringList({"SN-2001", "SN-2002"}));
+  }
+
+  // The terminator chosen in the menu is kept, and ends a scan; a CR+LF's LF
+  // is no scan of its own, and a terminator other than the station's never
+  // starts a run nor moves the focus.
+  void scansEndWithTheTerminatorChosen_data() {
+    QTest::addColumn<QString>("terminator");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("Enter") << "Enter"
+                           << "\r" << true;
+    QTest::newRow("Tab") << "Tab"
+                         << "\t" << true;
+    QTest::newRow("CR+LF") << "CR+LF"
+                           << "\r\n"
+                           << true;
+    QTest::newRow("CR+LF, the LF as Enter") << "CR+LF"
+                                            << "\r\r" << true;
+    QTest::newRow("Tab where Enter is set") << "Enter"
+                                            << "\t" << false;
+    QTest::newRow("Enter where Tab is set") << "Tab"
+                                            << "\r" << false;
+  }
+
+  void scansEndWithTheTerminatorChosen() {
+    QFETCH(QString, terminator);
+    QFETCH(QString, ending);
+    QFETCH(bool, taken);
+    putUnit({});
+    const StationSetup quick = quickSetup();
+    StationWindow window(quick);
+    QVERIFY(opened(window));
+    window.findChild<QAction*>("terminator " + terminator)->trigger();
+    QCOMPARE(scanTerminatorName(readStationSettings(quick.settingsPath).settings.terminator),
+             terminator);
+    auto* field = window.findChild<QLineEdit*>("serial");
+    for (const QString serial : {"SN-3001", "SN-3002"}) {
+      press(window, serial + ending);
+      QCOMPARE(window.running(), taken);
+      waitForVerdict(window);
+      QCOMPARE(QApplication::focusWidget(), field);
+      QCOMPARE(field->text(), QString());
+    }
+    QVERIFY2(taken ? hintOf(window).isEmpty() : hintOf(window).contains("ended with"),
+             qPrintable(hintOf(window)));
+    QCOMPARE(serialsIn(quick.databaseOption),
+             taken ? QStringList({"SN-3001", "SN-3002"}) : QStringList());
+  }
+
+  void anUnknownTerminatorIsToldAndEnterTaken() {
+    const StationSetup quick = quickSetup();
+    QDir().mkpath(QFileInfo(quick.settingsPath).path());
+    QFile settings(quick.settingsPath);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Station]\nTerminator=LF\n");
+    settings.close();
+    StationWindow window(quick);
+    const QString status = window.statusBar()->currentMessage();
+    QVERIFY2(status.contains("Terminator \"LF\" is none of Enter, Tab, CR+LF: Enter is taken"),
+             qPrintable(status));
+    QVERIFY(window.findChild<QAction*>("terminator Enter")->isChecked());
+  }
+
+  // A click on anything the window shows leaves the focus in the serial
+  // field; keys that reach another widget all the same go into the field.
+  void aClickLeavesTheNextScanWhole() {
+    putUnit({});
+    const StationSetup quick = quickSetup();
+    StationWindow window(quick);
+    QVERIFY(opened(window));
+    auto* field = window.findChild<QLineEdit*>("serial");
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    scan(window, "SN-4001");
+    waitForVerdict(window);
+    for (const char* name : {"measurements", "verdict", "lastUnits"}) {
+      auto* clicked = window.findChild<QWidget*>(name);
+      QTest::mouseClick(clicked == table ? table->viewport() : clicked, Qt::LeftButton);
+      QCOMPARE(QApplication::focusWidget(), field);
+    }
+    press(window, "SN-4002\r");
+    waitForVerdict(window);
+    QTest::keyClicks(table, "SN-4003");
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(window.running());
+    waitForVerdict(window);
+    QCOMPARE(serialsIn(quick.databaseOption), QStringList({"SN-4001", "SN-4002", "SN-4003"}));
+  }
+
+  // Enter with nothing scanned, or on the unit just tested, starts nothing
+  // and leaves its verdict and rows; a hint says why.
+  void anEmptyEnterOrTheSameUnitAgainKeepsTheVerdict_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("Enter") << "\r"
+                           << "Nothing scanned";
+    QTest::newRow("blanks and Enter") << "  \r"
+                                      << "Nothing scanned";
+    QTest::newRow("the same serial") << "SN-5001\r"
+                                     << "Retest (Alt+R) does";
+  }
+
+  void anEmptyEnterOrTheSameUnitAgainKeepsTheVerdict() {
+    QFETCH(QString, keys);
+    QFETCH(QString, hint);
+    putUnit({});
+    const StationSetup quick = quickSetup();
+    StationWindow window(quick);
+    QVERIFY(opened(window));
+    scan(window, "SN-5001");
+    waitForVerdict(window);
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    const QString detail = detailOf(window);
+    const QString value = table->item(0, 1)->text();
+    press(window, keys);
+    QVERIFY(!window.running());
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QCOMPARE(detailOf(window), detail);
+    QCOMPARE(table->item(0, 1)->text(), value);
+    QVERIFY2(hintOf(window).contains(hint), qPrintable(hintOf(window)));
+    QCOMPARE(serialsIn(quick.databaseOption), QStringList({"SN-5001"}));
   }
 
   // What the last start remembered is taken as anything from outside is: a
