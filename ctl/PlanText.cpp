@@ -111,6 +111,11 @@ QString resolvedPlanText(const PlanFile& file) {
   text += QStringLiteral("serial pattern: %1\n")
               .arg(plan.serialPattern.isEmpty() ? QStringLiteral("(any)") : plan.serialPattern);
   text += QStringLiteral("stop: %1\n").arg(stopText(plan.stop));
+  text += QStringLiteral("max attempts: %1\n")
+              .arg(plan.maxAttempts ? QStringLiteral("%1 (a serial that failed as many production "
+                                                     "runs of this plan is not tested again)")
+                                          .arg(*plan.maxAttempts)
+                                    : QStringLiteral("(no limit)"));
   text += timeText(plan);
   text += QStringLiteral("steps:\n");
   for (size_t index = 0; index < plan.steps.size(); ++index) {

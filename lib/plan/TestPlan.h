@@ -72,6 +72,9 @@ struct TestPlan {
   // A regular expression the whole serial must match; empty: any serial.
   QString serialPattern;
   StopPolicy stop = StopPolicy::Never;
+  // The production runs a serial may fail under a plan of this name before
+  // it is refused another; none: no limit.
+  std::optional<int> maxAttempts;
   std::vector<PlanStep> steps;
 };
 

@@ -22,7 +22,7 @@ QString runOutcome(const std::optional<Outcome>& outcome) {
 // What is written across every page, if anything.
 QStringList watermarks(const TestRecord& record) {
   QStringList marks;
-  if (!record.plan.approved) {
+  if (isEngineeringRun(record)) {
     marks << QStringLiteral("ENGINEERING RUN");
   }
   if (record.simulated) {
@@ -173,6 +173,9 @@ QString signatureBlock() {
 QString certificateHtml(const CertificateInput& input, QTextDocument& document, double width) {
   const TestRecord& r = input.record;
   QString html = QStringLiteral("<h1>Test certificate</h1>");
+  const QString engineering = r.plan.approved
+                                  ? QStringLiteral("ENGINEERING RUN &mdash; asked for as one")
+                                  : QStringLiteral("ENGINEERING RUN &mdash; plan not approved");
   for (const QString& mark : watermarks(r)) {
     html += QStringLiteral(
                 "<table width=\"100%\" border=\"2\" cellpadding=\"6\" cellspacing=\"0\"><tr><td "
@@ -180,7 +183,7 @@ QString certificateHtml(const CertificateInput& input, QTextDocument& document, 
                 "</table><p></p>")
                 .arg(mark == QLatin1String("SIMULATED")
                          ? QStringLiteral("SIMULATED &mdash; a simulated module, not a unit")
-                         : QStringLiteral("ENGINEERING RUN &mdash; plan not approved"));
+                         : engineering);
   }
   html += identityTable(input);
   html += verdictBlock(r);

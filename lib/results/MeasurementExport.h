@@ -3,10 +3,15 @@
 //
 //   run_id, serial, part_number, plan, plan_version, plan_sha256, station, operator,
 //   started, run_outcome, engineering, simulated, step, measurement, value,
-//   unit, low, high, expected, readings, standard_deviation, outcome
+//   unit, low, high, expected, readings, standard_deviation, outcome, gate_ms,
+//   reason, dac_code, mv
 //
 // A number that is not there (an open limit, no value) is an empty field;
-// expected holds a control byte's accepted values as 40|41.
+// expected holds a control byte's accepted values as 40|41. Steps count from
+// 1. A sweep's points follow its measurements, one line each named
+// "<sweep>.point_<n>" (n from 1): its mean in Hz, its dac_code and mv, and
+// no limits nor outcome; mv is empty on a measurement's line, whose
+// dac_code is the DAC's code while it was taken.
 #pragma once
 
 #include <QString>

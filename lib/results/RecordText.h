@@ -1,6 +1,7 @@
 // One record as `results show` prints it for a reader: the run, the plan and
 // whether it was approved, the bench, the times in local time, the outcome,
-// each measurement with its limits, and each step.
+// each measurement with its limits, and each step, numbered from 1, with the
+// count of readings it kept.
 #pragma once
 
 #include <QString>

@@ -66,8 +66,9 @@ class ResultsStore {
   // The schema's version that this program writes. A store of a newer
   // version is refused; an older one is brought up to this (version 2 keeps
   // each measurement's gate and reason, version 3 keeps a finished run from
-  // being changed, version 4 keeps revocations of approvals).
-  static constexpr int kSchemaVersion = 4;
+  // being changed, version 4 keeps revocations of approvals, version 5 keeps
+  // each reading and marks a run asked for as an engineering run).
+  static constexpr int kSchemaVersion = 5;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -97,6 +98,10 @@ class ResultsStore {
 
   // The runs of that serial in the store, finished or not.
   int runCount(const QString& serial);
+  // The serial's production runs (isEngineeringRun) of a plan of that name
+  // that ended in FAIL; none when the store cannot be read (lastError()
+  // says).
+  std::optional<int> failedRuns(const QString& serial, const QString& planName);
   // Whether the store has the run with that whole id, and finished; none
   // when it cannot be read (lastError() says).
   enum class RunState { Absent, Incomplete, Finished };
@@ -130,10 +135,13 @@ class ResultsStore {
   // The runs the filter takes, newest first.
   std::optional<std::vector<RunSummary>> listRuns(const RunFilter& filter);
   // Each measurement of the runs the filter takes, newest run first, in the
-  // runs' order of measurements; stops when `row` returns false. False when
-  // the query failed.
+  // runs' order of measurements, and with SweepRows::Points each sweep's
+  // points after its step's measurements; stops when `row` returns false.
+  // False when the query failed.
+  enum class SweepRows { None, Points };
   bool forEachMeasurement(const RunFilter& filter,
-                          const std::function<bool(const MeasurementRow&)>& row);
+                          const std::function<bool(const MeasurementRow&)>& row,
+                          SweepRows sweepRows = SweepRows::None);
 
   // Empty when the store's role may do that; else one line naming the GRANT
   // it lacks. Always empty on SQLite, where the file's mode rules.
@@ -170,8 +178,10 @@ class ResultsStore {
   bool insertStepParts(const TestRecord& record, int stepIndex);
   bool insertMeasurement(const QString& runId, int position, const MeasurementRecord& m);
   bool insertSweep(const QString& runId, const SweepRecord& sweep);
+  bool insertReadings(const TestRecord& record, int stepIndex);
   bool setOutcome(const TestRecord& record);
   bool readParts(TestRecord& record);
+  bool readReadings(TestRecord& record);
 
   DatabaseAddress m_address;
   QString m_connectionName;
@@ -179,4 +189,7 @@ class ResultsStore {
   // PostgreSQL's only.
   std::unique_ptr<ServerWatch> m_watch;
   QString m_lastError;
+  // The schema version of the store: older than kSchemaVersion only when it
+  // was opened to read, and read as it is.
+  int m_schemaVersion = kSchemaVersion;
 };

@@ -11,11 +11,20 @@
 
 namespace {
 
+// The schema that added each reading and the engineering mark, which a
+// store opened to read may be older than.
+constexpr int kReadingsVersion = 5;
+
 // The columns of a RunSummary, in the order summaryAt() reads them.
-const QString kSummaryColumns = QStringLiteral(
-    "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, r.station, "
-    "r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, r.reason");
-constexpr int kSummaryColumnCount = 14;
+QString summaryColumns(int schemaVersion) {
+  return QStringLiteral(
+             "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, "
+             "r.station, r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, "
+             "r.reason, ") +
+         (schemaVersion >= kReadingsVersion ? QStringLiteral("r.engineering")
+                                            : QStringLiteral("0 AS engineering"));
+}
+constexpr int kSummaryColumnCount = 15;
 const QString kRunsWithPlans =
     QStringLiteral(" FROM runs r JOIN plans p ON p.sha256 = r.plan_sha256");
 
@@ -35,6 +44,7 @@ RunSummary summaryAt(const QSqlQuery& query) {
   run.endedMs = query.value(11).toLongLong();
   run.outcome = outcomeFromName(query.value(12).toString());
   run.reason = query.value(13).toString();
+  run.engineering = query.value(14).toInt() != 0;
   return run;
 }
 
@@ -103,6 +113,7 @@ MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
 const QString kMeasurementColumns = QStringLiteral(
     "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
     "m.expected, m.readings, m.standard_deviation, m.outcome, m.gate_ms, m.reason");
+constexpr int kMeasurementColumnCount = 14;
 
 // "0a1b2c3d-0000-4000-8000-000000000001".
 constexpr qsizetype kIdLength = 36;
@@ -140,7 +151,44 @@ ApprovedPlan approvedPlanAt(const QSqlQuery& query) {
   return plan;
 }
 
+// Where a stored reading goes back: a sweep point's, or a measure step's
+// measurement by its place in the step; nowhere when the record has no
+// such point.
+std::vector<ReadingRecord>* readingsAt(TestRecord& record, int stepIndex, int point) {
+  for (SweepRecord& sweep : record.sweeps) {
+    if (sweep.stepIndex == stepIndex) {
+      return point < static_cast<int>(sweep.points.size())
+                 ? &sweep.points[static_cast<size_t>(point)].rawReadings
+                 : nullptr;
+    }
+  }
+  int place = 0;
+  for (MeasurementRecord& measurement : record.measurements) {
+    if (measurement.stepIndex == stepIndex && place++ == point) {
+      return &measurement.rawReadings;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::optional<int> ResultsStore::failedRuns(const QString& serial, const QString& planName) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  // Only a FAIL is the unit's: an ERROR is the bench's, an ABORTED the operator's.
+  if (!exec(query,
+            QStringLiteral("SELECT COUNT(*)") + kRunsWithPlans +
+                QStringLiteral(" WHERE r.serial = ? AND p.name = ? AND r.outcome = ? AND "
+                               "r.plan_approved = 1 AND r.engineering = 0"),
+            {serial, planName, outcomeName(Outcome::Fail)}) ||
+      !query.next()) {
+    fail(QStringLiteral("cannot count the failed runs of %1").arg(serial),
+         query.lastError().text());
+    return std::nullopt;
+  }
+  return query.value(0).toInt();
+}
 
 int ResultsStore::runCount(const QString& serial) {
   const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
@@ -238,7 +286,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   const bool wholeId = prefix.size() == kIdLength;
   if (!exec(
           query,
-          QStringLiteral("SELECT ") + kSummaryColumns +
+          QStringLiteral("SELECT ") + summaryColumns(m_schemaVersion) +
               QStringLiteral(", p.plan_text, r.login, r.program_version, "
                              "r.simulated_unit") +
               kRunsWithPlans +
@@ -264,6 +312,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   record.programVersion = query.value(kSummaryColumnCount + 2).toString();
   record.simulated = run.simulated;
   record.simulatedUnit = query.value(kSummaryColumnCount + 3).toString();
+  record.engineering = run.engineering;
   record.startedMs = run.startedMs;
   record.endedMs = run.endedMs;
   record.outcome = run.outcome;
@@ -337,6 +386,29 @@ bool ResultsStore::readParts(TestRecord& record) {
                               query.value(1).toDouble(), optionalDouble(query.value(2))});
     }
   }
+  return m_schemaVersion < kReadingsVersion || readReadings(record);
+}
+
+bool ResultsStore::readReadings(TestRecord& record) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  query.setForwardOnly(true);
+  if (!exec(query,
+            QStringLiteral("SELECT step_index, point_index, reference_count, converter_count, "
+                           "gate_ms, hertz, fault FROM readings WHERE run_id = ? "
+                           "ORDER BY step_index, point_index, reading_index"),
+            {record.runId})) {
+    return fail(QStringLiteral("cannot read run %1").arg(record.runId), query.lastError().text());
+  }
+  while (query.next()) {
+    std::vector<ReadingRecord>* readings =
+        readingsAt(record, query.value(0).toInt(), query.value(1).toInt());
+    if (readings != nullptr) {
+      readings->push_back({static_cast<uint16_t>(query.value(2).toUInt()),
+                           static_cast<uint16_t>(query.value(3).toUInt()),
+                           query.value(4).toLongLong(), optionalDouble(query.value(5)),
+                           query.value(6).toString()});
+    }
+  }
   return true;
 }
 
@@ -347,7 +419,7 @@ std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& f
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
-            QStringLiteral("SELECT ") + kSummaryColumns + kRunsWithPlans + where +
+            QStringLiteral("SELECT ") + summaryColumns(m_schemaVersion) + kRunsWithPlans + where +
                 QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC"),
             values)) {
     fail(QStringLiteral("cannot list the runs"), query.lastError().text());
@@ -361,22 +433,45 @@ std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& f
 }
 
 bool ResultsStore::forEachMeasurement(const RunFilter& filter,
-                                      const std::function<bool(const MeasurementRow&)>& row) {
+                                      const std::function<bool(const MeasurementRow&)>& row,
+                                      SweepRows sweepRows) {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
   const QString where = whereClause(filter, values);
+  const QString columns = QStringLiteral("SELECT ") + summaryColumns(m_schemaVersion);
+  // A sweep point's row in the measurement's columns, with its place in the
+  // sweep and its millivolts after them.
+  QString sql = columns + QStringLiteral(", ") + kMeasurementColumns +
+                QStringLiteral(", 0 AS part, m.position AS place, NULL AS millivolts") +
+                kRunsWithPlans + QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where;
+  if (sweepRows == SweepRows::Points) {
+    sql += QStringLiteral(" UNION ALL ") + columns +
+           QStringLiteral(
+               ", s.name, q.step_index, q.dac_code, 0, q.hertz, 'Hz', NULL, NULL, '', 0, NULL, "
+               "'', NULL, '', 1, q.point_index, q.millivolts") +
+           kRunsWithPlans +
+           QStringLiteral(
+               " JOIN sweeps s ON s.run_id = r.id JOIN sweep_points q ON "
+               "q.run_id = s.run_id AND q.step_index = s.step_index") +
+           where;
+    values += values;
+  }
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
-            QStringLiteral("SELECT ") + kSummaryColumns + QStringLiteral(", ") +
-                kMeasurementColumns + kRunsWithPlans +
-                QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
-                QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
+            sql + QStringLiteral(" ORDER BY started_ms DESC, id DESC, step_index, part, place"),
             values)) {
     return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
   }
+  constexpr int kPart = kSummaryColumnCount + kMeasurementColumnCount;
   while (query.next()) {
-    if (!row({summaryAt(query), measurementAt(query, kSummaryColumnCount)})) {
+    MeasurementRow at{summaryAt(query), measurementAt(query, kSummaryColumnCount)};
+    if (query.value(kPart).toInt() == 1) {
+      at.pointIndex = query.value(kPart + 1).toInt();
+      at.point = SweepPoint{at.measurement.dacCode, query.value(kPart + 2).toDouble(),
+                            at.measurement.value};
+    }
+    if (!row(at)) {
       break;
     }
   }

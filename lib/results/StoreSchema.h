@@ -15,5 +15,6 @@
 // transaction's end lets go.
 QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int version);
 // For reading only: checks that the store there is of this version or an
-// older one that holds what the reads take, which is read as it is.
-QString checkSchemaForReading(QSqlDatabase& database, int version);
+// older one that holds what the reads take, which is read as it is; its
+// version goes to *readVersion.
+QString checkSchemaForReading(QSqlDatabase& database, int version, int* readVersion);

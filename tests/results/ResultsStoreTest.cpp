@@ -34,8 +34,18 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 4, before the readings and the
+  // engineering mark.
+  void dropReadings() {
+    for (const char* statement : {"DROP TABLE readings", "ALTER TABLE runs DROP COLUMN engineering",
+                                  "UPDATE schema_version SET version = 4"}) {
+      ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
+    }
+  }
+
   // Takes the store back to version 3, before the revocations.
   void dropRevocations() {
+    dropReadings();
     ASSERT_TRUE(m_database.exec(QStringLiteral("DROP TABLE revocations")));
     ASSERT_TRUE(m_database.exec(QStringLiteral("UPDATE schema_version SET version = 3")));
   }
@@ -78,6 +88,19 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 std::string json(const TestRecord& record) {
   return QJsonDocument(recordToJson(record)).toJson().toStdString();
+}
+
+// The record as a store older than the readings keeps it.
+TestRecord withoutReadings(TestRecord record) {
+  for (MeasurementRecord& m : record.measurements) {
+    m.rawReadings.clear();
+  }
+  for (SweepRecord& sweep : record.sweeps) {
+    for (SweepPoint& point : sweep.points) {
+      point.rawReadings.clear();
+    }
+  }
+  return record;
 }
 
 constexpr int64_t kDay = int64_t{24} * 3600 * 1000;
@@ -156,7 +179,10 @@ TEST_F(ResultsStoreTest, AnOlderStoreIsReadAsItIsAndBroughtUpToDateByAWriter) {
   QString error;
   const auto reader = ResultsStore::open(address(), &error, nullptr, {StoreAccess::ReadOnly});
   ASSERT_NE(reader, nullptr) << error.toStdString();
-  EXPECT_TRUE(reader->loadRun(record.runId));
+  const auto read = reader->loadRun(record.runId);
+  ASSERT_TRUE(read) << reader->lastError().toStdString();
+  EXPECT_EQ(json(*read), json(withoutReadings(record)));
+  EXPECT_EQ(reader->listRuns({})->size(), 1u) << reader->lastError().toStdString();
   EXPECT_TRUE(m_database.exec(rewrite)) << "a reader changed the store";
 
   ASSERT_NE(openStore(), nullptr);
@@ -229,6 +255,63 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
       "transfer.gain PASS",     "transfer.offset FAIL", "transfer.max_residual PASS",
       "transfer.monotonic PASS"};
   EXPECT_EQ(rows, expected);
+}
+
+// Only a serial's production runs of that plan that ended in FAIL count
+// against its attempts: not a PASS, the bench's ERROR, an ABORTED, a run
+// never finished, an engineering run (as asked, or of an unapproved plan),
+// another plan's, another serial's.
+TEST_F(ResultsStoreTest, AnAttemptIsAFailedProductionRunOfThatSerialAndPlan) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const QString serial = QStringLiteral("D517-000020");
+  const struct {
+    const char* what;
+    std::optional<Outcome> outcome;
+    bool approved;
+    bool engineering;
+    const char* planName;
+    const char* serial;
+  } runs[] = {
+      {"fail", Outcome::Fail, true, false, nullptr, nullptr},
+      {"fail again", Outcome::Fail, true, false, nullptr, nullptr},
+      {"pass", Outcome::Pass, true, false, nullptr, nullptr},
+      {"error", Outcome::Error, true, false, nullptr, nullptr},
+      {"aborted", Outcome::Aborted, true, false, nullptr, nullptr},
+      {"incomplete", std::nullopt, true, false, nullptr, nullptr},
+      {"engineering, as asked", Outcome::Fail, true, true, nullptr, nullptr},
+      {"unapproved plan", Outcome::Fail, false, false, nullptr, nullptr},
+      {"another plan", Outcome::Fail, true, false, "another plan", nullptr},
+      {"another serial", Outcome::Fail, true, false, nullptr, "D517-000021"},
+  };
+  int64_t at = kStart;
+  for (const auto& run : runs) {
+    TestRecord record = sample::record(run.serial != nullptr ? QLatin1String(run.serial) : serial,
+                                       sample::newRunId(), at += kDay);
+    record.outcome = run.outcome;
+    record.plan.approved = run.approved;
+    record.engineering = run.engineering;
+    if (run.planName != nullptr) {
+      record.plan.name = QLatin1String(run.planName);
+      record.plan.sha256 = QString(64, QLatin1Char('b'));
+    }
+    ASSERT_TRUE(run.outcome ? store->saveRun(record) : store->beginRun(record))
+        << run.what << ": " << store->lastError().toStdString();
+    // The engineering mark is kept with the run.
+    EXPECT_EQ(store->loadRun(record.runId)->engineering, run.engineering) << run.what;
+  }
+  EXPECT_EQ(store->failedRuns(serial, sample::plan().name), 2);
+  EXPECT_EQ(store->failedRuns(QStringLiteral("D517-000022"), sample::plan().name), 0);
+  RunFilter asked;
+  asked.serial = serial;
+  asked.planName = sample::plan().name;
+  const auto listed = store->listRuns(asked);
+  ASSERT_TRUE(listed) << store->lastError().toStdString();
+  int engineering = 0;
+  for (const RunSummary& run : *listed) {
+    engineering += isEngineeringRun(run) ? 1 : 0;
+  }
+  EXPECT_EQ(engineering, 2);
 }
 
 TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
@@ -311,7 +394,8 @@ TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
 }
 
 // A store as a program of the first schema left it, without measurements'
-// gates and reasons, nor triggers: opened, it takes them, and its runs come back whole.
+// gates and reasons, nor triggers, nor readings: opened, it takes them, and
+// its runs come back whole.
 TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   const TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
   {
@@ -329,7 +413,7 @@ TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   ASSERT_NE(store, nullptr);
   const auto loaded = store->loadRun(old.runId);
   ASSERT_TRUE(loaded) << store->lastError().toStdString();
-  EXPECT_EQ(json(*loaded), json(old));
+  EXPECT_EQ(json(*loaded), json(withoutReadings(old)));
 
   TestRecord fresh = sample::record(QStringLiteral("D517-000011"), sample::newRunId(), kStart);
   fresh.measurements[1].gateMilliseconds = 200;
