@@ -48,7 +48,7 @@ TestRecord syntheticRecord(const PlanFile& file, int index, QRandomGenerator& ra
   TestRecord r;
   r.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
   r.serial = serialOf(index);
-  r.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true};
+  r.plan = {file.plan.name, file.plan.version, file.plan.partNumber, file.sha256, true, {}};
   r.planText = file.text;
   r.station = QStringLiteral("bench-%1").arg(index % 4 + 1);
   r.operatorName = QStringLiteral("Operator %1").arg(index % 12);

@@ -317,6 +317,10 @@ void addTestOptions(QCommandLineParser& parser) {
        QStringLiteral("The results store, sqlite:PATH (default DULO517_DATABASE, else the user's "
                       "data folder)."),
        QStringLiteral("ADDRESS")},
+      {QStringLiteral("engineering"),
+       QStringLiteral("An engineering run, marked so on its record, even of an approved plan: "
+                      "kept out of yields, neither counted nor refused by the plan's "
+                      "max_attempts.")},
   });
 }
 
@@ -342,6 +346,7 @@ void readTestOptions(const QCommandLineParser& parser, TestRequest& test, Mistak
   test.operatorName = nameOption(parser, QStringLiteral("operator"), mistake);
   test.station = nameOption(parser, QStringLiteral("station"), mistake);
   test.database = parser.value(QStringLiteral("database"));
+  test.engineering = parser.isSet(QStringLiteral("engineering"));
 }
 
 void addPlotOptions(QCommandLineParser& parser) {

@@ -72,6 +72,8 @@ struct TestRequest {
   QString station;
   // --database; empty: DULO517_DATABASE or the default file.
   QString database;
+  // --engineering: an engineering run, whatever the plan's approval.
+  bool engineering = false;
 };
 
 struct CtlRequest {

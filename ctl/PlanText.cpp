@@ -137,6 +137,11 @@ QString resolvedPlanText(const PlanFile& file) {
   text += QStringLiteral("stop: %1\n").arg(stopText(plan.stop));
   text += QStringLiteral("decision rule: %1\n")
               .arg(decisionRuleText(decisionRuleName(plan.decisionRule)));
+  text += QStringLiteral("max attempts: %1\n")
+              .arg(plan.maxAttempts ? QStringLiteral("%1 (a serial that failed as many production "
+                                                     "runs of this plan is not tested again)")
+                                          .arg(*plan.maxAttempts)
+                                    : QStringLiteral("(no limit)"));
   text += timeText(plan);
   text += QStringLiteral("steps:\n");
   for (size_t index = 0; index < plan.steps.size(); ++index) {

@@ -123,10 +123,13 @@ int runResultsExport(ResultsStore& store, const StoreRequest& request) {
   output.open(stdout, QIODevice::WriteOnly);
   output.write(measurementCsvHeader().toUtf8());
   bool any = false;
-  const bool read = store.forEachMeasurement(request.filter, [&](const MeasurementRow& row) {
-    any = true;
-    return output.write(measurementCsvLine(row).toUtf8()) >= 0;
-  });
+  const bool read = store.forEachMeasurement(
+      request.filter,
+      [&](const MeasurementRow& row) {
+        any = true;
+        return output.write(measurementCsvLine(row).toUtf8()) >= 0;
+      },
+      ResultsStore::SweepRows::Points);
   if (!read) {
     return reportError(store.lastError());
   }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <cstdio>
 
+#include "AttemptLimit.h"
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "MeasurementText.h"
@@ -37,10 +38,12 @@ double referenceAccuracyPpm() {
 }
 
 TestRecord newRecord(const CtlRequest& request, const PlanFile& file, const QString& serial) {
-  return newTestRecord(
+  TestRecord record = newTestRecord(
       file, serial,
       {request.test.operatorName, request.test.station, QStringLiteral(DULO517_VERSION),
        request.simulated, request.simulatedUnit, referenceAccuracyPpm()});
+  record.engineering = request.test.engineering;
+  return record;
 }
 
 // A bar on standard error, only when it is a terminal; each measurement
@@ -80,6 +83,8 @@ QString headerText(const TestRecord& record) {
   if (!record.plan.approved) {
     text +=
         QStringLiteral("ENGINEERING RUN - plan not approved (sha256 %1)\n").arg(record.plan.sha256);
+  } else if (record.engineering) {
+    text += QStringLiteral("ENGINEERING RUN - asked for with --engineering\n");
   }
   if (record.simulated) {
     text += QStringLiteral("SIMULATED module%1\n")
@@ -223,11 +228,23 @@ int runTest(const CtlRequest& request, uint8_t address, const StopFlags& stop) {
   TestRecord record = newRecord(request, *read.file, *serial.serial);
   if (store) {
     record.plan.approved = store->isApproved(record.plan);
+    const std::optional<QString> refusal =
+        attemptsRefusal(*store, record, read.file->plan.maxAttempts);
+    if (!refusal) {
+      return reportError(store->lastError());
+    }
+    if (!refusal->isEmpty()) {
+      return reportError(*refusal +
+                         QStringLiteral("; an engineering run may be made with --engineering"));
+    }
   } else {
     reportError(
         QStringLiteral("warning: %1; testing on: the record is spooled, and its plan's approval "
-                       "looked up when it is uploaded")
-            .arg(error));
+                       "looked up when it is uploaded%2")
+            .arg(error, read.file->plan.maxAttempts
+                            ? QStringLiteral("; the serial's failed runs cannot be counted "
+                                             "against the plan's max_attempts")
+                            : QString()));
   }
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
   if (store && !store->beginRun(record)) {

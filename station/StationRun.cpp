@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <memory>
 
+#include "AttemptLimit.h"
 #include "ResultsStore.h"
 #include "Spool.h"
 #include "VicPort.h"
@@ -39,6 +40,16 @@ RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
   RunDone done;
   if (store) {
     record.plan.approved = store->isApproved(record.plan);
+    const std::optional<QString> refusal =
+        attemptsRefusal(*store, record, order.plan.plan.maxAttempts);
+    if (!refusal) {
+      return notRun(record, store->lastError());
+    }
+    if (!refusal->isEmpty()) {
+      done.record = record;
+      done.refusal = *refusal;
+      return done;
+    }
   } else {
     done.storeError = error;
   }

@@ -35,9 +35,14 @@ struct RunDone {
   bool spooled = false;
   // Why it is in neither the store nor the spool: the record is lost.
   QString spoolError;
+  // Why it was refused before it began (the plan's max_attempts): nothing
+  // ran, nothing was kept.
+  QString refusal;
 };
 
-// ERROR without a run when the store cannot be used for any reason but a
+// Refused without a run when the serial has failed as many production runs
+// of the plan as it allows. ERROR without a run when the store cannot be
+// used for any reason but a
 // PostgreSQL server out of reach (a missing driver, a store refused, a role
 // without the right to record runs), or the run cannot be begun in it: the
 // bench's to mend first, as for the command line. `stop` also ends a wait

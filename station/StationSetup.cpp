@@ -49,15 +49,17 @@ StationSetup readStationOptions(const QCommandLineParser& parser) {
   return setup;
 }
 
-QString stationOptionsProblem(const StationSetup& setup) {
-  const std::pair<QString, QString> names[] = {{kOperator, setup.operatorName},
-                                               {kStation, setup.station}};
-  for (const auto& [option, name] : names) {
-    if (!name.isEmpty()) {
-      if (QString problem = nameProblem(QStringLiteral("--") + option, name, kLongestName);
-          !problem.isEmpty()) {
-        return problem;
-      }
+// A blank name given is refused, not taken for none: the station would
+// otherwise ask for one, or record the login instead.
+QString stationOptionsProblem(const QCommandLineParser& parser) {
+  for (const QString& option : {kOperator, kStation}) {
+    if (!parser.isSet(option)) {
+      continue;
+    }
+    if (QString problem =
+            nameProblem(QStringLiteral("--") + option, valueOf(parser, option), kLongestName);
+        !problem.isEmpty()) {
+      return problem;
     }
   }
   return {};

@@ -32,9 +32,10 @@ void addStationOptions(QCommandLineParser& parser);
 // The options given; --plan's path made absolute so that it is remembered
 // whatever the folder the next start is in.
 StationSetup readStationOptions(const QCommandLineParser& parser);
-// Why --operator or --station is no name (NameText.h), for the command line
-// to fail with; empty when each is a name or not given.
-QString stationOptionsProblem(const StationSetup& setup);
+// Why --operator or --station, when given, is no name once trimmed
+// (NameText.h): blank, too long, unprintable; for the command line to fail
+// with. Empty when each is a name or not given.
+QString stationOptionsProblem(const QCommandLineParser& parser);
 
 // --database's text, else DULO517_DATABASE's, else the remembered one, else
 // the default store; none, with *error one line, for text that is no

@@ -534,7 +534,11 @@ void StationWindow::showDone(const RunDone& done) {
   if (!record.reason.isEmpty()) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
-  showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  if (done.refusal.isEmpty()) {
+    showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  } else {
+    showVerdict(tr("NOT TESTED"), capitalised(done.refusal) + QLatin1Char('.'), kWaitingStyle);
+  }
   if (done.runCount > 0) {
     showStatus(
         tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
@@ -547,7 +551,8 @@ void StationWindow::showDone(const RunDone& done) {
     showStatus(tr("%1 %2 NOT KEPT: %3; %4")
                    .arg(record.serial, outcomeName(outcome), done.storeError, done.spoolError));
   } else {
-    showStatus(tr("%1 not tested: %2").arg(record.serial, done.storeError));
+    showStatus(tr("%1 not tested: %2")
+                   .arg(record.serial, done.refusal.isEmpty() ? done.storeError : done.refusal));
   }
   showHeader();
   // Emptied with the verdict, so that no scan joins the serial just tested.
@@ -843,7 +848,7 @@ std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
     name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
                                  name, &ok)
                .trimmed();
-    if (!ok || name.isEmpty()) {
+    if (!ok) {
       return std::nullopt;
     }
     const QString problem = nameProblem(QObject::tr("The name"), name, kLongestName);

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     return commandLine.fail(options.error);
   }
   StationSetup setup = readStationOptions(commandLine.parser());
-  if (const QString problem = stationOptionsProblem(setup); !problem.isEmpty()) {
+  if (const QString problem = stationOptionsProblem(commandLine.parser()); !problem.isEmpty()) {
     return commandLine.fail(problem);
   }
   if (const auto status = commandLine.checkDisplay()) {

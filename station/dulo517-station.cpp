@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     return commandLine.fail(error);
   }
   const StationSetup setup = readStationOptions(commandLine.parser());
-  if (const QString problem = stationOptionsProblem(setup); !problem.isEmpty()) {
+  if (const QString problem = stationOptionsProblem(commandLine.parser()); !problem.isEmpty()) {
     return commandLine.fail(problem);
   }
   if (const auto status = commandLine.checkDisplay()) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 #include "Dulo517Module.h"
@@ -47,8 +48,8 @@ constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
 constexpr int kLongestMeasurementName = 64;
 
-const char* const kTopKeys[] = {"name", "version",       "part_number", "serial_pattern",
-                                "stop", "decision_rule", "step"};
+const char* const kTopKeys[] = {"name",         "version", "part_number",   "serial_pattern",
+                                "max_attempts", "stop",    "decision_rule", "step"};
 
 // The keys each kind takes besides "kind".
 std::vector<std::string_view> keysOf(StepKind kind) {
@@ -511,6 +512,14 @@ StopPolicy stopOf(const toml::table& document) {
   return *policy;
 }
 
+std::optional<int> maxAttemptsOf(const toml::table& document) {
+  const toml::node* node = document.get("max_attempts");
+  if (node == nullptr) {
+    return std::nullopt;
+  }
+  return static_cast<int>(integerOf(*node, "max_attempts", 1, std::numeric_limits<int>::max()));
+}
+
 TestPlan readPlan(const toml::table& document) {
   refuseUnknownKeys(document, {std::begin(kTopKeys), std::end(kTopKeys)},
                     QStringLiteral("the plan"));
@@ -524,6 +533,7 @@ TestPlan readPlan(const toml::table& document) {
   plan.serialPattern = serialPatternOf(document);
   plan.stop = stopOf(document);
   plan.decisionRule = decisionRuleOf(document);
+  plan.maxAttempts = maxAttemptsOf(document);
   const toml::node& stepsNode = required(document, "step", what);
   const auto* steps = stepsNode.as_array();
   if (steps == nullptr || steps->empty()) {

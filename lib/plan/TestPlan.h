@@ -86,6 +86,9 @@ struct TestPlan {
   QString serialPattern;
   StopPolicy stop = StopPolicy::Never;
   DecisionRule decisionRule = DecisionRule::Simple;
+  // The production runs a serial may fail under a plan of this name before
+  // it is refused another; none: no limit.
+  std::optional<int> maxAttempts;
   std::vector<PlanStep> steps;
 };
 

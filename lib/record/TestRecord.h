@@ -43,6 +43,22 @@ struct StepRecord {
   int64_t durationMs = 0;
 };
 
+// One reading the runner took: the module's two counts, the gate it held
+// open, and the frequency the counts give when they may be trusted.
+struct ReadingRecord {
+  // Reference counts of 10 us, and converter periods, while the gate was
+  // open.
+  uint16_t referenceCount = 0;
+  uint16_t converterCount = 0;
+  // The gate asked for; the reference count says how long it stayed open.
+  int64_t gateMilliseconds = 0;
+  std::optional<double> hertz;
+  // Why it gave none: "timed out" (the gate did not close in time), "over
+  // range" (the reference counter ran round), "no count" (a count of 0);
+  // empty when it gave one.
+  QString fault;
+};
+
 struct MeasurementRecord {
   // Unique in the plan; a sweep's derived values are "<sweep>.gain",
   // "<sweep>.offset", "<sweep>.max_residual", "<sweep>.monotonic".
@@ -76,6 +92,10 @@ struct MeasurementRecord {
   // Why it failed without its readings being judged ("no signal"), empty
   // otherwise.
   QString reason;
+  // Each reading a measure step took, on its mean; none on its standard
+  // deviation (the same readings), a control byte, a sweep's values (its
+  // points have them), nor in runs stored before readings were kept.
+  std::vector<ReadingRecord> rawReadings{};
 };
 
 // "PASS", "FAIL", or "RECORDED" for a measurement kept without a verdict.
@@ -88,6 +108,9 @@ struct SweepPoint {
   double millivolts = 0;
   // The mean of the point's readings; none when none gave a frequency.
   std::optional<double> hertz;
+  // Each reading taken at the point; none in runs stored before readings
+  // were kept.
+  std::vector<ReadingRecord> rawReadings{};
 };
 
 struct SweepRecord {
@@ -114,6 +137,8 @@ struct TestRecord {
   bool simulated = false;
   // The simulated unit's options, as given; empty on hardware.
   QString simulatedUnit;
+  // Asked for as an engineering run, whatever its plan's approval.
+  bool engineering = false;
   // The reference oscillator's stated accuracy, +/- ppm, as the site's
   // settings gave it when the run began.
   double referenceAccuracyPpm = 0;
@@ -130,3 +155,11 @@ struct TestRecord {
   std::vector<MeasurementRecord> measurements;
   std::vector<SweepRecord> sweeps;
 };
+
+// A run whose plan was not approved, or that was asked for as one: kept
+// apart from the production runs (yields, attempts). For a TestRecord or a
+// RunSummary.
+template <typename Run>
+bool isEngineeringRun(const Run& run) {
+  return !run.plan.approved || run.engineering;
+}

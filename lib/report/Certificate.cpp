@@ -36,7 +36,7 @@ QString issueText(int number) {
 // What is written across every page, if anything.
 QStringList watermarks(const TestRecord& record) {
   QStringList marks;
-  if (!record.plan.approved) {
+  if (isEngineeringRun(record)) {
     marks << QStringLiteral("ENGINEERING RUN");
   }
   if (record.simulated) {
@@ -359,6 +359,9 @@ QString certificateHtml(const CertificateInput& input, QTextDocument& document, 
   const TestRecord& r = input.record;
   QString html = issuerBlock(input.site);
   html += QStringLiteral("<h1>%1</h1>").arg(documentTitle(r));
+  const QString engineering = r.plan.approved
+                                  ? QStringLiteral("ENGINEERING RUN &mdash; asked for as one")
+                                  : QStringLiteral("ENGINEERING RUN &mdash; plan not approved");
   for (const QString& mark : watermarks(r)) {
     html += QStringLiteral(
                 "<table width=\"100%\" border=\"2\" cellpadding=\"6\" cellspacing=\"0\"><tr><td "
@@ -366,7 +369,7 @@ QString certificateHtml(const CertificateInput& input, QTextDocument& document, 
                 "</table><p></p>")
                 .arg(mark == QLatin1String("SIMULATED")
                          ? QStringLiteral("SIMULATED &mdash; a simulated module, not a unit")
-                         : QStringLiteral("ENGINEERING RUN &mdash; plan not approved"));
+                         : engineering);
   }
   html += identityTable(input);
   html += equipmentTable(r);

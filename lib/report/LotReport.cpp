@@ -201,7 +201,7 @@ QString lotHtml(const LotReportInput& input, const LotSelection& selection,
 LotSelection selectLotRuns(const LotReportInput& input) {
   LotSelection selection;
   for (const TestRecord& run : input.runs) {
-    if (!run.plan.approved && !input.includeEngineering) {
+    if (isEngineeringRun(run) && !input.includeEngineering) {
       ++selection.leftOutEngineering;
     } else if (run.simulated && !input.includeSimulated) {
       ++selection.leftOutSimulated;

@@ -36,8 +36,8 @@ struct LotReportInput {
 };
 
 struct LotSelection {
-  // The runs the report counts, and how many it left out (a run both of an
-  // unapproved plan and simulated counts as engineering).
+  // The runs the report counts, and how many it left out (an engineering run
+  // on the simulated module counts as engineering).
   std::vector<TestRecord> counted;
   int leftOutEngineering = 0;
   int leftOutSimulated = 0;

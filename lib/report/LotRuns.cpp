@@ -11,6 +11,7 @@ TestRecord recordOf(const RunSummary& run) {
   record.plan = run.plan;
   record.station = run.station;
   record.simulated = run.simulated;
+  record.engineering = run.engineering;
   record.startedMs = run.startedMs;
   record.endedMs = run.endedMs;
   record.outcome = run.outcome;

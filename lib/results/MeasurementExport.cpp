@@ -9,6 +9,38 @@ namespace {
 
 QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
+// The run's columns, before the step's.
+constexpr qsizetype kRunColumns = 12;
+
+// From the step on: a sweep point as a measurement of its own,
+// "transfer.point_3", with its mean for a value, its DAC code and
+// millivolts, and neither limits nor a verdict.
+QStringList pointFields(const MeasurementRow& row) {
+  const SweepPoint& point = *row.point;
+  const QString name =
+      QStringLiteral("%1.point_%2").arg(row.measurement.name).arg(row.pointIndex + 1);
+  // No low, high, expected, readings, standard deviation, outcome, gate,
+  // reason, uncertainty nor marginal mark of its own; the run's decision
+  // rule.
+  return {QString::number(row.measurement.stepIndex + 1),
+          csvField(name),
+          numberText(point.hertz),
+          QStringLiteral("Hz"),
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          csvField(row.run.plan.decisionRule),
+          QString::number(point.dacCode),
+          numberText(point.millivolts)};
+}
+
 }  // namespace
 
 QString measurementCsvHeader() {
@@ -16,7 +48,8 @@ QString measurementCsvHeader() {
       "run_id,serial,part_number,plan,plan_version,plan_sha256,station,operator,started,run_"
       "outcome,"
       "engineering,simulated,step,measurement,value,unit,low,high,expected,readings,"
-      "standard_deviation,outcome,gate_ms,reason,uncertainty,marginal,decision_rule\n");
+      "standard_deviation,outcome,gate_ms,reason,uncertainty,marginal,decision_rule,dac_code,"
+      "mv\n");
 }
 
 QString measurementCsvLine(const MeasurementRow& row) {
@@ -34,9 +67,9 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               csvField(run.operatorName),
                               localTimeText(run.startedMs),
                               runOutcomeText(run.outcome),
-                              yesNo(!run.plan.approved),
+                              yesNo(isEngineeringRun(run)),
                               yesNo(run.simulated),
-                              QString::number(m.stepIndex),
+                              QString::number(m.stepIndex + 1),
                               csvField(m.name),
                               numberText(m.value),
                               csvField(m.unit),
@@ -50,6 +83,9 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               csvField(m.reason),
                               numberText(m.uncertainty),
                               yesNo(m.marginal),
-                              csvField(run.plan.decisionRule)};
-  return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+                              csvField(run.plan.decisionRule),
+                              QString::number(m.dacCode),
+                              QString()};
+  const QStringList line = row.point ? fields.mid(0, kRunColumns) + pointFields(row) : fields;
+  return line.join(QLatin1Char(',')) + QLatin1Char('\n');
 }

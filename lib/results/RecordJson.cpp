@@ -43,10 +43,26 @@ QJsonValue verdictOf(const TestRecord& record) {
   return QJsonValue::Null;
 }
 
+// Steps are numbered from 1 as the plan's reader counts them; the record
+// keeps them from 0.
+int stepNumber(int index) { return index + 1; }
+
+QJsonArray readingsJson(const std::vector<ReadingRecord>& readings) {
+  QJsonArray array;
+  for (const ReadingRecord& reading : readings) {
+    array.append(QJsonObject{{"reference_count", reading.referenceCount},
+                             {"converter_count", reading.converterCount},
+                             {"gate_ms", static_cast<qint64>(reading.gateMilliseconds)},
+                             {"hz", orNull(reading.hertz)},
+                             {"fault", reading.fault}});
+  }
+  return array;
+}
+
 QJsonArray stepsJson(const TestRecord& record) {
   QJsonArray steps;
   for (const StepRecord& step : record.steps) {
-    steps.append(QJsonObject{{"index", step.index},
+    steps.append(QJsonObject{{"index", stepNumber(step.index)},
                              {"kind", step.kind},
                              {"name", step.name},
                              {"outcome", outcomeName(step.outcome)},
@@ -64,7 +80,7 @@ QJsonArray measurementsJson(const TestRecord& record) {
       expected.append(value);
     }
     measurements.append(QJsonObject{{"name", m.name},
-                                    {"step", m.stepIndex},
+                                    {"step", stepNumber(m.stepIndex)},
                                     {"dac_code", m.dacCode},
                                     {"mode_byte", m.modeByte},
                                     {"value", orNull(m.value)},
@@ -78,7 +94,8 @@ QJsonArray measurementsJson(const TestRecord& record) {
                                     {"uncertainty", orNull(m.uncertainty)},
                                     {"outcome", measurementOutcomeName(m.outcome)},
                                     {"marginal", m.marginal},
-                                    {"reason", m.reason}});
+                                    {"reason", m.reason},
+                                    {"raw_readings", readingsJson(m.rawReadings)}});
   }
   return measurements;
 }
@@ -88,11 +105,13 @@ QJsonArray sweepsJson(const TestRecord& record) {
   for (const SweepRecord& sweep : record.sweeps) {
     QJsonArray points;
     for (const SweepPoint& point : sweep.points) {
-      points.append(QJsonObject{
-          {"dac_code", point.dacCode}, {"mv", point.millivolts}, {"hz", orNull(point.hertz)}});
+      points.append(QJsonObject{{"dac_code", point.dacCode},
+                                {"mv", point.millivolts},
+                                {"hz", orNull(point.hertz)},
+                                {"raw_readings", readingsJson(point.rawReadings)}});
     }
     sweeps.append(QJsonObject{{"name", sweep.name},
-                              {"step", sweep.stepIndex},
+                              {"step", stepNumber(sweep.stepIndex)},
                               {"gain_hz_per_mv", orNull(sweep.gainHertzPerMillivolt)},
                               {"offset_hz", orNull(sweep.offsetHertz)},
                               {"points", points}});
@@ -123,6 +142,7 @@ QJsonObject recordToJson(const TestRecord& record) {
       {"reference_accuracy_ppm", record.referenceAccuracyPpm > 0
                                      ? QJsonValue(record.referenceAccuracyPpm)
                                      : QJsonValue(QJsonValue::Null)},
+      {"engineering_asked", record.engineering},
       {"started", localTimeText(record.startedMs)},
       {"ended",
        record.outcome ? QJsonValue(localTimeText(record.endedMs)) : QJsonValue(QJsonValue::Null)},
@@ -156,9 +176,27 @@ std::optional<Outcome> outcomeOf(const QJsonObject& json) {
   return outcomeFromName(status);
 }
 
-StepRecord stepFrom(const QJsonObject& json) {
+// Records of format 1 numbered their steps from 0, as the record keeps
+// them; later ones from 1.
+int stepIndexOf(const QJsonValue& value, int firstStep) { return value.toInt() - firstStep; }
+
+std::vector<ReadingRecord> readingsFrom(const QJsonValue& value) {
+  std::vector<ReadingRecord> readings;
+  for (const auto& item : value.toArray()) {
+    const QJsonObject reading = item.toObject();
+    readings.push_back(
+        {static_cast<uint16_t>(reading.value(QLatin1String("reference_count")).toInt()),
+         static_cast<uint16_t>(reading.value(QLatin1String("converter_count")).toInt()),
+         reading.value(QLatin1String("gate_ms")).toInteger(),
+         optionalNumber(reading.value(QLatin1String("hz"))),
+         reading.value(QLatin1String("fault")).toString()});
+  }
+  return readings;
+}
+
+StepRecord stepFrom(const QJsonObject& json, int firstStep) {
   StepRecord step;
-  step.index = json.value(QLatin1String("index")).toInt();
+  step.index = stepIndexOf(json.value(QLatin1String("index")), firstStep);
   step.kind = json.value(QLatin1String("kind")).toString();
   step.name = json.value(QLatin1String("name")).toString();
   step.outcome =
@@ -168,10 +206,10 @@ StepRecord stepFrom(const QJsonObject& json) {
   return step;
 }
 
-MeasurementRecord measurementFrom(const QJsonObject& json) {
+MeasurementRecord measurementFrom(const QJsonObject& json, int firstStep) {
   MeasurementRecord m;
   m.name = json.value(QLatin1String("name")).toString();
-  m.stepIndex = json.value(QLatin1String("step")).toInt();
+  m.stepIndex = stepIndexOf(json.value(QLatin1String("step")), firstStep);
   m.dacCode = static_cast<uint16_t>(json.value(QLatin1String("dac_code")).toInt());
   m.modeByte = static_cast<uint8_t>(json.value(QLatin1String("mode_byte")).toInt());
   m.value = optionalNumber(json.value(QLatin1String("value")));
@@ -189,20 +227,22 @@ MeasurementRecord measurementFrom(const QJsonObject& json) {
   m.outcome = measurementOutcomeNamed(json.value(QLatin1String("outcome")).toString());
   m.marginal = json.value(QLatin1String("marginal")).toBool();
   m.reason = json.value(QLatin1String("reason")).toString();
+  m.rawReadings = readingsFrom(json.value(QLatin1String("raw_readings")));
   return m;
 }
 
-SweepRecord sweepFrom(const QJsonObject& json) {
+SweepRecord sweepFrom(const QJsonObject& json, int firstStep) {
   SweepRecord sweep;
   sweep.name = json.value(QLatin1String("name")).toString();
-  sweep.stepIndex = json.value(QLatin1String("step")).toInt();
+  sweep.stepIndex = stepIndexOf(json.value(QLatin1String("step")), firstStep);
   sweep.gainHertzPerMillivolt = optionalNumber(json.value(QLatin1String("gain_hz_per_mv")));
   sweep.offsetHertz = optionalNumber(json.value(QLatin1String("offset_hz")));
   for (const auto& value : json.value(QLatin1String("points")).toArray()) {
     const QJsonObject point = value.toObject();
     sweep.points.push_back({static_cast<uint16_t>(point.value(QLatin1String("dac_code")).toInt()),
                             point.value(QLatin1String("mv")).toDouble(),
-                            optionalNumber(point.value(QLatin1String("hz")))});
+                            optionalNumber(point.value(QLatin1String("hz"))),
+                            readingsFrom(point.value(QLatin1String("raw_readings")))});
   }
   return sweep;
 }
@@ -211,8 +251,9 @@ SweepRecord sweepFrom(const QJsonObject& json) {
 
 std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error) {
   const auto started = epochMs(json.value(QLatin1String("started")));
+  const int version = json.value(QLatin1String("format_version")).toInt();
   if (json.value(QLatin1String("format")).toString() != QLatin1String("dulo517-test-record") ||
-      json.value(QLatin1String("format_version")).toInt() != kRecordJsonVersion ||
+      version < 1 || version > kRecordJsonVersion ||
       json.value(QLatin1String("run_id")).toString().isEmpty() || !started) {
     *error = QStringLiteral("not a test record of this program");
     return std::nullopt;
@@ -234,18 +275,20 @@ std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error
   r.simulated = json.value(QLatin1String("simulated")).toBool();
   r.simulatedUnit = json.value(QLatin1String("simulated_unit")).toString();
   r.referenceAccuracyPpm = json.value(QLatin1String("reference_accuracy_ppm")).toDouble();
+  r.engineering = json.value(QLatin1String("engineering_asked")).toBool();
   r.startedMs = *started;
   r.outcome = outcomeOf(json);
   r.endedMs = r.outcome ? epochMs(json.value(QLatin1String("ended"))).value_or(0) : 0;
   r.reason = json.value(QLatin1String("reason")).toString();
+  const int firstStep = version == 1 ? 0 : 1;
   for (const auto& step : json.value(QLatin1String("steps")).toArray()) {
-    r.steps.push_back(stepFrom(step.toObject()));
+    r.steps.push_back(stepFrom(step.toObject(), firstStep));
   }
   for (const auto& m : json.value(QLatin1String("measurements")).toArray()) {
-    r.measurements.push_back(measurementFrom(m.toObject()));
+    r.measurements.push_back(measurementFrom(m.toObject(), firstStep));
   }
   for (const auto& sweep : json.value(QLatin1String("sweeps")).toArray()) {
-    r.sweeps.push_back(sweepFrom(sweep.toObject()));
+    r.sweeps.push_back(sweepFrom(sweep.toObject(), firstStep));
   }
   return r;
 }

@@ -15,11 +15,42 @@ QString line(const QString& label, const QString& value) {
   return label.leftJustified(16) + escapedForMessage(value) + QLatin1Char('\n');
 }
 
-QString planText(const PlanIdentity& plan) {
-  return QStringLiteral("%1, version %2, %3")
-      .arg(plan.name, plan.version,
-           plan.approved ? QStringLiteral("approved")
-                         : QStringLiteral("not approved: an engineering run"));
+QString planText(const TestRecord& record) {
+  const PlanIdentity& plan = record.plan;
+  QString approval = plan.approved ? QStringLiteral("approved")
+                                   : QStringLiteral("not approved: an engineering run");
+  if (plan.approved && record.engineering) {
+    approval += QStringLiteral("; an engineering run, as asked");
+  }
+  return QStringLiteral("%1, version %2, %3").arg(plan.name, plan.version, approval);
+}
+
+// The readings a step kept, on its measurements and its sweep's points.
+size_t readingsOfStep(const TestRecord& record, int stepIndex) {
+  size_t count = 0;
+  for (const MeasurementRecord& m : record.measurements) {
+    count += m.stepIndex == stepIndex ? m.rawReadings.size() : 0;
+  }
+  for (const SweepRecord& sweep : record.sweeps) {
+    for (const SweepPoint& point : sweep.points) {
+      count += sweep.stepIndex == stepIndex ? point.rawReadings.size() : 0;
+    }
+  }
+  return count;
+}
+
+// Its number from 1, verdict, kind and name, time, and the readings it kept.
+QString stepText(const TestRecord& record, const StepRecord& step) {
+  const QString title = escapedForMessage(step.kind + QLatin1Char(' ') + step.name);
+  const size_t readings = readingsOfStep(record, step.index);
+  return QStringLiteral("  %1 %2 %3 %4 ms%5\n")
+      .arg(QString::number(step.index + 1).rightJustified(3),
+           outcomeName(step.outcome).leftJustified(5), title.leftJustified(28),
+           QString::number(step.durationMs),
+           readings == 0 ? QString()
+                         : QStringLiteral(", %1 reading%2 kept")
+                               .arg(readings)
+                               .arg(readings == 1 ? QString() : QStringLiteral("s")));
 }
 
 QString referenceText(double accuracyPpm) {
@@ -67,7 +98,7 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
                                          .arg(record.serial, QString::number(runsOfSerial),
                                               runsOfSerial == 1 ? QString() : QStringLiteral("s")));
   text += line(QStringLiteral("Part number"), record.plan.partNumber);
-  text += line(QStringLiteral("Plan"), planText(record.plan));
+  text += line(QStringLiteral("Plan"), planText(record));
   text += line(QStringLiteral("Plan SHA-256"), record.plan.sha256);
   text += line(QStringLiteral("Decision rule"), decisionRuleText(record.plan.decisionRule));
   text += line(QStringLiteral("Reference"), referenceText(record.referenceAccuracyPpm));
@@ -88,11 +119,7 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
   }
   text += QStringLiteral("\nSteps:\n");
   for (const StepRecord& step : record.steps) {
-    const QString title = escapedForMessage(step.kind + QLatin1Char(' ') + step.name);
-    text += QStringLiteral("  %1 %2 %3 %4 ms\n")
-                .arg(QString::number(step.index).rightJustified(3),
-                     outcomeName(step.outcome).leftJustified(5), title.leftJustified(28),
-                     QString::number(step.durationMs));
+    text += stepText(record, step);
   }
   return text;
 }

@@ -2,7 +2,7 @@
 // whether it was approved, its decision rule, the bench and its reference's
 // accuracy, the times in local time, the outcome and how many passed
 // marginally, each measurement with its limits and uncertainty, and each
-// step.
+// step, numbered from 1, with the count of readings it kept.
 #pragma once
 
 #include <QString>

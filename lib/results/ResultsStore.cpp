@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <span>
 #include <utility>
@@ -35,17 +36,12 @@ struct Grant {
 // runs of a serial, inserts the run's rows and sets its end once. It never
 // approves.
 const Grant kRecordRuns[] = {
-    {"SELECT", "plans", nullptr},
-    {"SELECT", "approvals", nullptr},
-    {"SELECT", "revocations", nullptr},
-    {"SELECT", "runs", nullptr},
-    {"INSERT", "plans", nullptr},
-    {"INSERT", "runs", nullptr},
-    {"INSERT", "steps", nullptr},
-    {"INSERT", "measurements", nullptr},
-    {"INSERT", "sweeps", nullptr},
-    {"INSERT", "sweep_points", nullptr},
-    {"UPDATE", "runs", "outcome, reason, ended_ms"},
+    {"SELECT", "plans", nullptr},       {"SELECT", "approvals", nullptr},
+    {"SELECT", "revocations", nullptr}, {"SELECT", "runs", nullptr},
+    {"INSERT", "plans", nullptr},       {"INSERT", "runs", nullptr},
+    {"INSERT", "steps", nullptr},       {"INSERT", "measurements", nullptr},
+    {"INSERT", "sweeps", nullptr},      {"INSERT", "sweep_points", nullptr},
+    {"INSERT", "readings", nullptr},    {"UPDATE", "runs", "outcome, reason, ended_ms"},
 };
 const Grant kApprovePlans[] = {
     {"SELECT", "plans", nullptr},       {"SELECT", "approvals", nullptr},
@@ -100,6 +96,50 @@ QString grantText(const Grant& grant, const QString& role) {
                               : QString();
   return QStringLiteral("GRANT %1%2 ON %3 TO %4")
       .arg(QLatin1String(grant.privilege), columns, QLatin1String(grant.table), role);
+}
+
+// One reading of a step: a measure step's measurements are its points, by
+// their place in the step.
+struct ReadingRow {
+  int point;
+  int index;
+  const ReadingRecord* reading;
+};
+
+std::vector<ReadingRow> readingRowsOf(const TestRecord& record, int stepIndex) {
+  std::vector<ReadingRow> rows;
+  const auto add = [&](int point, const std::vector<ReadingRecord>& readings) {
+    for (size_t at = 0; at < readings.size(); ++at) {
+      rows.push_back({point, static_cast<int>(at), &readings[at]});
+    }
+  };
+  int point = 0;
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (measurement.stepIndex == stepIndex) {
+      add(point++, measurement.rawReadings);
+    }
+  }
+  for (const SweepRecord& sweep : record.sweeps) {
+    for (size_t at = 0; sweep.stepIndex == stepIndex && at < sweep.points.size(); ++at) {
+      add(static_cast<int>(at), sweep.points[at].rawReadings);
+    }
+  }
+  return rows;
+}
+
+// Rows a statement: their bound values stay under the 999 of an old SQLite.
+constexpr size_t kMostReadingRows = 100;
+
+QString readingsInsert(size_t rows) {
+  QStringList tuples;
+  for (size_t row = 0; row < rows; ++row) {
+    tuples << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  }
+  return QStringLiteral(
+             "INSERT INTO readings (run_id, step_index, point_index, reading_index, "
+             "reference_count, converter_count, gate_ms, hertz, fault) VALUES ") +
+         tuples.join(QStringLiteral(", ")) +
+         QStringLiteral(" ON CONFLICT (run_id, step_index, point_index, reading_index) DO NOTHING");
 }
 
 }  // namespace
@@ -257,15 +297,16 @@ bool ResultsStore::insertRun(const TestRecord& record) {
             QStringLiteral(
                 "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
                 "login, program_version, simulated, simulated_unit, started_ms, reason, "
-                "decision_rule, reference_accuracy_ppm) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?)"),
+                "decision_rule, reference_accuracy_ppm, engineering) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)"),
             {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
              record.station, record.operatorName, record.login, record.programVersion,
              record.simulated ? 1 : 0, record.simulatedUnit,
              static_cast<qlonglong>(record.startedMs), record.plan.decisionRule,
              nullable(record.referenceAccuracyPpm > 0
                           ? std::optional<double>(record.referenceAccuracyPpm)
-                          : std::nullopt)})) {
+                          : std::nullopt),
+             record.engineering ? 1 : 0})) {
     return fail(QStringLiteral("cannot store run %1").arg(record.runId), query.lastError().text());
   }
   return true;
@@ -298,6 +339,29 @@ bool ResultsStore::insertStepParts(const TestRecord& record, int stepIndex) {
   for (const SweepRecord& sweep : record.sweeps) {
     if (sweep.stepIndex == stepIndex && !insertSweep(record.runId, sweep)) {
       return false;
+    }
+  }
+  return insertReadings(record, stepIndex);
+}
+
+// A step's readings go in statements of many rows each: a statement a
+// reading would cost a production run 41 round trips more.
+bool ResultsStore::insertReadings(const TestRecord& record, int stepIndex) {
+  const std::vector<ReadingRow> rows = readingRowsOf(record, stepIndex);
+  for (size_t first = 0; first < rows.size(); first += kMostReadingRows) {
+    const size_t count = std::min(kMostReadingRows, rows.size() - first);
+    QVariantList values;
+    for (const ReadingRow& row : std::span(rows).subspan(first, count)) {
+      const ReadingRecord& reading = *row.reading;
+      values << record.runId << stepIndex << row.point << row.index << reading.referenceCount
+             << reading.converterCount << static_cast<qlonglong>(reading.gateMilliseconds)
+             << nullable(reading.hertz) << reading.fault;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!exec(query, readingsInsert(count), values)) {
+      return fail(QStringLiteral("cannot store the readings of step %1 of run %2")
+                      .arg(QString::number(stepIndex), record.runId),
+                  query.lastError().text());
     }
   }
   return true;

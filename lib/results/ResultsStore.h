@@ -81,8 +81,9 @@ class ResultsStore {
   // each measurement's gate and reason, version 3 keeps a finished run from
   // being changed, version 4 keeps revocations of approvals, version 5 the
   // issues of certificates, version 6 each measurement's uncertainty and
-  // marginal mark and each run's decision rule and reference accuracy).
-  static constexpr int kSchemaVersion = 6;
+  // marginal mark and each run's decision rule and reference accuracy,
+  // version 7 each reading and marks a run asked for as an engineering run).
+  static constexpr int kSchemaVersion = 7;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -112,6 +113,10 @@ class ResultsStore {
 
   // The runs of that serial in the store, finished or not.
   int runCount(const QString& serial);
+  // The serial's production runs (isEngineeringRun) of a plan of that name
+  // that ended in FAIL; none when the store cannot be read (lastError()
+  // says).
+  std::optional<int> failedRuns(const QString& serial, const QString& planName);
   // Whether the store has the run with that whole id, and finished; none
   // when it cannot be read (lastError() says).
   enum class RunState { Absent, Incomplete, Finished };
@@ -152,10 +157,13 @@ class ResultsStore {
   // The runs the filter takes, newest first.
   std::optional<std::vector<RunSummary>> listRuns(const RunFilter& filter);
   // Each measurement of the runs the filter takes, newest run first, in the
-  // runs' order of measurements; stops when `row` returns false. False when
-  // the query failed.
+  // runs' order of measurements, and with SweepRows::Points each sweep's
+  // points after its step's measurements; stops when `row` returns false.
+  // False when the query failed.
+  enum class SweepRows { None, Points };
   bool forEachMeasurement(const RunFilter& filter,
-                          const std::function<bool(const MeasurementRow&)>& row);
+                          const std::function<bool(const MeasurementRow&)>& row,
+                          SweepRows sweepRows = SweepRows::None);
 
   // Empty when the store's role may do that; else one line naming the GRANT
   // it lacks. Always empty on SQLite, where the file's mode rules.
@@ -192,8 +200,10 @@ class ResultsStore {
   bool insertStepParts(const TestRecord& record, int stepIndex);
   bool insertMeasurement(const QString& runId, int position, const MeasurementRecord& m);
   bool insertSweep(const QString& runId, const SweepRecord& sweep);
+  bool insertReadings(const TestRecord& record, int stepIndex);
   bool setOutcome(const TestRecord& record);
   bool readParts(TestRecord& record);
+  bool readReadings(TestRecord& record);
 
   // The columns of the runs and measurements that the reads take, by what
   // the store's version holds: an older store opened for reading only is
@@ -204,8 +214,10 @@ class ResultsStore {
   DatabaseAddress m_address;
   QString m_connectionName;
   StoreOpening m_opening;
-  int m_schemaVersion = kSchemaVersion;
   // PostgreSQL's only.
   std::unique_ptr<ServerWatch> m_watch;
   QString m_lastError;
+  // The schema version of the store: older than kSchemaVersion only when it
+  // was opened to read, and read as it is.
+  int m_schemaVersion = kSchemaVersion;
 };

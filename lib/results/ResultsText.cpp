@@ -22,9 +22,9 @@ QString runOutcomeText(const std::optional<Outcome>& outcome) {
   return outcome ? outcomeName(*outcome) : QStringLiteral("INCOMPLETE");
 }
 
-QString runFlags(bool approved, bool simulated) {
+QString runFlags(bool engineering, bool simulated) {
   QStringList flags;
-  if (!approved) {
+  if (engineering) {
     flags << QStringLiteral("engineering");
   }
   if (simulated) {

@@ -15,9 +15,9 @@ std::optional<ResultsFormat> resultsFormatNamed(const QString& name);
 
 // A run's outcome, or "INCOMPLETE" for a run that never finished.
 QString runOutcomeText(const std::optional<Outcome>& outcome);
-// "engineering" for a plan not approved, "simulated" for a simulated module,
+// "engineering" for an engineering run, "simulated" for a simulated module,
 // both joined by a comma, or empty.
-QString runFlags(bool approved, bool simulated);
+QString runFlags(bool engineering, bool simulated);
 // The shortest text that reads back as the same number; empty for none.
 QString numberText(const std::optional<double>& value);
 // A control byte's accepted values, "40|41"; empty for none.

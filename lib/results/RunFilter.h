@@ -26,6 +26,8 @@ struct RunSummary {
   QString station;
   QString operatorName;
   bool simulated = false;
+  // Asked for as an engineering run (isEngineeringRun).
+  bool engineering = false;
   int64_t startedMs = 0;
   int64_t endedMs = 0;
   // None: the run never finished (killed, power cut).
@@ -33,8 +35,13 @@ struct RunSummary {
   QString reason;
 };
 
-// One measurement of a run, a line of the export.
+// One measurement of a run, a line of the export; or one point of a sweep,
+// whose name and step the measurement then carries, with the point's DAC
+// code and mean as its value.
 struct MeasurementRow {
   RunSummary run;
   MeasurementRecord measurement;
+  // A sweep point's row: the point, and its place in the sweep from 0.
+  std::optional<SweepPoint> point{};
+  int pointIndex = 0;
 };

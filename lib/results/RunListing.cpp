@@ -19,7 +19,7 @@ QStringList textFields(const RunSummary& run) {
           escapedForMessage(run.plan.name + QLatin1Char(' ') + run.plan.version),
           escapedForMessage(run.station),
           escapedForMessage(run.operatorName),
-          runFlags(run.plan.approved, run.simulated),
+          runFlags(isEngineeringRun(run), run.simulated),
           escapedForMessage(run.runId)};
 }
 
@@ -67,7 +67,7 @@ QJsonObject runJson(const RunSummary& run) {
            run.outcome ? QJsonValue(localTimeText(run.endedMs)) : QJsonValue(QJsonValue::Null)},
           {"outcome", runOutcomeText(run.outcome)},
           {"reason", run.reason},
-          {"engineering", !run.plan.approved},
+          {"engineering", isEngineeringRun(run)},
           {"simulated", run.simulated}};
 }
 

@@ -13,11 +13,11 @@
 namespace {
 
 // The columns of a RunSummary, in the order summaryAt() reads them; the
-// decision rule follows (summaryColumns()).
+// decision rule and the engineering mark follow (summaryColumns()).
 const QString kSummaryColumns = QStringLiteral(
     "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, r.station, "
     "r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, r.reason");
-constexpr int kSummaryColumnCount = 15;
+constexpr int kSummaryColumnCount = 16;
 const QString kRunsWithPlans =
     QStringLiteral(" FROM runs r JOIN plans p ON p.sha256 = r.plan_sha256");
 
@@ -38,6 +38,7 @@ RunSummary summaryAt(const QSqlQuery& query) {
   run.outcome = outcomeFromName(query.value(12).toString());
   run.reason = query.value(13).toString();
   run.plan.decisionRule = query.value(14).toString();
+  run.engineering = query.value(15).toInt() != 0;
   return run;
 }
 
@@ -108,6 +109,7 @@ MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
 const QString kMeasurementColumns = QStringLiteral(
     "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
     "m.expected, m.readings, m.standard_deviation, m.outcome, m.gate_ms, m.reason");
+constexpr int kMeasurementColumnCount = 16;
 
 // "0a1b2c3d-0000-4000-8000-000000000001".
 constexpr qsizetype kIdLength = 36;
@@ -145,20 +147,60 @@ ApprovedPlan approvedPlanAt(const QSqlQuery& query) {
   return plan;
 }
 
+// Where a stored reading goes back: a sweep point's, or a measure step's
+// measurement by its place in the step; nowhere when the record has no
+// such point.
+std::vector<ReadingRecord>* readingsAt(TestRecord& record, int stepIndex, int point) {
+  for (SweepRecord& sweep : record.sweeps) {
+    if (sweep.stepIndex == stepIndex) {
+      return point < static_cast<int>(sweep.points.size())
+                 ? &sweep.points[static_cast<size_t>(point)].rawReadings
+                 : nullptr;
+    }
+  }
+  int place = 0;
+  for (MeasurementRecord& measurement : record.measurements) {
+    if (measurement.stepIndex == stepIndex && place++ == point) {
+      return &measurement.rawReadings;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-// A store older than version 5 is read with what it would have had: no
-// decision rule, reference accuracy nor uncertainty, no marginal mark.
+// An older store is read with what it would have had: before version 6 no
+// decision rule, reference accuracy nor uncertainty, no marginal mark;
+// before version 7 no engineering mark nor readings.
 QString ResultsStore::summaryColumns() const {
-  return kSummaryColumns + (m_schemaVersion >= kJudgementSchemaVersion
-                                ? QStringLiteral(", r.decision_rule")
-                                : QStringLiteral(", ''"));
+  return kSummaryColumns +
+         (m_schemaVersion >= kJudgementSchemaVersion ? QStringLiteral(", r.decision_rule")
+                                                     : QStringLiteral(", ''")) +
+         (m_schemaVersion >= kReadingsSchemaVersion ? QStringLiteral(", r.engineering")
+                                                    : QStringLiteral(", 0"));
 }
 
 QString ResultsStore::measurementColumns() const {
   return kMeasurementColumns + (m_schemaVersion >= kJudgementSchemaVersion
                                     ? QStringLiteral(", m.uncertainty, m.marginal")
                                     : QStringLiteral(", NULL, 0"));
+}
+
+std::optional<int> ResultsStore::failedRuns(const QString& serial, const QString& planName) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  // Only a FAIL is the unit's: an ERROR is the bench's, an ABORTED the operator's.
+  if (!exec(query,
+            QStringLiteral("SELECT COUNT(*)") + kRunsWithPlans +
+                QStringLiteral(" WHERE r.serial = ? AND p.name = ? AND r.outcome = ? AND "
+                               "r.plan_approved = 1 AND r.engineering = 0"),
+            {serial, planName, outcomeName(Outcome::Fail)}) ||
+      !query.next()) {
+    fail(QStringLiteral("cannot count the failed runs of %1").arg(serial),
+         query.lastError().text());
+    return std::nullopt;
+  }
+  return query.value(0).toInt();
 }
 
 int ResultsStore::runCount(const QString& serial) {
@@ -301,6 +343,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   record.simulated = run.simulated;
   record.simulatedUnit = query.value(kSummaryColumnCount + 3).toString();
   record.referenceAccuracyPpm = query.value(kSummaryColumnCount + 4).toDouble();
+  record.engineering = run.engineering;
   record.startedMs = run.startedMs;
   record.endedMs = run.endedMs;
   record.outcome = run.outcome;
@@ -374,6 +417,29 @@ bool ResultsStore::readParts(TestRecord& record) {
                               query.value(1).toDouble(), optionalDouble(query.value(2))});
     }
   }
+  return m_schemaVersion < kReadingsSchemaVersion || readReadings(record);
+}
+
+bool ResultsStore::readReadings(TestRecord& record) {
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  query.setForwardOnly(true);
+  if (!exec(query,
+            QStringLiteral("SELECT step_index, point_index, reference_count, converter_count, "
+                           "gate_ms, hertz, fault FROM readings WHERE run_id = ? "
+                           "ORDER BY step_index, point_index, reading_index"),
+            {record.runId})) {
+    return fail(QStringLiteral("cannot read run %1").arg(record.runId), query.lastError().text());
+  }
+  while (query.next()) {
+    std::vector<ReadingRecord>* readings =
+        readingsAt(record, query.value(0).toInt(), query.value(1).toInt());
+    if (readings != nullptr) {
+      readings->push_back({static_cast<uint16_t>(query.value(2).toUInt()),
+                           static_cast<uint16_t>(query.value(3).toUInt()),
+                           query.value(4).toLongLong(), optionalDouble(query.value(5)),
+                           query.value(6).toString()});
+    }
+  }
   return true;
 }
 
@@ -398,22 +464,45 @@ std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& f
 }
 
 bool ResultsStore::forEachMeasurement(const RunFilter& filter,
-                                      const std::function<bool(const MeasurementRow&)>& row) {
+                                      const std::function<bool(const MeasurementRow&)>& row,
+                                      SweepRows sweepRows) {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
   const QString where = whereClause(filter, values);
+  const QString columns = QStringLiteral("SELECT ") + summaryColumns();
+  // A sweep point's row in the measurement's columns, with its place in the
+  // sweep and its millivolts after them.
+  QString sql = columns + QStringLiteral(", ") + measurementColumns() +
+                QStringLiteral(", 0 AS part, m.position AS place, NULL AS millivolts") +
+                kRunsWithPlans + QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where;
+  if (sweepRows == SweepRows::Points) {
+    sql += QStringLiteral(" UNION ALL ") + columns +
+           QStringLiteral(
+               ", s.name, q.step_index, q.dac_code, 0, q.hertz, 'Hz', NULL, NULL, '', 0, NULL, "
+               "'', NULL, '', NULL, 0, 1, q.point_index, q.millivolts") +
+           kRunsWithPlans +
+           QStringLiteral(
+               " JOIN sweeps s ON s.run_id = r.id JOIN sweep_points q ON "
+               "q.run_id = s.run_id AND q.step_index = s.step_index") +
+           where;
+    values += values;
+  }
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
-            QStringLiteral("SELECT ") + summaryColumns() + QStringLiteral(", ") +
-                measurementColumns() + kRunsWithPlans +
-                QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
-                QStringLiteral(" ORDER BY r.started_ms DESC, r.id DESC, m.position"),
+            sql + QStringLiteral(" ORDER BY started_ms DESC, id DESC, step_index, part, place"),
             values)) {
     return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
   }
+  constexpr int kPart = kSummaryColumnCount + kMeasurementColumnCount;
   while (query.next()) {
-    if (!row({summaryAt(query), measurementAt(query, kSummaryColumnCount)})) {
+    MeasurementRow at{summaryAt(query), measurementAt(query, kSummaryColumnCount)};
+    if (query.value(kPart).toInt() == 1) {
+      at.pointIndex = query.value(kPart + 1).toInt();
+      at.point = SweepPoint{at.measurement.dacCode, query.value(kPart + 2).toDouble(),
+                            at.measurement.value};
+    }
+    if (!row(at)) {
       break;
     }
   }

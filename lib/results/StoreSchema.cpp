@@ -203,9 +203,42 @@ const Statement kJudgement[] = {
      "ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION"},
 };
 
+// What version 7 adds: each reading of a measure step or a sweep point
+// (a measure step's measurements are its points, by their place in the
+// step), and a run asked for as an engineering run.
+const Statement kReadings[] = {
+    {"CREATE TABLE readings ("
+     " run_id TEXT NOT NULL,"
+     " step_index INTEGER NOT NULL,"
+     " point_index INTEGER NOT NULL,"
+     " reading_index INTEGER NOT NULL,"
+     " reference_count INTEGER NOT NULL,"
+     " converter_count INTEGER NOT NULL,"
+     " gate_ms INTEGER NOT NULL,"
+     " hertz DOUBLE PRECISION,"
+     " fault TEXT NOT NULL,"
+     " PRIMARY KEY (run_id, step_index, point_index, reading_index),"
+     " FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))"
+     " WITHOUT ROWID",
+     "CREATE TABLE readings ("
+     " run_id TEXT NOT NULL,"
+     " step_index INTEGER NOT NULL,"
+     " point_index INTEGER NOT NULL,"
+     " reading_index INTEGER NOT NULL,"
+     " reference_count INTEGER NOT NULL,"
+     " converter_count INTEGER NOT NULL,"
+     " gate_ms INTEGER NOT NULL,"
+     " hertz DOUBLE PRECISION,"
+     " fault TEXT NOT NULL,"
+     " PRIMARY KEY (run_id, step_index, point_index, reading_index),"
+     " FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))"},
+    {"ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0",
+     "ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0"},
+};
+
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
-const std::span<const Statement> kUpgrades[] = {kGateAndReason, kKeepFinishedRuns, kRevocations,
-                                                kCertificateIssues, kJudgement};
+const std::span<const Statement> kUpgrades[] = {kGateAndReason,     kKeepFinishedRuns, kRevocations,
+                                                kCertificateIssues, kJudgement,        kReadings};
 static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
               "each version after the first says what it adds");
 
@@ -315,21 +348,21 @@ QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int versi
   return problem;
 }
 
-QString checkSchemaForReading(QSqlDatabase& database, int version, int* found) {
+QString checkSchemaForReading(QSqlDatabase& database, int version, int* readVersion) {
   // The reads take each measurement's gate and reason, which version 2 added;
   // the triggers of later versions only guard writes. Only the listing of
-  // approvals reads the revocations of version 4; the reads take the
-  // uncertainties, marginal marks and decision rules of version 5 only from
-  // a store that has them.
+  // approvals reads the revocations of version 4; the uncertainties,
+  // marginal marks and decision rules of version 6, and the readings and the
+  // engineering mark of version 7, are read when the store has them.
   constexpr int kOldestReadable = 2;
   QString problem;
-  const std::optional<int> stored = storedVersion(database, database.tables(), version, &problem);
-  if (stored && *stored < kOldestReadable) {
+  const std::optional<int> found = storedVersion(database, database.tables(), version, &problem);
+  *readVersion = found.value_or(version);
+  if (found && *found < kOldestReadable) {
     return QStringLiteral(
                "its schema version %1 is older than this program reads: bring it up to "
                "date once with 'dulo517ctl results init' where it may be written")
-        .arg(*stored);
+        .arg(*found);
   }
-  *found = stored.value_or(version);
   return problem;
 }

@@ -15,9 +15,12 @@
 // transaction's end lets go.
 QString createOrCheckSchema(QSqlDatabase& database, DatabaseKind kind, int version);
 // For reading only: checks that the store there is of this version or an
-// older one that holds what the reads take, which is read as it is; *found
-// is its version.
-QString checkSchemaForReading(QSqlDatabase& database, int version, int* found);
+// older one that holds what the reads take, which is read as it is; its
+// version goes to *readVersion.
+QString checkSchemaForReading(QSqlDatabase& database, int version, int* readVersion);
 // The first version whose runs keep their decision rule and reference
 // accuracy, and whose measurements keep their uncertainty and marginal mark.
 inline constexpr int kJudgementSchemaVersion = 6;
+// The first version that keeps each reading and marks a run asked for as an
+// engineering run.
+inline constexpr int kReadingsSchemaVersion = 7;

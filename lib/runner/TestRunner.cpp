@@ -60,6 +60,23 @@ std::vector<PlanMeasurement> measurementsOfStep(const std::vector<PlanMeasuremen
   return step;
 }
 
+// A timed-out or over-range reading has no frequency, whatever counts it
+// read.
+ReadingRecord readingRecord(const Measurement& measurement, int64_t gateMilliseconds) {
+  ReadingRecord reading{measurement.referenceCount, measurement.converterCount, gateMilliseconds,
+                        std::nullopt, QString()};
+  if (measurement.timedOut) {
+    reading.fault = QStringLiteral("timed out");
+  } else if (measurement.overRange) {
+    reading.fault = QStringLiteral("over range");
+  } else if (!measurement.timing) {
+    reading.fault = QStringLiteral("no count");
+  } else {
+    reading.hertz = measurement.timing->frequencyHertz;
+  }
+  return reading;
+}
+
 bool everyPointAbove(const std::vector<SweepPoint>& points) {
   for (size_t i = 0; i < points.size(); ++i) {
     if (!points[i].hertz || (i > 0 && *points[i].hertz <= *points[i - 1].hertz)) {
@@ -72,10 +89,11 @@ bool everyPointAbove(const std::vector<SweepPoint>& points) {
 }  // namespace
 
 // The frequencies of the readings that gave one, and why some did not
-// (empty when every reading gave one).
+// (empty when every reading gave one); and each reading as taken.
 struct TestRunner::Readings {
   std::vector<double> hertz;
   QString without;
+  std::vector<ReadingRecord> taken;
 };
 
 RunnerClock hostRunnerClock() {
@@ -257,8 +275,11 @@ TestRunner::StepEnd TestRunner::measureStep(const PlanStep& step, int index, Tes
     addMeasurement(planned, isMean ? average : deviation,
                    isMean ? averageUncertainty : deviationUncertainty, count, deviation,
                    step.gateMilliseconds, record);
+    MeasurementRecord& measurement = record.measurements.back();
+    if (isMean) {
+      measurement.rawReadings = readings.taken;
+    }
     if (!readings.without.isEmpty()) {
-      MeasurementRecord& measurement = record.measurements.back();
       measurement.reason = readings.without;
       measurement.marginal = false;
       if (measurement.outcome) {
@@ -293,7 +314,8 @@ TestRunner::StepEnd TestRunner::sweepStep(const PlanStep& step, int index, TestR
     if (const StepEnd end = takeReadings(step, readings); end != StepEnd::Done) {
       return end;
     }
-    SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz)};
+    SweepPoint point{code, static_cast<double>(dacMillivolts(code)), mean(readings.hertz),
+                     std::move(readings.taken)};
     if (point.hertz) {
       line.push_back({point.millivolts, *point.hertz});
       pointUncertainty.push_back(
@@ -384,13 +406,13 @@ TestRunner::StepEnd TestRunner::takeReadings(const PlanStep& step, Readings& rea
       return StepEnd::Stopped;
     }
     countReadings(1);
-    // A timed-out or over-range reading has no frequency, whatever counts
-    // it read. A module that has gone from the bus is the bench's failure,
-    // not the unit's.
-    if (measurement->timing && !measurement->timedOut && !measurement->overRange) {
-      readings.hertz.push_back(measurement->timing->frequencyHertz);
+    readings.taken.push_back(readingRecord(*measurement, step.gateMilliseconds));
+    if (const std::optional<double> hertz = readings.taken.back().hertz) {
+      readings.hertz.push_back(*hertz);
       continue;
     }
+    // A module that has gone from the bus is the bench's failure, not the
+    // unit's.
     readings.without = kNoSignal;
     if (measurement->timedOut && !moduleAnswers()) {
       return StepEnd::BenchFailed;

@@ -241,6 +241,7 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
        "--operator holds a character that is not printable, U+001B"},
       {{"test", "p.toml", "--serial", "S1", "--operator", QString(65, 'A')},
        "--operator is longer than 64 characters"},
+      {{"test", "p.toml", "--serial", "S1", "--operator", " \t "}, "--operator is empty"},
       {{"plan", "approve", "p.toml", "--by", "Q" + QString(QChar(0x202E)) + "E"},
        "--by holds a character that is not printable, U+202E"},
   };

@@ -136,12 +136,30 @@ TEST_F(StoreCommandsTest, ARunIsShownWholeByAStartOfItsId) {
   EXPECT_EQ(record.value(QStringLiteral("runs_of_serial")).toInt(), 2);
   EXPECT_EQ(record.value(QStringLiteral("measurements")).toArray().size(),
             sample::kMeasurementCount);
+  // Steps count from 1, as plan check counts them; each reading is there.
+  EXPECT_EQ(record["steps"][0]["index"].toInt(), 1);
+  const QJsonValue f0 = record["measurements"][2];
+  EXPECT_EQ(f0["name"].toString(), QStringLiteral("f_0mV"));
+  EXPECT_EQ(f0["step"].toInt(), 7);
+  const QJsonArray readings = f0["raw_readings"].toArray();
+  ASSERT_EQ(readings.size(), 6);
+  EXPECT_EQ(readings[0]["reference_count"].toInt(), 5500);
+  EXPECT_EQ(readings[0]["converter_count"].toInt(), 137);
+  EXPECT_EQ(readings[0]["gate_ms"].toInt(), 55);
+  EXPECT_NEAR(readings[0]["hz"].toDouble(), 2490.9, 0.1);
+  EXPECT_TRUE(readings[5]["hz"].isNull());
+  EXPECT_EQ(readings[5]["fault"].toString(), QStringLiteral("timed out"));
+  EXPECT_EQ(record["sweeps"][0]["step"].toInt(), 8);
+  EXPECT_EQ(record["sweeps"][0]["points"][8]["raw_readings"].toArray().size(), 3);
 
   const ProcessRun text = ctl({"results", "show", m_runIds[1]});
   ASSERT_EQ(text.status, 0);
   EXPECT_TRUE(text.out.contains(QStringLiteral("S1 (2 runs of this serial)")));
   EXPECT_TRUE(text.out.contains(
       QRegularExpression(QStringLiteral("FAIL +f_0mV +2500.500 Hz +1900 to 2100"))));
+  EXPECT_TRUE(text.out.contains(QRegularExpression(QStringLiteral(
+      "\n +1 PASS +reset +90 ms\n(.*\n)* +7 FAIL +measure f_0mV +90 ms, 6 readings kept\n"))))
+      << text.out.toStdString();
 
   const ProcessRun unknown = ctl({"results", "show", "ffffffff"});
   EXPECT_EQ(unknown.status, 2);
@@ -152,15 +170,23 @@ TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
   const ProcessRun run = ctl({"results", "export", "--format", "csv"});
   ASSERT_EQ(run.status, 0) << run.err.toStdString();
   const QStringList rows = lines(run.out);
-  ASSERT_EQ(rows.size(), 1 + 3 * sample::kMeasurementCount);
+  ASSERT_EQ(rows.size(), 1 + 3 * (sample::kMeasurementCount + sample::kSweepPoints));
   const qsizetype columns = rows.first().split(QLatin1Char(',')).size();
   for (const QString& row : rows) {
     EXPECT_EQ(row.split(QLatin1Char(',')).size(), columns) << row.toStdString();
   }
   EXPECT_TRUE(rows.contains(QRegularExpression(
       QStringLiteral(
-          "^%1,S1,.*,FAIL,yes,yes,6,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,,,no,simple$")
+          "^%1,S1,.*,FAIL,yes,yes,7,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,,,no,simple,2048,$")
           .arg(m_runIds[1]))));
+  // A sweep's points follow its values, each a line of its own.
+  const QStringList failed = rows.filter(m_runIds[1]);
+  ASSERT_EQ(failed.size(), sample::kMeasurementCount + sample::kSweepPoints);
+  EXPECT_TRUE(failed.at(sample::kMeasurementCount - 1).contains(",transfer.monotonic,"));
+  EXPECT_TRUE(failed.at(sample::kMeasurementCount)
+                  .endsWith(",FAIL,yes,yes,8,transfer.point_1,600.5,Hz,,,,,,,,,,,simple,48,-2000"))
+      << failed.at(sample::kMeasurementCount).toStdString();
+  EXPECT_TRUE(failed.last().contains(",8,transfer.point_9,")) << failed.last().toStdString();
   EXPECT_EQ(ctl({"results", "export", "--serial", "S9"}).status, 1);
   EXPECT_EQ(ctl({"results", "export", "--format", "json"}).status, 2);
 }

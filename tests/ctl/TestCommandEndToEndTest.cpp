@@ -96,6 +96,7 @@ class TestCommandEndToEndTest : public QObject {
                              "control_at_rest          step  2         one of 40"}) {
       QVERIFY2(run.out.contains(line), line);
     }
+    QVERIFY2(run.out.contains("\nmax attempts: (no limit)\n"), qPrintable(run.out));
   }
 
   void aPlanWithAMistakeIsOneLineWithWhereItIsAndNothingRuns() {
@@ -211,6 +212,45 @@ class TestCommandEndToEndTest : public QObject {
           "\nOutcome         PASS (1 measurement marginal)\n", "\n  PASS (MARGINAL) f_0mV "}) {
       QVERIFY2(shown.out.contains(line), qPrintable(shown.out));
     }
+  }
+
+  // A plan that allows two attempts: a serial's second run after one failure
+  // goes, a third after two is refused before it starts, and an engineering
+  // run may still be made, kept as one.
+  void aSerialFailedAsOftenAsThePlanAllowsIsRefusedButForEngineering() {
+    const QString plan = folder.filePath("two-attempts.toml");
+    QFile production(kProduction);
+    QFile limited(plan);
+    QVERIFY(production.open(QIODevice::ReadOnly) && limited.open(QIODevice::WriteOnly));
+    limited.write("max_attempts = 2\n" + production.readAll());
+    limited.close();
+    QVERIFY(ctl({"plan", "check", plan}).out.contains("\nmax attempts: 2 ("));
+    QCOMPARE(ctl({"plan", "approve", plan, "--by", "Q. Engineer", "--database", database()}).status,
+             0);
+    const QString serial = QStringLiteral("D517-000077");
+    const auto testing = [&](const QStringList& options) {
+      return ctl(QStringList{"--unit", serial, "--fault", "dac-bit=3", "test", plan, "--serial",
+                             serial, "--database", database()} +
+                 options);
+    };
+    QCOMPARE(testing({}).status, 1);
+    QCOMPARE(testing({}).status, 1);
+    const ProcessRun refused = testing({});
+    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(refused.err,
+             "dulo517ctl-sim: serial D517-000077 has failed 2 times under plan 'DULO-517 "
+             "production test', which allows 2 attempts: it is not tested again; an engineering "
+             "run may be made with --engineering\n");
+    const ProcessRun engineering = testing({"--engineering"});
+    QCOMPARE(engineering.status, 1);
+    QVERIFY2(engineering.out.contains("\nENGINEERING RUN - asked for with --engineering\n"),
+             qPrintable(engineering.out));
+    const std::optional<TestRecord> record = stored(runIdIn(engineering.out));
+    QVERIFY(record && record->engineering && record->plan.approved);
+    const ProcessRun listed = ctl({"results", "--serial", serial, "--database", database()});
+    QCOMPARE(listed.out.count("\n"), 4);
+    QCOMPARE(listed.out.count("engineering"), 1);
   }
 
   void noModuleAtTheAddressIsAnErrorWithStatusTwo() {

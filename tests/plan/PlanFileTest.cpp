@@ -198,7 +198,7 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   const std::string text =
       "# a comment\nname = \"DULO-517 final test\"  # required\nversion = \"2\"\n"
       "part_number = \"DULO-517\"\nserial_pattern = \"^D517-[0-9]{6}$\"\nstop = \"first-fail\"\n"
-      "decision_rule = \"guarded\"\n[[step]]\nkind = \"reset\"\n" +
+      "decision_rule = \"guarded\"\nmax_attempts = 3\n[[step]]\nkind = \"reset\"\n" +
       std::string(kJudged);
   const PlanRead read = parse(text);
   ASSERT_TRUE(read.file) << read.error.toStdString();
@@ -208,6 +208,8 @@ TEST(PlanFileTest, TheHeaderCommentsAndTheFingerprintAreKept) {
   EXPECT_EQ(read.file->plan.serialPattern, QStringLiteral("^D517-[0-9]{6}$"));
   EXPECT_EQ(read.file->plan.stop, StopPolicy::FirstFail);
   EXPECT_EQ(read.file->plan.decisionRule, DecisionRule::Guarded);
+  EXPECT_EQ(read.file->plan.maxAttempts, 3);
+  EXPECT_FALSE(planOf(kHeader + std::string(kJudged)).maxAttempts);
   EXPECT_EQ(read.file->text, QString::fromStdString(text));
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
@@ -298,6 +300,12 @@ const std::vector<BadPlan> kBadPlans = {
      "must be [low, high]"},
     {"code out of range", "[[step]]\nkind = \"dac\"\ncode = 4096\n", 5, 8,
      "'code' must be from 0 to 4095"},
+    {"no attempt allowed", "max_attempts = 0\n[[step]]\nkind = \"reset\"\n", 3, 16,
+     "'max_attempts' must be from 1 to"},
+    {"attempts not whole", "max_attempts = 2.5\n[[step]]\nkind = \"reset\"\n", 3, 16,
+     "'max_attempts' must be a whole number"},
+    {"attempts as text", "max_attempts = \"3\"\n[[step]]\nkind = \"reset\"\n", 3, 16,
+     "'max_attempts' must be a whole number"},
     {"mV out of range", "[[step]]\nkind = \"dac\"\nmv = 2048\n", 5, 6,
      "'mv' must be from -2048 to 2047"},
     {"sweep code out of range", "[[step]]\nkind = \"sweep\"\nname = \"s\"\ncodes = [1, -1]\n", 6,

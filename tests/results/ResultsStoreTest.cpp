@@ -35,9 +35,19 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 6, before the readings and the
+  // engineering mark.
+  void dropReadings() {
+    for (const char* statement : {"DROP TABLE readings", "ALTER TABLE runs DROP COLUMN engineering",
+                                  "UPDATE schema_version SET version = 6"}) {
+      ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
+    }
+  }
+
   // Takes the store back to version 5, before the uncertainties, marginal
   // marks, decision rules and reference accuracies.
   void dropJudgement() {
+    dropReadings();
     for (const char* statement : {"ALTER TABLE measurements DROP COLUMN uncertainty",
                                   "ALTER TABLE measurements DROP COLUMN marginal",
                                   "ALTER TABLE runs DROP COLUMN decision_rule",
@@ -99,6 +109,19 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 std::string json(const TestRecord& record) {
   return QJsonDocument(recordToJson(record)).toJson().toStdString();
+}
+
+// The record as a store older than the readings keeps it.
+TestRecord withoutReadings(TestRecord record) {
+  for (MeasurementRecord& m : record.measurements) {
+    m.rawReadings.clear();
+  }
+  for (SweepRecord& sweep : record.sweeps) {
+    for (SweepPoint& point : sweep.points) {
+      point.rawReadings.clear();
+    }
+  }
+  return record;
 }
 
 constexpr int64_t kDay = int64_t{24} * 3600 * 1000;
@@ -177,7 +200,18 @@ TEST_F(ResultsStoreTest, AnOlderStoreIsReadAsItIsAndBroughtUpToDateByAWriter) {
   QString error;
   const auto reader = ResultsStore::open(address(), &error, nullptr, {StoreAccess::ReadOnly});
   ASSERT_NE(reader, nullptr) << error.toStdString();
-  EXPECT_TRUE(reader->loadRun(record.runId));
+  const auto read = reader->loadRun(record.runId);
+  ASSERT_TRUE(read) << reader->lastError().toStdString();
+  // Read with none of what later versions keep.
+  TestRecord expected = withoutReadings(record);
+  expected.plan.decisionRule.clear();
+  expected.referenceAccuracyPpm = 0;
+  for (MeasurementRecord& m : expected.measurements) {
+    m.uncertainty.reset();
+    m.marginal = false;
+  }
+  EXPECT_EQ(json(*read), json(expected));
+  EXPECT_EQ(reader->listRuns({})->size(), 1u) << reader->lastError().toStdString();
   EXPECT_TRUE(m_database.exec(rewrite)) << "a reader changed the store";
 
   ASSERT_NE(openStore(), nullptr);
@@ -250,6 +284,63 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
       "transfer.gain PASS",     "transfer.offset FAIL", "transfer.max_residual PASS",
       "transfer.monotonic PASS"};
   EXPECT_EQ(rows, expected);
+}
+
+// Only a serial's production runs of that plan that ended in FAIL count
+// against its attempts: not a PASS, the bench's ERROR, an ABORTED, a run
+// never finished, an engineering run (as asked, or of an unapproved plan),
+// another plan's, another serial's.
+TEST_F(ResultsStoreTest, AnAttemptIsAFailedProductionRunOfThatSerialAndPlan) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const QString serial = QStringLiteral("D517-000020");
+  const struct {
+    const char* what;
+    std::optional<Outcome> outcome;
+    bool approved;
+    bool engineering;
+    const char* planName;
+    const char* serial;
+  } runs[] = {
+      {"fail", Outcome::Fail, true, false, nullptr, nullptr},
+      {"fail again", Outcome::Fail, true, false, nullptr, nullptr},
+      {"pass", Outcome::Pass, true, false, nullptr, nullptr},
+      {"error", Outcome::Error, true, false, nullptr, nullptr},
+      {"aborted", Outcome::Aborted, true, false, nullptr, nullptr},
+      {"incomplete", std::nullopt, true, false, nullptr, nullptr},
+      {"engineering, as asked", Outcome::Fail, true, true, nullptr, nullptr},
+      {"unapproved plan", Outcome::Fail, false, false, nullptr, nullptr},
+      {"another plan", Outcome::Fail, true, false, "another plan", nullptr},
+      {"another serial", Outcome::Fail, true, false, nullptr, "D517-000021"},
+  };
+  int64_t at = kStart;
+  for (const auto& run : runs) {
+    TestRecord record = sample::record(run.serial != nullptr ? QLatin1String(run.serial) : serial,
+                                       sample::newRunId(), at += kDay);
+    record.outcome = run.outcome;
+    record.plan.approved = run.approved;
+    record.engineering = run.engineering;
+    if (run.planName != nullptr) {
+      record.plan.name = QLatin1String(run.planName);
+      record.plan.sha256 = QString(64, QLatin1Char('b'));
+    }
+    ASSERT_TRUE(run.outcome ? store->saveRun(record) : store->beginRun(record))
+        << run.what << ": " << store->lastError().toStdString();
+    // The engineering mark is kept with the run.
+    EXPECT_EQ(store->loadRun(record.runId)->engineering, run.engineering) << run.what;
+  }
+  EXPECT_EQ(store->failedRuns(serial, sample::plan().name), 2);
+  EXPECT_EQ(store->failedRuns(QStringLiteral("D517-000022"), sample::plan().name), 0);
+  RunFilter asked;
+  asked.serial = serial;
+  asked.planName = sample::plan().name;
+  const auto listed = store->listRuns(asked);
+  ASSERT_TRUE(listed) << store->lastError().toStdString();
+  int engineering = 0;
+  for (const RunSummary& run : *listed) {
+    engineering += isEngineeringRun(run) ? 1 : 0;
+  }
+  EXPECT_EQ(engineering, 2);
 }
 
 TEST_F(ResultsStoreTest, AnApprovalIsOfThatHashAndIsKeptOnce) {
@@ -366,7 +457,8 @@ TEST_F(ResultsStoreTest, TheSchemaIsCheckedEachTimeTheStoreIsOpened) {
 }
 
 // A store as a program of the first schema left it, without measurements'
-// gates and reasons, nor triggers: opened, it takes them, and its runs come back whole.
+// gates and reasons, nor triggers, nor readings: opened, it takes them, and
+// its runs come back whole.
 TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   TestRecord old = sample::record(QStringLiteral("D517-000010"), sample::newRunId(), kStart);
   // Nor decision rules.
@@ -386,7 +478,7 @@ TEST_F(ResultsStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateWithItsRuns) {
   ASSERT_NE(store, nullptr);
   const auto loaded = store->loadRun(old.runId);
   ASSERT_TRUE(loaded) << store->lastError().toStdString();
-  EXPECT_EQ(json(*loaded), json(old));
+  EXPECT_EQ(json(*loaded), json(withoutReadings(old)));
 
   TestRecord fresh = sample::record(QStringLiteral("D517-000011"), sample::newRunId(), kStart);
   fresh.measurements[1].gateMilliseconds = 200;
@@ -418,7 +510,7 @@ TEST_F(ResultsStoreTest, UncertaintiesAndMarginalMarksComeBackAndOlderRunsHaveNo
   ASSERT_NE(reader, nullptr) << error.toStdString();
   const auto read = reader->loadRun(old.runId);
   ASSERT_TRUE(read) << reader->lastError().toStdString();
-  EXPECT_EQ(json(*read), json(old));
+  EXPECT_EQ(json(*read), json(withoutReadings(old)));
 
   TestRecord judged = sample::record(QStringLiteral("D517-000021"), sample::newRunId(), kStart);
   judged.plan.decisionRule = QStringLiteral("guarded");

@@ -43,8 +43,8 @@ sql dulo517 postgres "CREATE DATABASE line OWNER dulo517_owner" > /dev/null
 "$ctl" results init --database "$(at dulo517_owner)" > /dev/null
 expect "grants" "" "$(sql dulo517_owner line "
   GRANT SELECT ON ALL TABLES IN SCHEMA public TO bench;
-  GRANT INSERT ON plans, runs, steps, measurements, sweeps, sweep_points, certificate_issues
-    TO bench;
+  GRANT INSERT ON plans, runs, steps, measurements, sweeps, sweep_points, certificate_issues,
+    readings TO bench;
   GRANT UPDATE (outcome, reason, ended_ms) ON runs TO bench;
   GRANT SELECT ON ALL TABLES IN SCHEMA public TO approver;
   GRANT INSERT ON plans, approvals, revocations TO approver;

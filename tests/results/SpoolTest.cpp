@@ -51,6 +51,7 @@ TEST(RecordJsonTest, ARecordComesBackFromItsJsonToTheMillisecond) {
   TestRecord error = sample::record(QStringLiteral("D517-3"), sample::newRunId(), kStart);
   error.outcome = Outcome::Error;
   error.reason = QStringLiteral("nothing answers at the address");
+  error.engineering = true;
   for (const TestRecord& record : {failed, incomplete, error}) {
     QString problem;
     const auto back = recordFromJson(recordToJson(record), &problem);
@@ -62,6 +63,65 @@ TEST(RecordJsonTest, ARecordComesBackFromItsJsonToTheMillisecond) {
   }
   QString problem;
   EXPECT_FALSE(recordFromJson(QJsonObject{{"run_id", "x"}}, &problem));
+}
+
+// A record as format 1 wrote it: steps numbered from 0, no readings.
+const char* const kFirstFormatRecord = R"({
+  "format": "dulo517-test-record", "format_version": 1,
+  "run_id": "0a1b2c3d-0000-4000-8000-0000000000f1", "serial": "D517-000901",
+  "part_number": "DULO-517",
+  "plan": {"name": "DULO-517 final test", "version": "1", "approved": false,
+           "sha256": "5e2b8d7e0f3c4a1b9d6e2f7a8c0b1d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a8b9c"},
+  "station": "bench-1", "operator": "Ada", "login": "ada", "program_version": "1.0",
+  "simulated": true, "simulated_unit": "", "started": "2027-01-15T08:00:00.000Z",
+  "ended": "2027-01-15T08:00:01.000Z", "status": "COMPLETED", "verdict": "PASS", "reason": "",
+  "steps": [
+    {"index": 0, "kind": "reset", "name": "", "outcome": "PASS",
+     "started": "2027-01-15T08:00:00.000Z", "duration_ms": 5},
+    {"index": 1, "kind": "measure", "name": "f_0mV", "outcome": "PASS",
+     "started": "2027-01-15T08:00:00.005Z", "duration_ms": 300},
+    {"index": 2, "kind": "sweep", "name": "transfer", "outcome": "PASS",
+     "started": "2027-01-15T08:00:00.305Z", "duration_ms": 600}],
+  "measurements": [
+    {"name": "f_0mV", "step": 1, "dac_code": 2048, "mode_byte": 10, "value": 2000.5,
+     "unit": "Hz", "low": 1900, "high": 2100, "expected": [], "readings": 5,
+     "standard_deviation": 0.25, "gate_ms": 55, "outcome": "PASS", "reason": ""}],
+  "sweeps": [
+    {"name": "transfer", "step": 2, "gain_hz_per_mv": 1.0, "offset_hz": 2000.0,
+     "points": [{"dac_code": 1548, "mv": -500, "hz": 1500.0}]}]
+})";
+
+QJsonObject firstFormatRecord() {
+  return QJsonDocument::fromJson(QByteArray(kFirstFormatRecord)).object();
+}
+
+// Where each part of the record is, by the steps' places from 0.
+std::vector<int> stepPlaces(const TestRecord& record) {
+  std::vector<int> places;
+  for (const StepRecord& step : record.steps) {
+    places.push_back(step.index);
+  }
+  places.push_back(record.measurements.at(0).stepIndex);
+  places.push_back(record.sweeps.at(0).stepIndex);
+  return places;
+}
+
+// Format 1 numbered the steps from 0, format 2 from 1: a record of either
+// reads back to the same steps.
+TEST(RecordJsonTest, ARecordOfTheFirstFormatKeepsItsStepsWhereTheyWere) {
+  QString problem;
+  const auto old = recordFromJson(firstFormatRecord(), &problem);
+  ASSERT_TRUE(old) << problem.toStdString();
+  EXPECT_EQ(stepPlaces(*old), (std::vector<int>{0, 1, 2, 1, 2}));
+  EXPECT_TRUE(old->measurements[0].rawReadings.empty());
+  const QJsonObject again = recordToJson(*old);
+  EXPECT_EQ(again["format_version"].toInt(), 2);
+  EXPECT_EQ(again["steps"][0]["index"].toInt(), 1);
+  EXPECT_EQ(again["measurements"][0]["step"].toInt(), 2);
+  const auto back = recordFromJson(again, &problem);
+  ASSERT_TRUE(back) << problem.toStdString();
+  EXPECT_EQ(stepPlaces(*back), stepPlaces(*old));
+  EXPECT_EQ(json(*back), json(*old));
 }
 
 class SpoolTest : public testing::Test {
@@ -254,6 +314,34 @@ TEST_F(SpoolTest, ARunTestedWhileAwayAfterARevocationIsAnEngineeringRun) {
   const auto store = openStore();
   EXPECT_TRUE(store->loadRun(between.runId)->plan.approved);
   EXPECT_FALSE(store->loadRun(after.runId)->plan.approved);
+}
+
+// A run spooled by the program before readings were kept, its steps
+// numbered from 0, is uploaded with each part at its own step.
+TEST_F(SpoolTest, ARunSpooledInTheFirstFormatIsUploadedWithItsStepsInPlace) {
+  spool(sample::record(QStringLiteral("D517-000900"), sample::newRunId(), kStart),
+        m_database.address());
+  const QByteArray key = bytesOf(m_spool + QStringLiteral(".key"));
+  ASSERT_EQ(key.size(), 32);
+  const QJsonObject record = firstFormatRecord();
+  const QByteArray body = QJsonDocument(QJsonObject{{"database", m_database.addressText()},
+                                                    {"plan_text", sample::kPlanText},
+                                                    {"record", record}})
+                              .toJson(QJsonDocument::Compact) +
+                          '\n';
+  const QString path =
+      m_spool + QLatin1Char('/') + record["run_id"].toString() + QStringLiteral(".json");
+  ASSERT_TRUE(put(
+      path, body + "hmac-sha256 " +
+                QMessageAuthenticationCode::hash(body, key, QCryptographicHash::Sha256).toHex() +
+                '\n'));
+  const SyncResult result = sync();
+  EXPECT_EQ(result.uploaded, 2) << result.quarantined.join('\n').toStdString();
+  const auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const auto stored = store->loadRun(record["run_id"].toString());
+  ASSERT_TRUE(stored) << store->lastError().toStdString();
+  EXPECT_EQ(stepPlaces(*stored), (std::vector<int>{0, 1, 2, 1, 2}));
 }
 
 // A sync uploads to the store in use only: runs meant for another wait,

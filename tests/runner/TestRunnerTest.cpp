@@ -119,6 +119,13 @@ TEST_F(TestRunnerTest, ASweepFindsTheUnitsOwnGainAndOffset) {
   EXPECT_EQ(result["f_0mV"].modeByte, 0b1010);
   EXPECT_EQ(result["f_0mV"].dacCode, 2048);
   EXPECT_EQ(result["f_0mV"].readings, 5);
+  // The readings are kept where they were taken: the mean's, each point's.
+  EXPECT_EQ(result["f_0mV"].rawReadings.size(), 5u);
+  EXPECT_TRUE(result["f_0mV.sd"].rawReadings.empty());
+  EXPECT_TRUE(result["transfer.gain"].rawReadings.empty());
+  for (const SweepPoint& point : sweep.points) {
+    EXPECT_EQ(point.rawReadings.size(), 2u);
+  }
 }
 
 struct FaultCase {
@@ -329,6 +336,50 @@ TEST_F(TestRunnerTest, StepTimesFollowTheClockAndHoldTheirWaits) {
   EXPECT_GE(steps[3].durationMs, 20);  // dac, settle 20 ms
   EXPECT_GE(steps[4].durationMs, 5 * 55);
   EXPECT_GE(steps[5].durationMs, 7 * (10 + 2 * 55));
+}
+
+// Each reading is kept as the module gave it: its counts and gate, and the
+// frequency they give or why none. A point whose first reading gives none
+// takes no more.
+TEST_F(TestRunnerTest, EachReadingIsKeptWithItsCountsOrWhyItGaveNoFrequency) {
+  FixtureSetup slow;
+  slow.hertzAtZero = 1.3;
+  FixtureSetup dead;
+  dead.noConverter = true;
+  const struct {
+    const char* what;
+    FixtureSetup fixture;
+    int64_t gate;
+    const char* fault;
+    size_t kept;
+  } cases[] = {{"good", {}, 20, "", 3},
+               {"reference counter run round", slow, 600, "over range", 1},
+               {"no converter", dead, 55, "timed out", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    virtualbench::reset();
+    onFixture(c.fixture);
+    TestPlan plan;
+    plan.steps.resize(2);
+    PlanStep& measure = plan.steps[1];
+    measure.kind = StepKind::Measure;
+    measure.name = QStringLiteral("f");
+    measure.readings = 3;
+    measure.gateMilliseconds = c.gate;
+    const std::vector<ReadingRecord> kept = run(plan)["f"].rawReadings;
+    ASSERT_EQ(kept.size(), c.kept);
+    for (const ReadingRecord& reading : kept) {
+      EXPECT_EQ(reading.gateMilliseconds, c.gate);
+      EXPECT_EQ(reading.fault, QLatin1String(c.fault));
+      const auto timing = timingOfCounts(reading.referenceCount, reading.converterCount);
+      if (*c.fault == '\0') {
+        ASSERT_TRUE(timing);
+        EXPECT_EQ(reading.hertz, timing->frequencyHertz);
+      } else {
+        EXPECT_FALSE(reading.hertz);
+      }
+    }
+  }
 }
 
 TestPlan measureAndSweep() {

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,9 +23,11 @@
 #include <algorithm>
 
 #include "MeasurementText.h"
+#include "PlanFile.h"
 #include "ResultsStore.h"
 #include "SimulatedBench.h"
 #include "SiteSettings.h"
+#include "StationSetup.h"
 #include "StationWindow.h"
 
 namespace {
@@ -629,6 +633,90 @@ class StationWindowTest : public QObject {
     QCOMPARE(table->item(0, 1)->text(), value);
     QVERIFY2(hintOf(window).contains(hint), qPrintable(hintOf(window)));
     QCOMPARE(serialsIn(quick.databaseOption), QStringList({"SN-5001"}));
+  }
+
+  // A serial that failed as often as the plan allows is refused in words
+  // where the verdict goes, and nothing runs nor is kept.
+  void aSerialFailedAsOftenAsThePlanAllowsIsNotTestedAgain() {
+    const QString plan = folder.filePath("one-attempt.toml");
+    QFile production(kProduction);
+    QFile limited(plan);
+    QVERIFY(production.open(QIODevice::ReadOnly) && limited.open(QIODevice::WriteOnly));
+    limited.write("max_attempts = 1\n" + production.readAll());
+    limited.close();
+    const PlanRead read = readPlanFile(plan);
+    QVERIFY(read.file);
+    {
+      QString error;
+      const auto store = ResultsStore::open(*DatabaseAddress::parse(database(), &error), &error);
+      QVERIFY2(store, qPrintable(error));
+      QVERIFY(store->approve({read.file->plan.name,
+                              read.file->plan.version,
+                              read.file->plan.partNumber,
+                              read.file->sha256,
+                              false,
+                              {}},
+                             read.file->text, QStringLiteral("Q. Engineer"), QStringLiteral("qe")));
+    }
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationSetup limitedSetup = setup();
+    limitedSetup.planPath = plan;
+    StationWindow window(limitedSetup);
+    QVERIFY(opened(window));
+    scan(window, "SN-1010");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    const QString firstRun = lastRunOf("SN-1010")->runId;
+
+    QTest::mouseClick(window.findChild<QPushButton*>("retest"), Qt::LeftButton);
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("NOT TESTED"));
+    QCOMPARE(detailOf(window),
+             QStringLiteral("Serial SN-1010 has failed 1 time under plan 'DULO-517 production "
+                            "test', which allows 1 attempt: it is not tested again."));
+    QCOMPARE(lastRunOf("SN-1010")->runId, firstRun);
+  }
+
+  // A blank operator is refused on the command line, and asked for again in
+  // the dialog; a name is trimmed and taken.
+  void aBlankOperatorIsRefused() {
+    const struct {
+      QStringList arguments;
+      QString problem;
+    } cases[] = {{{"--operator", " "}, "--operator is empty"},
+                 {{"--station", "\t"}, "--station is empty"},
+                 {{"--operator", " A. Tester "}, ""},
+                 {{}, ""}};
+    for (const auto& c : cases) {
+      QCommandLineParser parser;
+      addStationOptions(parser);
+      QVERIFY(parser.parse(QStringList{"dulo517-station-sim"} + c.arguments));
+      QCOMPARE(stationOptionsProblem(parser), c.problem);
+    }
+
+    // Typed into each dialog as it shows; cancelled once nothing is left.
+    QStringList answers{QStringLiteral("  "), QStringLiteral(" B. Day-Shift ")};
+    QStringList asked;
+    QTimer typist;
+    connect(&typist, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) {
+        return;
+      }
+      asked << dialog->labelText();
+      if (answers.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->setTextValue(answers.takeFirst());
+      dialog->accept();
+    });
+    typist.start(10);
+    QCOMPARE(askOperator(nullptr, QString()), QStringLiteral("B. Day-Shift"));
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked.at(1).startsWith("The name is empty\n"), qPrintable(asked.at(1)));
   }
 
   // What the last start remembered is taken as anything from outside is: a

@@ -1,12 +1,16 @@
 // A test record shaped like the production plan's: reset, control byte,
 // mode, three DAC settings with a measurement each, and a sweep of nine
-// points with its fit. The same arguments always give the same record, so
+// points with its fit; the measurements' and points' readings, one that
+// timed out among them. The same arguments always give the same record, so
 // that a test can compare what the store gives back with what went in.
 #pragma once
 
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "TestRecord.h"
 
@@ -30,6 +34,16 @@ inline PlanIdentity plan() {
 
 inline QString newRunId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+// `count` readings of 55 ms about `hertz`, as the module counts them.
+inline std::vector<ReadingRecord> readings(double hertz, int count) {
+  std::vector<ReadingRecord> taken;
+  for (int at = 0; at < count; ++at) {
+    const auto periods = static_cast<uint16_t>(std::max(0.0, hertz * 0.055) + at % 2);
+    taken.push_back({5500, periods, 55, periods / 0.055, QString()});
+  }
+  return taken;
+}
+
 inline MeasurementRecord frequency(const QString& name, int step, uint16_t code, double hertz,
                                    double low, double high) {
   MeasurementRecord m;
@@ -44,6 +58,7 @@ inline MeasurementRecord frequency(const QString& name, int step, uint16_t code,
   m.readings = 5;
   m.standardDeviation = 0.25;
   m.outcome = hertz >= low && hertz <= high ? Outcome::Pass : Outcome::Fail;
+  m.rawReadings = readings(hertz, m.readings);
   return m;
 }
 
@@ -82,13 +97,16 @@ inline TestRecord record(const QString& serial, const QString& runId, int64_t st
       frequency(QStringLiteral("f_500mV"), 4, 2548, 2475.0 + shift, 2400.0, 2600.0));
   r.measurements.push_back(
       frequency(QStringLiteral("f_0mV"), 6, 2048, 2000.5 + shift, 1900.0, 2100.0));
+  r.measurements.back().rawReadings.push_back(
+      {65535, 1, 55, std::nullopt, QStringLiteral("timed out")});
   SweepRecord sweep;
   sweep.name = QStringLiteral("transfer");
   sweep.stepIndex = 7;
   for (int point = 0; point < kSweepPoints; ++point) {
     const double millivolts = -2000.0 + 500.0 * point;
-    sweep.points.push_back({static_cast<uint16_t>(2048 + millivolts), millivolts,
-                            2000.0 + shift + 0.95 * millivolts + (point % 2 == 0 ? 0.5 : -0.5)});
+    const double hertz = 2000.0 + shift + 0.95 * millivolts + (point % 2 == 0 ? 0.5 : -0.5);
+    sweep.points.push_back(
+        {static_cast<uint16_t>(2048 + millivolts), millivolts, hertz, readings(hertz, 3)});
   }
   sweep.gainHertzPerMillivolt = 0.95;
   sweep.offsetHertz = 2000.0 + shift;
@@ -107,6 +125,7 @@ inline TestRecord record(const QString& serial, const QString& runId, int64_t st
     m.unit = QLatin1String(d.unit);
     m.readings = 3 * kSweepPoints;
     m.standardDeviation.reset();
+    m.rawReadings.clear();
     r.measurements.push_back(m);
   }
   bool failed = false;
