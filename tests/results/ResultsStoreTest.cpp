@@ -521,7 +521,8 @@ TEST_F(ResultsStoreTest, UncertaintiesAndMarginalMarksComeBackAndOlderRunsHaveNo
   auto store = openStore();
   ASSERT_NE(store, nullptr);
   ASSERT_TRUE(store->saveRun(judged)) << store->lastError().toStdString();
-  for (const TestRecord& record : {old, judged}) {
+  // The old run's readings went with the older version.
+  for (const TestRecord& record : {withoutReadings(old), judged}) {
     const auto loaded = store->loadRun(record.runId);
     ASSERT_TRUE(loaded) << store->lastError().toStdString();
     EXPECT_EQ(json(*loaded), json(record));
