@@ -225,7 +225,7 @@ TEST_F(SpoolTest, AFileSpooledBeforeUncertaintiesWereKeptIsUploaded) {
   plan.remove(QLatin1String("decision_rule"));
   earlier.insert(QLatin1String("plan"), plan);
   QJsonArray measurements;
-  for (const QJsonValue& value : earlier.value(QLatin1String("measurements")).toArray()) {
+  for (const auto& value : earlier.value(QLatin1String("measurements")).toArray()) {
     QJsonObject measurement = value.toObject();
     measurement.remove(QLatin1String("uncertainty"));
     measurement.remove(QLatin1String("marginal"));
