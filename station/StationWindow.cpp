@@ -146,6 +146,8 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
                                &m_databaseError);
   buildWidgets();
   buildMenus();
+  // Before the plan's first read of the tally, which takes the connection.
+  connectStore();
   // Wide enough for the steps' four columns beside the tally, on a line's
   // 1024 x 768 screen too.
   resize(kFirstWidth, kFirstHeight);
@@ -400,6 +402,10 @@ void StationWindow::startRun(const QString& typed) {
     showVerdict(tr("NOT TESTED"), m_databaseError, kWaitingStyle);
     return;
   }
+  if (!m_storeProblem.isEmpty()) {
+    showVerdict(tr("NOT TESTED"), m_storeProblem, kWaitingStyle);
+    return;
+  }
   m_lastSerial = *serial.serial;
   m_lastRunId.clear();
   m_serial->setText(m_lastSerial);
@@ -412,27 +418,39 @@ void StationWindow::startRun(const QString& typed) {
   m_stop = false;
   setIdle(false);
 
-  RunOrder order{*m_plan,
-                 m_lastSerial,
-                 {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
-                  m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
-                 *m_database,
-                 m_setup.moduleAddress};
+  const RunOrder order{*m_plan,
+                       m_lastSerial,
+                       {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
+                        m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
+                       m_setup.moduleAddress};
+  const TestRecord record = startRecord(order);
+  ++m_unsaved;
+  // Queued before the run's steps, so that the store thread begins the
+  // record before it saves them, whenever it comes to it.
+  m_storeThread->post([this, record] {
+    int runs = 0;
+    m_store->begin(record, &runs);
+    postTo(this, [this, serial = record.serial, runs] {
+      if (runs > 0 && m_running && serial == m_lastSerial) {
+        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
+      }
+    });
+  });
   RunProgress progress;
-  progress.stepFinished = [this](const TestRecord& record, int stepIndex) {
-    postTo(this, [this, record, stepIndex] { showStep(record, stepIndex); });
+  progress.stepFinished = [this](const TestRecord& sofar, int stepIndex) {
+    m_storeThread->post([this, sofar, stepIndex] { m_store->saveStep(sofar, stepIndex); });
+    postTo(this, [this, sofar, stepIndex] { showStep(sofar, stepIndex); });
   };
   progress.readingTaken = [this](int taken, int planned) {
     postTo(this, [this, taken, planned] { showProgress(taken, planned); });
   };
-  m_runThread->post([this, order, progress] {
-    const auto begun = [this, serial = order.serial](int runs) {
-      postTo(this, [this, serial, runs] {
-        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
-      });
-    };
-    const RunDone done = carryOutRun(order, m_stop, progress, begun);
-    postTo(this, [this, done] { showDone(done); });
+  m_runThread->post([this, order, record, progress] {
+    const TestRecord ended = carryOutRun(order, record, m_stop, progress);
+    postTo(this, [this, ended] { showRunEnd(ended); });
+    m_storeThread->post([this, ended] {
+      const RunDone done = m_store->finish(ended);
+      postTo(this, [this, done] { showStored(done); });
+    });
   });
 }
 
@@ -484,23 +502,12 @@ void StationWindow::showProgress(int taken, int planned) {
   m_progress->setValue(taken);
 }
 
-void StationWindow::showDone(const RunDone& done) {
-  const TestRecord& record = done.record;
+// The verdict as soon as the module is done; where the record went follows
+// from the store thread.
+void StationWindow::showRunEnd(const TestRecord& record) {
   const Outcome outcome = record.outcome.value_or(Outcome::Error);
   m_running = false;
-  m_lastRunId = done.runCount > 0 ? record.runId : QString();
-  if (done.runCount > 0) {
-    m_planApproved = record.plan.approved;
-  }
   QString detail = tr("Serial %1").arg(record.serial);
-  if (done.runCount > 0) {
-    detail += QStringLiteral(", ") + runCountText(done.runCount);
-  }
-  if (done.spooled) {
-    detail += tr(", record spooled: the store cannot be reached");
-  } else if (!done.spoolError.isEmpty()) {
-    detail += tr(", RECORD NOT KEPT: %1").arg(done.spoolError);
-  }
   if (outcome == Outcome::Fail) {
     detail += tr("\nOut of limits: %1").arg(failedNames(record));
   }
@@ -512,25 +519,50 @@ void StationWindow::showDone(const RunDone& done) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  setIdle(true);
+}
+
+void StationWindow::showStored(const RunDone& done) {
+  const TestRecord& record = done.record;
+  const QString outcome = outcomeName(record.outcome.value_or(Outcome::Error));
+  --m_unsaved;
+  // A later run may have begun meanwhile: the verdict shown is then its own.
+  const bool shown = !m_running && record.serial == m_lastSerial;
   if (done.runCount > 0) {
-    showStatus(
-        tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
+    m_planApproved = record.plan.approved;
+  }
+  if (shown) {
+    m_lastRunId = done.runCount > 0 ? record.runId : QString();
+    QString where;
+    if (done.runCount > 0) {
+      where = QStringLiteral(", ") + runCountText(done.runCount);
+    } else if (done.spooled) {
+      where = tr(", record spooled: the store cannot be reached");
+    } else {
+      where = tr(", RECORD NOT KEPT: %1").arg(done.spoolError);
+    }
+    QString detail = m_verdictDetail->text();
+    const qsizetype lineEnd = detail.indexOf(QLatin1Char('\n'));
+    detail.insert(lineEnd < 0 ? detail.size() : lineEnd, where);
+    m_verdictDetail->setText(detail);
+  }
+  if (done.runCount > 0) {
+    showStatus(tr("%1 %2 kept in %3.").arg(record.serial, outcome, m_database->display()));
   } else if (done.spooled) {
-    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcomeName(outcome), done.storeError));
+    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcome, done.storeError));
     m_spool->setText(tr(" Spooled runs wait for the store, not uploaded yet "));
     m_spool->setToolTip(done.storeError);
     m_spool->show();
-  } else if (!done.spoolError.isEmpty()) {
-    showStatus(tr("%1 %2 NOT KEPT: %3; %4")
-                   .arg(record.serial, outcomeName(outcome), done.storeError, done.spoolError));
   } else {
-    showStatus(tr("%1 not tested: %2").arg(record.serial, done.storeError));
+    showStatus(tr("%1 %2 NOT KEPT: %3").arg(record.serial, outcome, done.spoolError));
   }
   showHeader();
-  setIdle(true);
+  if (!m_running) {
+    setIdle(true);
+  }
   readTally();
   emit runFinished();
-  if (m_closeWhenDone) {
+  if (m_closeWhenDone && !m_running && m_unsaved == 0) {
     close();
   }
 }
@@ -541,11 +573,44 @@ void StationWindow::showVerdict(const QString& words, const QString& detail, con
   m_verdictDetail->setText(detail);
 }
 
+// The store thread's connection, made at start so that a store that cannot
+// be opened is said at once, not after the first unit.
+void StationWindow::connectStore() {
+  if (!m_database) {
+    return;
+  }
+  m_storeThread->post([this, database = *m_database] {
+    m_store = std::make_unique<StationStore>(database, &m_closing);
+    const QString problem = m_store->connect();
+    const bool unreachable = m_store->unreachable();
+    postTo(this, [this, problem, unreachable] { showStoreState(problem, unreachable); });
+  });
+  m_storeThread->atEnd([this] { m_store.reset(); });
+}
+
+void StationWindow::showStoreState(const QString& problem, bool unreachable) {
+  m_storeProblem = unreachable ? QString() : problem;
+  if (problem.isEmpty()) {
+    return;
+  }
+  if (unreachable) {
+    showStatus(tr("Runs are spooled until the store answers: %1").arg(problem));
+    m_spool->setText(tr(" Store away: runs are spooled, not uploaded yet "));
+    m_spool->setToolTip(problem);
+    m_spool->show();
+    m_spoolRetry->start();
+  } else {
+    showStatus(tr("The store cannot be used: %1").arg(problem));
+    if (!m_running) {
+      showVerdict(tr("NO STORE"), problem, kErrorStyle);
+    }
+  }
+}
+
 void StationWindow::readTally() {
   if (!m_database) {
     return;
   }
-  const DatabaseAddress database = *m_database;
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   const std::optional<PlanIdentity> plan =
       m_plan ? std::optional<PlanIdentity>({m_plan->plan.name,
@@ -555,14 +620,19 @@ void StationWindow::readTally() {
                                             false,
                                             {}})
              : std::nullopt;
-  m_storeThread->post([this, database, station, plan] {
-    const SyncResult sync = syncSpool(spoolFolder(), database, &m_closing);
-    postTo(this, [this, sync] { showSpool(sync); });
-    QString error;
+  // Also the background's retry of a store away: the one connection is
+  // tried again, and only a store that answers is given the spool.
+  m_storeThread->post([this, station, plan] {
+    QString error = m_store->connect();
+    const bool unreachable = m_store->unreachable();
+    postTo(this, [this, error, unreachable] { showStoreState(error, unreachable); });
+    if (error.isEmpty()) {
+      const SyncResult sync = syncSpool(spoolFolder(), m_store->address(), &m_closing);
+      postTo(this, [this, sync] { showSpool(sync); });
+    }
     DayTally tally;
     bool approved = false;
-    if (const auto store =
-            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
+    if (ResultsStore* store = m_store->store()) {
       RunFilter today;
       today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
       today.station = station;
@@ -644,7 +714,6 @@ void StationWindow::saveCertificate() {
   if (path.isEmpty()) {
     return;
   }
-  const DatabaseAddress database = *m_database;
   const QString runId = m_lastRunId;
   // Read at each save, so that a change the administrator made since the
   // start is on the next certificate.
@@ -656,10 +725,9 @@ void StationWindow::saveCertificate() {
       m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName, loginName(),
       site.settings};
   showStatus(tr("Writing the certificate to %1...").arg(path));
-  m_storeThread->post([this, database, runId, path, issuer, warnings] {
-    QString error;
-    if (const auto store =
-            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadWrite, &m_closing})) {
+  m_storeThread->post([this, runId, path, issuer, warnings] {
+    QString error = m_store->connect();
+    if (ResultsStore* store = m_store->store()) {
       if (const auto record = store->loadRun(runId)) {
         issueCertificateFile(*store, *record, issuer, path, &error);
       } else {
@@ -713,7 +781,7 @@ void StationWindow::remember() {
 void StationWindow::showStatus(const QString& text) { statusBar()->showMessage(text); }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-  if (m_running) {
+  if (running()) {
     m_closeWhenDone = true;
     stopRun();
     event->ignore();

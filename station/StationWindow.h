@@ -36,7 +36,8 @@ class StationWindow : public QMainWindow {
   explicit StationWindow(const StationSetup& setup, QWidget* parent = nullptr);
   ~StationWindow() override;
 
-  bool running() const { return m_running; }
+  // A run in hand, or its record still on its way to the store.
+  bool running() const { return m_running || m_unsaved > 0; }
 
  signals:
   void runFinished();
@@ -60,7 +61,10 @@ class StationWindow : public QMainWindow {
   void saveCertificate();
   void showStep(const TestRecord& record, int stepIndex);
   void showProgress(int taken, int planned);
-  void showDone(const RunDone& done);
+  void showRunEnd(const TestRecord& record);
+  void showStored(const RunDone& done);
+  void connectStore();
+  void showStoreState(const QString& problem, bool unreachable);
   void showVerdict(const QString& words, const QString& detail, const QString& style);
   void fillPlanRows();
   void readTally();
@@ -81,6 +85,11 @@ class StationWindow : public QMainWindow {
   QString m_lastSerial;
   QString m_lastRunId;
   bool m_running = false;
+  // Runs ended whose record the store thread has not kept or spooled yet.
+  int m_unsaved = 0;
+  // Why the store cannot be used, other than a server away; empty when it
+  // can, or is not known yet.
+  QString m_storeProblem;
   bool m_closeWhenDone = false;
   std::atomic<bool> m_stop{false};
   // Set as the window goes: the store thread's calls stop waiting.
@@ -106,6 +115,8 @@ class StationWindow : public QMainWindow {
   QAction* m_operatorAction = nullptr;
   QAction* m_certificateAction = nullptr;
 
+  // Made, used and destroyed on the store thread alone.
+  std::unique_ptr<StationStore> m_store;
   // Declared last: destroyed first, each waiting for its job in hand, while
   // everything a job's answer touches is still there.
   std::unique_ptr<WorkThread> m_storeThread;

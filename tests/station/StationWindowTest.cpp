@@ -1,7 +1,11 @@
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +14,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -307,6 +312,39 @@ class StationWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(tally.count() > before, kRunBound);
     QVERIFY(spoolLine->isVisible());
     QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
+    QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
+  }
+
+  // A server that takes the connection and never answers (the kernel
+  // accepts into the listener's backlog; nobody reads): the run starts on the
+  // module at once instead of after the 5 s connect timeout, and its record
+  // is spooled.
+  void aServerThatNeverAnswersHoldsUpNoRun() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    putUnit({});
+    StationSetup hanging = setup();
+    hanging.databaseOption =
+        QStringLiteral("postgresql://bench@127.0.0.1:%1/results").arg(ntohs(address.sin_port));
+    const QDir spool(folder.filePath("state/dulo517/spool"));
+    const qsizetype spooledBefore = spool.entryList(QDir::Files).size();
+    StationWindow window(hanging);
+    QVERIFY(opened(window));
+    auto* progress = window.findChild<QProgressBar*>("progress");
+    scan(window, "SN-1010");
+    // Well inside the connect timeout that the run used to wait out first.
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 2000);
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QCOMPARE(spool.entryList(QDir::Files).size(), spooledBefore + 1);
     QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
   }
 
