@@ -13,6 +13,7 @@ const QString kPlanKey = QStringLiteral("Plan");
 const QString kOperatorKey = QStringLiteral("Operator");
 const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
+const QString kFullScreenKey = QStringLiteral("FullScreen");
 
 }  // namespace
 
@@ -35,7 +36,8 @@ StationSettingsRead readStationSettings(const QString& path) {
     return IniFile::valueIn(file.bytes, kSection, key, QString());
   };
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
-                   QByteArray::fromBase64(value(kGeometryKey).toLatin1())};
+                   QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
+                   value(kFullScreenKey) == QStringLiteral("true")};
   if (file.state == FileRead::State::Unreadable) {
     read.message = QStringLiteral("Station settings not read from %1. %2")
                        .arg(QFileInfo(path).absoluteFilePath(), file.reason)
@@ -48,9 +50,11 @@ StationSettingsRead readStationSettings(const QString& path) {
 
 void writeStationSettings(const QString& path, const StationSettings& settings) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  IniFile(path).writeStrings(kSection,
-                             {{kPlanKey, settings.planPath},
-                              {kOperatorKey, settings.operatorName},
-                              {kDatabaseKey, settings.database},
-                              {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())}});
+  IniFile(path).writeStrings(
+      kSection,
+      {{kPlanKey, settings.planPath},
+       {kOperatorKey, settings.operatorName},
+       {kDatabaseKey, settings.database},
+       {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
+       {kFullScreenKey, settings.fullScreen ? QStringLiteral("true") : QStringLiteral("false")}});
 }

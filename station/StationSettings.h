@@ -2,7 +2,7 @@
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last
 // opened, the operator, the database address given with --database, and
-// where the window was.
+// where the window was, and whether full screen.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +14,8 @@ struct StationSettings {
   QString database;
   // QWidget::saveGeometry()'s bytes.
   QByteArray geometry;
+  // F11's full screen.
+  bool fullScreen = false;
 };
 
 struct StationSettingsRead {

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -35,8 +37,13 @@ constexpr int kVerdictPoints = 56;
 constexpr int kSerialPoints = 26;
 constexpr int kHeaderPoints = 13;
 constexpr int kLastUnits = 8;
-constexpr int kFirstWidth = 1000;
-constexpr int kFirstHeight = 720;
+// Wide enough for the steps' four columns beside the tally.
+constexpr QSize kPreferredSize(1000, 720);
+// Of the screen's room, when it has more than the preferred size.
+constexpr double kScreenShare = 0.8;
+// The big fonts shrink with a low window, down to these.
+constexpr int kLeastVerdictPoints = 22;
+constexpr int kLeastSerialPoints = 14;
 constexpr int kColumns = 4;
 // While runs wait in the spool, the store is tried again this often.
 constexpr int kSpoolRetryMs = 30000;
@@ -121,10 +128,17 @@ QLabel* headerLabel(QWidget* parent) {
   font.setPointSize(kHeaderPoints);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
+  // A long line wraps rather than widen the window past the screen.
+  label->setWordWrap(true);
   return label;
 }
 
 }  // namespace
+
+QSize firstWindowSize(const QSize& available) {
+  const QSize share(int(available.width() * kScreenShare), int(available.height() * kScreenShare));
+  return share.expandedTo(kPreferredSize).boundedTo(available);
+}
 
 StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
     : QMainWindow(parent),
@@ -148,11 +162,13 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   buildMenus();
   // Before the plan's first read of the tally, which takes the connection.
   connectStore();
-  // Wide enough for the steps' four columns beside the tally, on a line's
-  // 1024 x 768 screen too.
-  resize(kFirstWidth, kFirstHeight);
+  resize(firstWindowSize(screen()->availableGeometry().size()));
+  // Qt moves and shrinks a remembered place onto the screen there is now.
   if (!m_remembered.geometry.isEmpty()) {
     restoreGeometry(m_remembered.geometry);
+  }
+  if (m_remembered.fullScreen) {
+    setWindowState(windowState() | Qt::WindowFullScreen);
   }
   const QString planPath = m_setup.planPath.isEmpty() ? m_remembered.planPath : m_setup.planPath;
   if (!planPath.isEmpty()) {
@@ -189,6 +205,7 @@ void StationWindow::buildWidgets() {
 
   auto* serialRow = new QHBoxLayout;
   auto* serialLabel = new QLabel(tr("&Serial"), central);
+  m_serialLabel = serialLabel;
   m_serial = new QLineEdit(central);
   m_serial->setObjectName(QStringLiteral("serial"));
   m_serial->setPlaceholderText(tr("Scan the unit's serial number"));
@@ -255,6 +272,9 @@ void StationWindow::buildWidgets() {
   fixed.setFamily(QStringLiteral("monospace"));
   fixed.setStyleHint(QFont::Monospace);
   m_lastUnits->setFont(fixed);
+  // On a low window the oldest lines go, rather than push the window's
+  // bottom off the screen.
+  m_lastUnits->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   tallyColumn->addWidget(m_tally);
   tallyColumn->addWidget(m_lastUnits, 1);
   lower->addLayout(tallyColumn, 2);
@@ -293,6 +313,11 @@ void StationWindow::buildMenus() {
                                         &StationWindow::saveCertificate);
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  m_fullScreenAction = view->addAction(tr("&Full screen"), QKeySequence(Qt::Key_F11), this,
+                                       &StationWindow::toggleFullScreen);
+  // Shortcuts of a menu bar hidden in full screen still work.
+  addAction(m_fullScreenAction);
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
   m_operatorAction =
       operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
@@ -519,7 +544,24 @@ void StationWindow::showRunEnd(const TestRecord& record) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  scrollToFirstFailure(record);
   setIdle(true);
+}
+
+// The run scrolled the table to its last step; the repair bench wants the
+// first failure.
+void StationWindow::scrollToFirstFailure(const TestRecord& record) {
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (measurement.outcome != Outcome::Fail) {
+      continue;
+    }
+    for (QTableWidgetItem* item : m_measurements->findItems(measurement.name, Qt::MatchExactly)) {
+      if (item->column() == kName) {
+        m_measurements->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        return;
+      }
+    }
+  }
 }
 
 void StationWindow::showStored(const RunDone& done) {
@@ -565,6 +607,30 @@ void StationWindow::showStored(const RunDone& done) {
   if (m_closeWhenDone && !m_running && m_unsaved == 0) {
     close();
   }
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  fitFonts();
+}
+
+// The verdict and the serial as large as the window's height allows, so that
+// the steps' table keeps room on a low screen.
+void StationWindow::fitFonts() {
+  const double share = std::min(1.0, double(height()) / kPreferredSize.height());
+  const auto fit = [share](QWidget* widget, int most, int least) {
+    QFont font = widget->font();
+    font.setPointSize(std::max(least, int(most * share)));
+    widget->setFont(font);
+  };
+  fit(m_verdict, kVerdictPoints, kLeastVerdictPoints);
+  fit(m_serial, kSerialPoints, kLeastSerialPoints);
+  fit(m_serialLabel, kSerialPoints, kLeastSerialPoints);
+}
+
+void StationWindow::toggleFullScreen() {
+  setWindowState(windowState() ^ Qt::WindowFullScreen);
+  remember();
 }
 
 void StationWindow::showVerdict(const QString& words, const QString& detail, const QString& style) {
@@ -770,6 +836,7 @@ void StationWindow::remember() {
     settings.database = m_database->display();
   }
   settings.geometry = saveGeometry();
+  settings.fullScreen = isFullScreen();
   try {
     writeStationSettings(m_setup.settingsPath, settings);
     m_remembered = settings;

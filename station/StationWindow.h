@@ -47,6 +47,7 @@ class StationWindow : public QMainWindow {
  protected:
   // During a run the window stays until the run has ended as ABORTED.
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildWidgets();
@@ -62,6 +63,9 @@ class StationWindow : public QMainWindow {
   void showStep(const TestRecord& record, int stepIndex);
   void showProgress(int taken, int planned);
   void showRunEnd(const TestRecord& record);
+  void scrollToFirstFailure(const TestRecord& record);
+  void fitFonts();
+  void toggleFullScreen();
   void showStored(const RunDone& done);
   void connectStore();
   void showStoreState(const QString& problem, bool unreachable);
@@ -97,6 +101,7 @@ class StationWindow : public QMainWindow {
 
   QLabel* m_planLabel = nullptr;
   QLabel* m_benchLabel = nullptr;
+  QLabel* m_serialLabel = nullptr;
   QLineEdit* m_serial = nullptr;
   QLabel* m_verdict = nullptr;
   QLabel* m_verdictDetail = nullptr;
@@ -114,6 +119,7 @@ class StationWindow : public QMainWindow {
   QAction* m_openPlanAction = nullptr;
   QAction* m_operatorAction = nullptr;
   QAction* m_certificateAction = nullptr;
+  QAction* m_fullScreenAction = nullptr;
 
   // Made, used and destroyed on the store thread alone.
   std::unique_ptr<StationStore> m_store;
@@ -122,6 +128,10 @@ class StationWindow : public QMainWindow {
   std::unique_ptr<WorkThread> m_storeThread;
   std::unique_ptr<WorkThread> m_runThread;
 };
+
+// The window's first size on a screen with that room: a share of a large
+// screen, the preferred size where it fits, never more than there is.
+QSize firstWindowSize(const QSize& available);
 
 // Asks who tests, offering the remembered name, and again, saying why, until
 // the answer is a name (NameText.h); none when the operator cancels.

@@ -94,6 +94,22 @@ class StationWindowTest : public QObject {
     return store->loadRun(runs->front().runId);
   }
 
+  // The production plan with one text replaced, in the test's folder; empty
+  // when it cannot be written.
+  QString productionWith(const QByteArray& from, const QByteArray& to, const QString& name) const {
+    QFile production(kProduction);
+    if (!production.open(QIODevice::ReadOnly)) {
+      return {};
+    }
+    QByteArray text = production.readAll();
+    text.replace(from, to);
+    QFile plan(folder.filePath(name + ".toml"));
+    if (!plan.open(QIODevice::WriteOnly) || plan.write(text) != text.size()) {
+      return {};
+    }
+    return plan.fileName();
+  }
+
   static QString verdictOf(StationWindow& window) {
     return window.findChild<QLabel*>("verdict")->text();
   }
@@ -187,20 +203,75 @@ class StationWindowTest : public QObject {
     QVERIFY(failing > 0);
   }
 
+  // The first size takes a share of a large screen, the preferred size on a
+  // line's 1024 x 768, and never more than a small or scaled screen has.
+  void theFirstSizeFitsTheScreen_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("first");
+    QTest::newRow("full HD") << QSize(1920, 1050) << QSize(1536, 840);
+    QTest::newRow("1024 x 768 with a panel") << QSize(1024, 740) << QSize(1000, 720);
+    QTest::newRow("full HD at scale 2") << QSize(960, 510) << QSize(960, 510);
+    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(800, 600);
+  }
+
+  void theFirstSizeFitsTheScreen() {
+    QFETCH(QSize, available);
+    QFETCH(QSize, first);
+    QCOMPARE(firstWindowSize(available), first);
+  }
+
+  // On the smallest screens a line has (1024 x 768, and full HD at scale 2),
+  // after a FAIL whose explanation runs to several lines: the buttons and
+  // the status line are inside the window, and the first failing row is in
+  // the table's sight, not the last step's (the run goes on past it).
+  void afterAFailEverythingIsInSightOnASmallScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024 x 768") << QSize(1024, 740);
+    QTest::newRow("full HD at scale 2") << QSize(960, 510);
+  }
+
+  void afterAFailEverythingIsInSightOnASmallScreen() {
+    QFETCH(QSize, size);
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationSetup throughout = setup();
+    throughout.planPath = productionWith("stop = \"first-fail\"", "stop = \"never\"", "throughout");
+    QVERIFY(!throughout.planPath.isEmpty());
+    StationWindow window(throughout);
+    window.resize(size);
+    QVERIFY(opened(window));
+    scan(window, "SN-1011");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    QTRY_COMPARE(window.size(), size);
+    const QRect inside = window.rect();
+    for (const QWidget* widget :
+         {static_cast<QWidget*>(window.findChild<QPushButton*>("stop")),
+          static_cast<QWidget*>(window.findChild<QPushButton*>("certificate")),
+          static_cast<QWidget*>(window.statusBar())}) {
+      const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+      QVERIFY2(inside.contains(shown), qPrintable(widget->objectName()));
+    }
+    const auto record = lastRunOf("SN-1011");
+    QVERIFY(record);
+    const auto failed =
+        std::find_if(record->measurements.begin(), record->measurements.end(),
+                     [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+    QVERIFY(failed != record->measurements.end());
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    const QRect row = table->visualItemRect(table->item(rowOf(table, failed->name), 0));
+    QVERIFY2(table->viewport()->rect().contains(row), qPrintable(failed->name));
+  }
+
   // A pass close to a limit is marked in amber and in words, and the
   // verdict, still PASS, says which.
   void aMarginalPassIsAmberAndSaidSo() {
-    QFile production(kProduction);
-    QVERIFY(production.open(QIODevice::ReadOnly));
-    QByteArray text = production.readAll();
-    text.replace("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n");
-    QFile plan(folder.filePath("marginal.toml"));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write(text);
-    plan.close();
     putUnit({});
     StationSetup marginal = setup();
-    marginal.planPath = plan.fileName();
+    marginal.planPath =
+        productionWith("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n", "marginal");
+    QVERIFY(!marginal.planPath.isEmpty());
     StationWindow window(marginal);
     QVERIFY(opened(window));
     scan(window, "SN-1003");
