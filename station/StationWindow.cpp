@@ -176,6 +176,7 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   } else {
     showHeader();
     setIdle(true);
+    showVerdict(tr("NO PLAN"), tr("Open a plan: File > Open plan (Ctrl+O)."), kWaitingStyle);
   }
   QStringList messages = site.problems;
   if (!read.message.isEmpty()) {
@@ -202,6 +203,18 @@ void StationWindow::buildWidgets() {
   m_benchLabel->setObjectName(QStringLiteral("bench"));
   layout->addWidget(m_planLabel);
   layout->addWidget(m_benchLabel);
+
+  m_engineering = new QLabel(
+      tr("ENGINEERING: this plan is not approved; its runs are not production records"), central);
+  m_engineering->setObjectName(QStringLiteral("engineering"));
+  m_engineering->setAlignment(Qt::AlignCenter);
+  m_engineering->setWordWrap(true);
+  m_engineering->setStyleSheet(kErrorStyle + QStringLiteral(" font-weight:bold; padding:4px;"));
+  QFont engineeringFont = m_engineering->font();
+  engineeringFont.setPointSize(kSerialPoints * 2 / 3);
+  m_engineering->setFont(engineeringFont);
+  m_engineering->hide();
+  layout->addWidget(m_engineering);
 
   auto* serialRow = new QHBoxLayout;
   auto* serialLabel = new QLabel(tr("&Serial"), central);
@@ -342,12 +355,22 @@ void StationWindow::openPlan(const QString& path) {
   readTally();
 }
 
+// The open plan's folder; else the plans installed with the program; else
+// the working folder.
+QString StationWindow::planFolder() const {
+  if (!m_setup.planPath.isEmpty()) {
+    return QFileInfo(m_setup.planPath).absolutePath();
+  }
+  const QDir installed(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral(DULO517_INSTALLED_PLANS_DIR)));
+  return installed.exists() ? installed.absolutePath() : QDir::currentPath();
+}
+
 void StationWindow::choosePlan() {
   if (m_running) {
     return;
   }
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"),
-                                                    QFileInfo(m_setup.planPath).absolutePath(),
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"), planFolder(),
                                                     tr("Test plans (*.toml)"));
   if (!path.isEmpty()) {
     openPlan(path);
@@ -372,9 +395,6 @@ void StationWindow::showHeader() {
     const TestPlan& plan = m_plan->plan;
     QString planText =
         tr("Plan: %1, version %2, part %3").arg(plan.name, plan.version, plan.partNumber);
-    if (m_planApproved == false) {
-      planText += tr("   ENGINEERING (plan not approved)");
-    }
     m_planLabel->setText(planText);
     title += QStringLiteral(" - %1 %2").arg(plan.name, plan.version);
   } else {
@@ -385,6 +405,7 @@ void StationWindow::showHeader() {
   }
   setWindowTitle(title);
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  m_engineering->setVisible(m_plan && m_planApproved == false);
   const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
   m_benchLabel->setText(
       tr("Station: %1   Operator: %2   Database: %3")
@@ -867,8 +888,13 @@ std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
     name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
                                  name, &ok)
                .trimmed();
-    if (!ok || name.isEmpty()) {
+    if (!ok) {
       return std::nullopt;
+    }
+    // Enter on an empty field asks again: only Cancel ends the program.
+    if (name.isEmpty()) {
+      label = QObject::tr("The name is empty: type who tests.") + QLatin1Char('\n') + question;
+      continue;
     }
     const QString problem = nameProblem(QObject::tr("The name"), name, kLongestName);
     if (problem.isEmpty()) {

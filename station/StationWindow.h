@@ -53,6 +53,7 @@ class StationWindow : public QMainWindow {
   void buildWidgets();
   void buildMenus();
   void openPlan(const QString& path);
+  QString planFolder() const;
   void choosePlan();
   void changeOperator();
   void showHeader();
@@ -101,6 +102,8 @@ class StationWindow : public QMainWindow {
 
   QLabel* m_planLabel = nullptr;
   QLabel* m_benchLabel = nullptr;
+  // Above the serial field while the plan is not approved.
+  QLabel* m_engineering = nullptr;
   QLabel* m_serialLabel = nullptr;
   QLineEdit* m_serial = nullptr;
   QLabel* m_verdict = nullptr;
@@ -134,5 +137,6 @@ class StationWindow : public QMainWindow {
 QSize firstWindowSize(const QSize& available);
 
 // Asks who tests, offering the remembered name, and again, saying why, until
-// the answer is a name (NameText.h); none when the operator cancels.
+// the answer is a name (NameText.h), an empty answer included; none only
+// when the operator cancels.
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered);

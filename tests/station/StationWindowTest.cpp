@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -519,6 +520,52 @@ class StationWindowTest : public QObject {
     QVERIFY2(detailOf(window).contains(pipe + ": not a plan file: a named pipe"),
              qPrintable(detailOf(window)));
     QVERIFY(!window.findChild<QLabel*>("bench")->text().contains("A. Tester"));
+  }
+  // Enter on the empty name at first start asks again, saying why; the
+  // name typed then is the answer.
+  void anEmptyOperatorIsAskedAgain() {
+    QStringList answers{QString(), QStringLiteral("B. Tester")};
+    QStringList questions;
+    QTimer answering;
+    // Each question as it shows; past the answers given, Cancel, so that a
+    // question too many fails rather than hangs.
+    connect(&answering, &QTimer::timeout, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QInputDialog*>(widget);
+        if (!dialog || !dialog->isVisible()) {
+          continue;
+        }
+        questions << dialog->labelText();
+        if (answers.isEmpty()) {
+          dialog->reject();
+          return;
+        }
+        dialog->setTextValue(answers.takeFirst());
+        dialog->accept();
+      }
+    });
+    answering.start(20);
+    QCOMPARE(askOperator(nullptr, QString()), QStringLiteral("B. Tester"));
+    QCOMPARE(questions.size(), 2);
+    QVERIFY2(questions.last().contains("empty"), qPrintable(questions.last()));
+  }
+
+  // Without a plan the banner asks for one; an unapproved plan has the
+  // wide ENGINEERING banner, gone once the window has no plan to speak of.
+  void theBannerSaysWhatTheStationLacks() {
+    StationSetup none = setup();
+    none.planPath.clear();
+    none.settingsPath = folder.filePath("fresh/station.ini");
+    StationWindow bare(none);
+    QCOMPARE(verdictOf(bare), QStringLiteral("NO PLAN"));
+    QVERIFY(!bare.findChild<QLineEdit*>("serial")->isEnabled());
+
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    QSignalSpy tally(&window, &StationWindow::tallyShown);
+    QVERIFY(tally.wait(kRunBound));
+    QVERIFY(window.findChild<QLabel*>("engineering")->isVisible());
+    QVERIFY(!bare.findChild<QLabel*>("engineering")->isVisibleTo(&bare));
   }
 };
 
