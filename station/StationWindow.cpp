@@ -100,6 +100,11 @@ QString marginalNames(const TestRecord& record) {
   return namesWhere(record, [](const MeasurementRecord& m) { return m.marginal; });
 }
 
+// A reading that never came (a dead converter) is said so, not "none".
+QString valueText(const MeasurementRecord& measurement) {
+  return measurement.value ? measurementValueText(measurement) : QStringLiteral("not measured");
+}
+
 QBrush rowBrush(const MeasurementRecord& measurement) {
   if (measurement.outcome == Outcome::Fail) {
     return QBrush(kFailRow);
@@ -526,7 +531,7 @@ void StationWindow::showStep(const TestRecord& record, int stepIndex) {
       }
       const int row = nameItem->row();
       const bool failed = measurement.outcome == Outcome::Fail;
-      m_measurements->item(row, kValue)->setText(measurementValueText(measurement));
+      m_measurements->item(row, kValue)->setText(valueText(measurement));
       m_measurements->item(row, kLimits)
           ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
                                    measurement.unit));
