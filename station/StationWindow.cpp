@@ -445,7 +445,14 @@ void StationWindow::startRun(const QString& typed) {
   }
   const SerialCheck serial = checkSerial(typed, m_plan->plan.serialPattern);
   if (!serial.serial) {
-    showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."), kWaitingStyle);
+    // The technician reads an example, not the pattern's regular expression.
+    const QString example = m_plan->plan.serialExample;
+    showVerdict(tr("NOT TESTED"),
+                example.isEmpty() ? capitalised(serial.error) + tr(". Scan again.")
+                                  : tr("Not a serial this plan tests; one looks like %1. Scan "
+                                       "again.")
+                                        .arg(example),
+                kWaitingStyle);
     m_serial->selectAll();
     return;
   }

@@ -20,6 +20,7 @@
 #include "NameText.h"
 #include "PlanNesting.h"
 #include "RegisterMap.h"
+#include "SerialNumber.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
 constexpr int kLongestMeasurementName = 64;
 
-const char* const kTopKeys[] = {"name", "version",       "part_number", "serial_pattern",
-                                "stop", "decision_rule", "step"};
+const char* const kTopKeys[] = {"name",           "version", "part_number",   "serial_pattern",
+                                "serial_example", "stop",    "decision_rule", "step"};
 
 // The keys each kind takes besides "kind".
 std::vector<std::string_view> keysOf(StepKind kind) {
@@ -487,6 +488,20 @@ QString serialPatternOf(const toml::table& document) {
   return pattern;
 }
 
+// Shown to a technician after a mis-scan instead of the pattern: so it must
+// be a serial the pattern takes.
+QString serialExampleOf(const toml::table& document, const QString& pattern) {
+  const toml::node* node = document.get("serial_example");
+  if (node == nullptr) {
+    return {};
+  }
+  const QString example = identityOf(*node, "serial_example", kLongestName);
+  if (const SerialCheck check = checkSerial(example, pattern); !check.serial) {
+    fail(node->source(), QStringLiteral("'serial_example': %1").arg(check.error));
+  }
+  return example;
+}
+
 DecisionRule decisionRuleOf(const toml::table& document) {
   const toml::node* node = document.get("decision_rule");
   if (node == nullptr) {
@@ -522,6 +537,7 @@ TestPlan readPlan(const toml::table& document) {
     plan.partNumber = identityOf(*node, "part_number", kLongestTitle);
   }
   plan.serialPattern = serialPatternOf(document);
+  plan.serialExample = serialExampleOf(document, plan.serialPattern);
   plan.stop = stopOf(document);
   plan.decisionRule = decisionRuleOf(document);
   const toml::node& stepsNode = required(document, "step", what);

@@ -84,6 +84,8 @@ struct TestPlan {
   QString partNumber;
   // A regular expression the whole serial must match; empty: any serial.
   QString serialPattern;
+  // A serial the pattern takes, shown after a mis-scan; empty: none given.
+  QString serialExample;
   StopPolicy stop = StopPolicy::Never;
   DecisionRule decisionRule = DecisionRule::Simple;
   std::vector<PlanStep> steps;

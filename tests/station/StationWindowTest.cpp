@@ -507,6 +507,23 @@ class StationWindowTest : public QObject {
   // What the last start remembered is taken as anything from outside is: a
   // named pipe in the plan's place is refused at once, never waited on, and
   // a name that a terminal would act on is not used.
+  // A plan's example serial is what a mis-scan shows, not the pattern.
+  void aMisScanShowsThePlansExampleSerial() {
+    StationSetup example = setup();
+    example.planPath =
+        productionWith("stop = \"first-fail\"",
+                       "serial_example = \"SN-24-00001\"\nstop = \"first-fail\"", "example");
+    QVERIFY(!example.planPath.isEmpty());
+    StationWindow window(example);
+    QVERIFY(opened(window));
+    auto* field = window.findChild<QLineEdit*>("serial");
+    field->setText(QStringLiteral("sn 24"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!window.running());
+    QVERIFY2(detailOf(window).contains("SN-24-00001"), qPrintable(detailOf(window)));
+    QVERIFY2(!detailOf(window).contains("[A-Z]"), qPrintable(detailOf(window)));
+  }
+
   void aRememberedPipeOrUnprintableOperatorIsNotTaken() {
     const QString pipe = folder.filePath("pipe.toml");
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
