@@ -92,10 +92,6 @@ QString namesWhere(const TestRecord& record,
   return names.join(QStringLiteral(", "));
 }
 
-QString failedNames(const TestRecord& record) {
-  return namesWhere(record, [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
-}
-
 QString marginalNames(const TestRecord& record) {
   return namesWhere(record, [](const MeasurementRecord& m) { return m.marginal; });
 }
@@ -560,6 +556,32 @@ void StationWindow::showProgress(int taken, int planned) {
   m_progress->setValue(taken);
 }
 
+// The failed measurements in the plan's words (its title, else the name,
+// and its repair hint); a run that stopped at its first failure names that
+// one alone.
+QString StationWindow::failureText(const TestRecord& record) const {
+  QStringList failures;
+  for (const MeasurementRecord& measurement : record.measurements) {
+    const std::vector<PlanStep>& steps = m_plan->plan.steps;
+    if (measurement.outcome != Outcome::Fail || measurement.stepIndex >= int(steps.size())) {
+      continue;
+    }
+    const PlanStep& step = steps[measurement.stepIndex];
+    QString text = step.title.isEmpty() ? measurement.name : step.title;
+    if (!measurement.value) {
+      text += tr(": not measured");
+    }
+    if (!step.hint.isEmpty()) {
+      text += QStringLiteral(" (") + step.hint + QLatin1Char(')');
+    }
+    failures << text;
+    if (m_plan->plan.stop == StopPolicy::FirstFail) {
+      break;
+    }
+  }
+  return tr("Failed: %1").arg(failures.join(QStringLiteral("; ")));
+}
+
 // The verdict as soon as the module is done; where the record went follows
 // from the store thread.
 void StationWindow::showRunEnd(const TestRecord& record) {
@@ -567,7 +589,7 @@ void StationWindow::showRunEnd(const TestRecord& record) {
   m_running = false;
   QString detail = tr("Serial %1").arg(record.serial);
   if (outcome == Outcome::Fail) {
-    detail += tr("\nOut of limits: %1").arg(failedNames(record));
+    detail += QStringLiteral("\n") + failureText(record);
   }
   if (const QString marginal = marginalText(record); !marginal.isEmpty()) {
     detail +=

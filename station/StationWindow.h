@@ -65,6 +65,7 @@ class StationWindow : public QMainWindow {
   void showProgress(int taken, int planned);
   void showRunEnd(const TestRecord& record);
   void scrollToFirstFailure(const TestRecord& record);
+  QString failureText(const TestRecord& record) const;
   void fitFonts();
   void toggleFullScreen();
   void showStored(const RunDone& done);

@@ -63,10 +63,13 @@ std::vector<std::string_view> keysOf(StepKind kind) {
     case StepKind::Dac:
       return {"mv", "code", "settle_ms"};
     case StepKind::Measure:
-      return {"name",      "readings",    "gate_ms",         "low_hz",          "high_hz",
-              "max_sd_hz", "record_only", "marginal_low_hz", "marginal_high_hz"};
+      return {"name",      "readings",    "gate_ms",         "low_hz",           "high_hz",
+              "max_sd_hz", "record_only", "marginal_low_hz", "marginal_high_hz", "title",
+              "hint"};
     case StepKind::Sweep:
       return {"name",
+              "title",
+              "hint",
               "mv",
               "codes",
               "readings",
@@ -400,6 +403,19 @@ void readSweep(const toml::table& table, PlanStep& step, const QString& what) {
   step.recordOnly = booleanOf(table, "record_only");
 }
 
+QString identityOf(const toml::node& node, std::string_view key, qsizetype longest);
+
+// The step's title and repair hint, for the technician: printable text of
+// a title's length.
+void readWords(const toml::table& table, PlanStep& step) {
+  if (const toml::node* node = table.get("title")) {
+    step.title = identityOf(*node, "title", kLongestTitle);
+  }
+  if (const toml::node* node = table.get("hint")) {
+    step.hint = identityOf(*node, "hint", kLongestTitle);
+  }
+}
+
 PlanStep readStep(const toml::node& node, int number) {
   const auto* table = node.as_table();
   if (table == nullptr) {
@@ -441,10 +457,12 @@ PlanStep readStep(const toml::node& node, int number) {
     case StepKind::Measure:
       step.name = nameOf(*table, what);
       readMeasure(*table, step);
+      readWords(*table, step);
       break;
     case StepKind::Sweep:
       step.name = nameOf(*table, what);
       readSweep(*table, step, what);
+      readWords(*table, step);
       break;
   }
   return step;

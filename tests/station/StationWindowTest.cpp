@@ -204,6 +204,26 @@ class StationWindowTest : public QObject {
     QVERIFY(failing > 0);
   }
 
+  // A failing step is named in the plan's own words, with its hint for the
+  // repair bench; the run stopped there, so nothing else is named.
+  void aFailureIsNamedInThePlansWords() {
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationSetup worded = setup();
+    worded.planPath = productionWith(
+        "name = \"transfer\"\n",
+        "name = \"transfer\"\ntitle = \"Converter transfer\"\nhint = \"Check R12\"\n", "worded");
+    QVERIFY(!worded.planPath.isEmpty());
+    StationWindow window(worded);
+    QVERIFY(opened(window));
+    scan(window, "SN-1012");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    QVERIFY2(detailOf(window).contains("Failed: Converter transfer (Check R12)\n"),
+             qPrintable(detailOf(window)));
+  }
+
   // The first size takes a share of a large screen, the preferred size on a
   // line's 1024 x 768, and never more than a small or scaled screen has.
   void theFirstSizeFitsTheScreen_data() {
