@@ -1,97 +1,127 @@
 #include "StationRun.h"
 
 #include <QDateTime>
-#include <memory>
 
 #include "AttemptLimit.h"
 #include "ResultsStore.h"
 #include "Spool.h"
 #include "VicPort.h"
 
-namespace {
-
-RunDone notRun(TestRecord record, const QString& why) {
-  record.outcome = Outcome::Error;
-  record.reason = why;
+TestRecord startRecord(const RunOrder& order) {
+  TestRecord record = newTestRecord(order.plan, order.serial, order.bench);
   record.startedMs = QDateTime::currentMSecsSinceEpoch();
-  record.endedMs = record.startedMs;
-  RunDone done;
-  done.record = record;
-  done.storeError = why;
-  return done;
+  return record;
 }
 
-}  // namespace
-
-RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
-                    const RunProgress& progress, const std::function<void(int runs)>& begun) {
-  TestRecord record = newTestRecord(order.plan, order.serial, order.bench);
-  QString error;
-  bool unreachable = false;
-  std::unique_ptr<ResultsStore> store =
-      ResultsStore::open(order.database, &error, &unreachable, {StoreAccess::ReadWrite, &stop});
-  if (!store && !(unreachable && order.database.kind == DatabaseKind::Postgresql)) {
-    return notRun(record, error);
-  }
-  if (const QString lacking = store ? store->lackingRight(StoreRight::RecordRuns) : QString();
-      !lacking.isEmpty()) {
-    return notRun(record, lacking);
-  }
-  RunDone done;
-  if (store) {
-    record.plan.approved = store->isApproved(record.plan);
-    const std::optional<QString> refusal =
-        attemptsRefusal(*store, record, order.plan.plan.maxAttempts);
-    if (!refusal) {
-      return notRun(record, store->lastError());
-    }
-    if (!refusal->isEmpty()) {
-      done.record = record;
-      done.refusal = *refusal;
-      return done;
-    }
-  } else {
-    done.storeError = error;
-  }
-  record.startedMs = QDateTime::currentMSecsSinceEpoch();
-  if (store && !store->beginRun(record)) {
-    if (!store->serverLost()) {
-      return notRun(record, store->lastError());
-    }
-    done.storeError = store->lastError();
-    store.reset();
-  }
-  if (store) {
-    begun(store->runCount(record.serial));
-  }
+TestRecord carryOutRun(const RunOrder& order, TestRecord record, const std::atomic<bool>& stop,
+                       const RunProgress& progress) {
   TVicPort port;
   if (port.OpenDriver()) {
     Dulo517Module module(order.moduleAddress, steadyMilliseconds, sleepingPacing());
-    RunProgress saving = progress;
-    saving.stepFinished = [&](const TestRecord& sofar, int stepIndex) {
-      // The run goes on; its whole record is spooled at its end.
-      if (store && !store->saveStep(sofar, stepIndex)) {
-        done.storeError = store->lastError();
-        store.reset();
-      }
-      if (progress.stepFinished) {
-        progress.stepFinished(sofar, stepIndex);
-      }
-    };
-    TestRunner runner(module, hostRunnerClock(), stop, saving);
+    TestRunner runner(module, hostRunnerClock(), stop, progress);
     runner.run(order.plan.plan, record);
     port.CloseDriver();
   } else {
     endWithClosedPort(record, QString::fromUtf8(TVicPort::StatusText()));
   }
-  if (store && store->finishRun(record)) {
-    done.runCount = store->runCount(record.serial);
-  } else {
-    if (store) {
-      done.storeError = store->lastError();
-    }
-    done.spooled = spoolRecord(spoolFolder(), record, order.database, &done.spoolError);
+  return record;
+}
+
+StationStore::StationStore(DatabaseAddress address, const std::atomic<bool>* closing)
+    : m_address(std::move(address)), m_closing(closing) {}
+
+StationStore::~StationStore() = default;
+
+QString StationStore::connect() {
+  if (m_store && !m_store->serverLost()) {
+    return {};
   }
+  if (!m_store && m_lastAttempt.isValid() && m_lastAttempt.elapsed() < kRetryAfterMs) {
+    return m_error;
+  }
+  m_lastAttempt.start();
+  m_store.reset();
+  m_error.clear();
+  m_unreachable = false;
+  m_store =
+      ResultsStore::open(m_address, &m_error, &m_unreachable, {StoreAccess::ReadWrite, m_closing});
+  if (m_store) {
+    m_error = m_store->lackingRight(StoreRight::RecordRuns);
+    if (!m_error.isEmpty()) {
+      m_store.reset();
+    }
+  }
+  return m_error;
+}
+
+void StationStore::lose() {
+  m_error = m_store->lastError();
+  m_unreachable = m_store->serverLost();
+  m_store.reset();
+  m_begun = false;
+}
+
+void StationStore::begin(const TestRecord& record, int* runs) {
+  *runs = 0;
+  m_begun = false;
+  m_approved = false;
+  if (!connect().isEmpty()) {
+    return;
+  }
+  TestRecord begun = record;
+  m_approved = m_store->isApproved(record.plan);
+  begun.plan.approved = m_approved;
+  if (!m_store->beginRun(begun)) {
+    lose();
+    return;
+  }
+  m_begun = true;
+  *runs = m_store->runCount(record.serial);
+}
+
+std::optional<QString> StationStore::refusal(TestRecord record, std::optional<int> maxAttempts,
+                                             QString* why) {
+  if (!maxAttempts) {
+    return QString();
+  }
+  if (*why = connect(); !why->isEmpty()) {
+    return std::nullopt;
+  }
+  record.plan.approved = m_store->isApproved(record.plan);
+  const std::optional<QString> refused = attemptsRefusal(*m_store, record, maxAttempts);
+  if (!refused) {
+    *why = m_store->lastError();
+    if (m_store->serverLost()) {
+      lose();
+    }
+  }
+  return refused;
+}
+
+void StationStore::saveStep(const TestRecord& record, int stepIndex) {
+  if (!m_begun) {
+    return;
+  }
+  TestRecord sofar = record;
+  sofar.plan.approved = m_approved;
+  if (!m_store->saveStep(sofar, stepIndex)) {
+    lose();
+  }
+}
+
+RunDone StationStore::finish(TestRecord record) {
+  record.plan.approved = m_approved;
+  RunDone done;
+  if (m_begun && m_store->finishRun(record)) {
+    done.runCount = m_store->runCount(record.serial);
+  } else {
+    if (m_begun) {
+      lose();
+    }
+    done.storeError = m_error;
+    done.spooled = spoolRecord(spoolFolder(), record, m_address, &done.spoolError);
+  }
+  m_begun = false;
   done.record = record;
   return done;
 }

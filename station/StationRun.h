@@ -1,27 +1,30 @@
-// One unit's run at the station, carried out on the run thread, the way
-// `dulo517ctl test` carries it out: the
-// record begun in the store before the first step, each step saved as it
-// ends, the outcome written last; with the shared server away, the run goes
-// on and its whole record is spooled at its end (the window's store thread
-// uploads the spool, so that two uploads never race). The thread owns the port,
-// the module and its store connection while the run lasts.
+// One unit's run at the station: the module's part on the run thread, the
+// store's on the store thread, which makes and keeps the connection, so that
+// a run starts on the module at once whatever the server does. The record is
+// begun, each step saved as it ends and the outcome written last, each when
+// the store thread comes to it; with the shared server away, hanging or lost
+// on the way, the whole record is spooled at the end, and the store thread,
+// which uploads the spool, tries the server again in the background.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <optional>
 
 #include "DatabaseAddress.h"
 #include "PlanFile.h"
 #include "RunStart.h"
 #include "TestRunner.h"
 
+class ResultsStore;
+
 struct RunOrder {
   PlanFile plan;
   QString serial;
   RunBench bench;
-  DatabaseAddress database;
   uint8_t moduleAddress = 0;
 };
 
@@ -35,19 +38,59 @@ struct RunDone {
   bool spooled = false;
   // Why it is in neither the store nor the spool: the record is lost.
   QString spoolError;
-  // Why it was refused before it began (the plan's max_attempts): nothing
-  // ran, nothing was kept.
-  QString refusal;
 };
 
-// Refused without a run when the serial has failed as many production runs
-// of the plan as it allows. ERROR without a run when the store cannot be
-// used for any reason but a
-// PostgreSQL server out of reach (a missing driver, a store refused, a role
-// without the right to record runs), or the run cannot be begun in it: the
-// bench's to mend first, as for the command line. `stop` also ends a wait
-// on a server that does not answer. `begun` is told the serial's runs in the
-// store, this one included, once the run is begun there, so that a unit
-// tested before shows it.
-RunDone carryOutRun(const RunOrder& order, const std::atomic<bool>& stop,
-                    const RunProgress& progress, const std::function<void(int runs)>& begun);
+// The record begun now (newTestRecord's, with its start).
+TestRecord startRecord(const RunOrder& order);
+// The module's part: the record as the run left it.
+TestRecord carryOutRun(const RunOrder& order, TestRecord record, const std::atomic<bool>& stop,
+                       const RunProgress& progress);
+
+// The station's one connection to its store, made, kept, used and closed on
+// the store thread alone (Qt SQL connections belong to their thread).
+class StationStore {
+ public:
+  // `closing` outlives the object: a wait on the server gives up once set.
+  StationStore(DatabaseAddress address, const std::atomic<bool>* closing);
+  ~StationStore();
+  StationStore(const StationStore&) = delete;
+  StationStore& operator=(const StationStore&) = delete;
+
+  // Opens the store when it is not open (a server that hangs holds this
+  // thread, never the run, for the connect timeout), at most once in
+  // kRetryAfterMs, so that the jobs behind a failed attempt do not each wait
+  // out another. Empty when open, else why not.
+  QString connect();
+  static constexpr qint64 kRetryAfterMs = 10000;
+  // The open store, or nullptr.
+  ResultsStore* store() const { return m_store.get(); }
+  // The server is away or hangs (the record is spooled), rather than a
+  // store refused for a reason the bench must mend.
+  bool unreachable() const { return m_unreachable; }
+  const DatabaseAddress& address() const { return m_address; }
+
+  // The run begun in the store, with the plan's approval; *runs the serial's
+  // runs in the store, 0 when it is not stored there.
+  void begin(const TestRecord& record, int* runs);
+  // The plan's max_attempts applied to the serial, the plan's approval
+  // looked up first (an engineering run is never refused): empty when the
+  // run may go on, else the line that refuses it; none when the store cannot
+  // count the serial's runs, *why then saying why.
+  std::optional<QString> refusal(TestRecord record, std::optional<int> maxAttempts, QString* why);
+  void saveStep(const TestRecord& record, int stepIndex);
+  // The outcome written, else the whole record spooled.
+  RunDone finish(TestRecord record);
+
+ private:
+  void lose();
+
+  DatabaseAddress m_address;
+  const std::atomic<bool>* m_closing;
+  std::unique_ptr<ResultsStore> m_store;
+  QString m_error;
+  bool m_unreachable = false;
+  QElapsedTimer m_lastAttempt;
+  // The run in hand: whether it is in the store, and its plan's approval.
+  bool m_begun = false;
+  bool m_approved = false;
+};

@@ -14,6 +14,7 @@ const QString kOperatorKey = QStringLiteral("Operator");
 const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kTerminatorKey = QStringLiteral("Terminator");
+const QString kFullScreenKey = QStringLiteral("FullScreen");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -49,7 +50,8 @@ StationSettingsRead readStationSettings(const QString& path) {
     return IniFile::valueIn(file.bytes, kSection, key, QString());
   };
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
-                   QByteArray::fromBase64(value(kGeometryKey).toLatin1())};
+                   QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
+                   value(kFullScreenKey) == QStringLiteral("true")};
   const QString terminatorProblem =
       readTerminator(path, value(kTerminatorKey), &read.settings.terminator);
   if (file.state == FileRead::State::Unreadable) {
@@ -67,10 +69,12 @@ StationSettingsRead readStationSettings(const QString& path) {
 
 void writeStationSettings(const QString& path, const StationSettings& settings) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  IniFile(path).writeStrings(kSection,
-                             {{kPlanKey, settings.planPath},
-                              {kOperatorKey, settings.operatorName},
-                              {kDatabaseKey, settings.database},
-                              {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
-                              {kTerminatorKey, scanTerminatorName(settings.terminator)}});
+  IniFile(path).writeStrings(
+      kSection,
+      {{kPlanKey, settings.planPath},
+       {kOperatorKey, settings.operatorName},
+       {kDatabaseKey, settings.database},
+       {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
+       {kFullScreenKey, settings.fullScreen ? QStringLiteral("true") : QStringLiteral("false")},
+       {kTerminatorKey, scanTerminatorName(settings.terminator)}});
 }

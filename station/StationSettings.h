@@ -2,7 +2,8 @@
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last
 // opened, the operator, the database address given with --database, where
-// the window was, and what the scanner ends a scan with.
+// the window was and whether full screen, and what the scanner ends a scan
+// with.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +17,8 @@ struct StationSettings {
   QString database;
   // QWidget::saveGeometry()'s bytes.
   QByteArray geometry;
+  // F11's full screen.
+  bool fullScreen = false;
   ScanTerminator terminator = ScanTerminator::Enter;
 };
 

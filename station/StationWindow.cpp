@@ -14,12 +14,15 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 #include "CertificateFile.h"
 #include "IniFile.h"
@@ -38,8 +41,13 @@ constexpr int kVerdictPoints = 56;
 constexpr int kSerialPoints = 26;
 constexpr int kHeaderPoints = 13;
 constexpr int kLastUnits = 8;
-constexpr int kFirstWidth = 1000;
-constexpr int kFirstHeight = 720;
+// Wide enough for the steps' four columns beside the tally.
+constexpr QSize kPreferredSize(1000, 720);
+// Of the screen's room, when it has more than the preferred size.
+constexpr double kScreenShare = 0.8;
+// The big fonts shrink with a low window, down to these.
+constexpr int kLeastVerdictPoints = 22;
+constexpr int kLeastSerialPoints = 14;
 constexpr int kColumns = 4;
 // While runs wait in the spool, the store is tried again this often.
 constexpr int kSpoolRetryMs = 30000;
@@ -88,12 +96,13 @@ QString namesWhere(const TestRecord& record,
   return names.join(QStringLiteral(", "));
 }
 
-QString failedNames(const TestRecord& record) {
-  return namesWhere(record, [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
-}
-
 QString marginalNames(const TestRecord& record) {
   return namesWhere(record, [](const MeasurementRecord& m) { return m.marginal; });
+}
+
+// A reading that never came (a dead converter) is said so, not "none".
+QString valueText(const MeasurementRecord& measurement) {
+  return measurement.value ? measurementValueText(measurement) : QStringLiteral("not measured");
 }
 
 QBrush rowBrush(const MeasurementRecord& measurement) {
@@ -124,10 +133,17 @@ QLabel* headerLabel(QWidget* parent) {
   font.setPointSize(kHeaderPoints);
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
+  // A long line wraps rather than widen the window past the screen.
+  label->setWordWrap(true);
   return label;
 }
 
 }  // namespace
+
+QSize firstWindowSize(const QSize& available) {
+  const QSize share(int(available.width() * kScreenShare), int(available.height() * kScreenShare));
+  return share.expandedTo(kPreferredSize).boundedTo(available);
+}
 
 StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
     : QMainWindow(parent),
@@ -150,11 +166,15 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   m_scanInput.setTerminator(m_remembered.terminator);
   buildWidgets();
   buildMenus();
-  // Wide enough for the steps' four columns beside the tally, on a line's
-  // 1024 x 768 screen too.
-  resize(kFirstWidth, kFirstHeight);
+  // Before the plan's first read of the tally, which takes the connection.
+  connectStore();
+  resize(firstWindowSize(screen()->availableGeometry().size()));
+  // Qt moves and shrinks a remembered place onto the screen there is now.
   if (!m_remembered.geometry.isEmpty()) {
     restoreGeometry(m_remembered.geometry);
+  }
+  if (m_remembered.fullScreen) {
+    setWindowState(windowState() | Qt::WindowFullScreen);
   }
   const QString planPath = m_setup.planPath.isEmpty() ? m_remembered.planPath : m_setup.planPath;
   if (!planPath.isEmpty()) {
@@ -162,6 +182,7 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   } else {
     showHeader();
     setIdle(true);
+    showVerdict(tr("NO PLAN"), tr("Open a plan: File > Open plan (Ctrl+O)."), kWaitingStyle);
   }
   QStringList messages = site.problems;
   if (!read.message.isEmpty()) {
@@ -191,8 +212,21 @@ void StationWindow::buildWidgets() {
   layout->addWidget(m_planLabel);
   layout->addWidget(m_benchLabel);
 
+  m_engineering = new QLabel(
+      tr("ENGINEERING: this plan is not approved; its runs are not production records"), central);
+  m_engineering->setObjectName(QStringLiteral("engineering"));
+  m_engineering->setAlignment(Qt::AlignCenter);
+  m_engineering->setWordWrap(true);
+  m_engineering->setStyleSheet(kErrorStyle + QStringLiteral(" font-weight:bold; padding:4px;"));
+  QFont engineeringFont = m_engineering->font();
+  engineeringFont.setPointSize(kSerialPoints * 2 / 3);
+  m_engineering->setFont(engineeringFont);
+  m_engineering->hide();
+  layout->addWidget(m_engineering);
+
   auto* serialRow = new QHBoxLayout;
   auto* serialLabel = new QLabel(tr("&Serial"), central);
+  m_serialLabel = serialLabel;
   m_serial = new QLineEdit(central);
   m_serial->setObjectName(QStringLiteral("serial"));
   m_serial->setPlaceholderText(tr("Scan the unit's serial number"));
@@ -265,6 +299,9 @@ void StationWindow::buildWidgets() {
   fixed.setFamily(QStringLiteral("monospace"));
   fixed.setStyleHint(QFont::Monospace);
   m_lastUnits->setFont(fixed);
+  // On a low window the oldest lines go, rather than push the window's
+  // bottom off the screen.
+  m_lastUnits->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   tallyColumn->addWidget(m_tally);
   tallyColumn->addWidget(m_lastUnits, 1);
   lower->addLayout(tallyColumn, 2);
@@ -302,6 +339,11 @@ void StationWindow::buildMenus() {
                                         &StationWindow::saveCertificate);
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  m_fullScreenAction = view->addAction(tr("&Full screen"), QKeySequence(Qt::Key_F11), this,
+                                       &StationWindow::toggleFullScreen);
+  // Shortcuts of a menu bar hidden in full screen still work.
+  addAction(m_fullScreenAction);
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
   m_operatorAction =
       operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
@@ -338,12 +380,22 @@ void StationWindow::openPlan(const QString& path) {
   readTally();
 }
 
+// The open plan's folder; else the plans installed with the program; else
+// the working folder.
+QString StationWindow::planFolder() const {
+  if (!m_setup.planPath.isEmpty()) {
+    return QFileInfo(m_setup.planPath).absolutePath();
+  }
+  const QDir installed(QDir(QCoreApplication::applicationDirPath())
+                           .filePath(QStringLiteral(DULO517_INSTALLED_PLANS_DIR)));
+  return installed.exists() ? installed.absolutePath() : QDir::currentPath();
+}
+
 void StationWindow::choosePlan() {
   if (m_running) {
     return;
   }
-  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"),
-                                                    QFileInfo(m_setup.planPath).absolutePath(),
+  const QString path = QFileDialog::getOpenFileName(this, tr("Open test plan"), planFolder(),
                                                     tr("Test plans (*.toml)"));
   if (!path.isEmpty()) {
     openPlan(path);
@@ -368,9 +420,6 @@ void StationWindow::showHeader() {
     const TestPlan& plan = m_plan->plan;
     QString planText =
         tr("Plan: %1, version %2, part %3").arg(plan.name, plan.version, plan.partNumber);
-    if (m_planApproved == false) {
-      planText += tr("   ENGINEERING (plan not approved)");
-    }
     m_planLabel->setText(planText);
     title += QStringLiteral(" - %1 %2").arg(plan.name, plan.version);
   } else {
@@ -381,6 +430,7 @@ void StationWindow::showHeader() {
   }
   setWindowTitle(title);
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
+  m_engineering->setVisible(m_plan && m_planApproved == false);
   const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
   m_benchLabel->setText(
       tr("Station: %1   Operator: %2   Database: %3")
@@ -415,11 +465,23 @@ void StationWindow::startRun(const QString& typed) {
   }
   const SerialCheck serial = checkSerial(typed, m_plan->plan.serialPattern);
   if (!serial.serial) {
-    showVerdict(tr("NOT TESTED"), capitalised(serial.error) + tr(". Scan again."), kWaitingStyle);
+    // The technician reads an example, not the pattern's regular expression.
+    const QString example = m_plan->plan.serialExample;
+    showVerdict(tr("NOT TESTED"),
+                example.isEmpty() ? capitalised(serial.error) + tr(". Scan again.")
+                                  : tr("Not a serial this plan tests; one looks like %1. Scan "
+                                       "again.")
+                                        .arg(example),
+                kWaitingStyle);
+    m_serial->selectAll();
     return;
   }
   if (!m_database) {
     showVerdict(tr("NOT TESTED"), m_databaseError, kWaitingStyle);
+    return;
+  }
+  if (!m_storeProblem.isEmpty()) {
+    showVerdict(tr("NOT TESTED"), m_storeProblem, kWaitingStyle);
     return;
   }
   m_lastSerial = *serial.serial;
@@ -435,27 +497,114 @@ void StationWindow::startRun(const QString& typed) {
   m_stop = false;
   setIdle(false);
 
-  RunOrder order{*m_plan,
-                 m_lastSerial,
-                 {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
-                  m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
-                 *m_database,
-                 m_setup.moduleAddress};
+  const RunOrder order{*m_plan,
+                       m_lastSerial,
+                       {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
+                        m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
+                       m_setup.moduleAddress};
+  if (!order.plan.plan.maxAttempts) {
+    beginRun(order);
+  } else if (m_storeSilent) {
+    runAttempts(order, std::nullopt, tr("the store has not answered yet"));
+  } else {
+    checkAttempts(order);
+  }
+}
+
+// The store counts the serial's failed runs before the module is touched. A
+// store that has not answered within kAttemptsWaitMs lets the run go on
+// unchecked, as one that is away does, rather than hold the unit; so do the
+// runs after it, without the wait, until the store answers again.
+void StationWindow::checkAttempts(const RunOrder& order) {
+  const int check = ++m_attemptsCheck;
+  m_checkedOrder = order;
+  m_storeThread->post(
+      [this, check, record = startRecord(order), most = order.plan.plan.maxAttempts] {
+        QString why;
+        const std::optional<QString> refusal = m_store->refusal(record, most, &why);
+        postTo(this, [this, check, refusal, why] { attemptsChecked(check, refusal, why, true); });
+      });
+  QTimer::singleShot(kAttemptsWaitMs, this, [this, check] {
+    if (check == m_attemptsCheck && m_checkedOrder) {
+      m_storeSilent = true;
+      attemptsChecked(check, std::nullopt, tr("the store does not answer"), false);
+    }
+  });
+}
+
+void StationWindow::attemptsChecked(int check, const std::optional<QString>& refusal,
+                                    const QString& why, bool fromStore) {
+  if (fromStore) {
+    m_storeSilent = false;
+  }
+  if (check != m_attemptsCheck || !m_checkedOrder) {
+    return;  // answered already, by the store or by the wait's end
+  }
+  runAttempts(*std::exchange(m_checkedOrder, std::nullopt), refusal, why);
+}
+
+// Refused, else run, with a word when its failed runs were not counted.
+void StationWindow::runAttempts(const RunOrder& order, const std::optional<QString>& refusal,
+                                const QString& why) {
+  if (refusal && !refusal->isEmpty()) {
+    notRun(order.serial, capitalised(*refusal) + QLatin1Char('.'));
+    return;
+  }
+  // Esc, or the window closed, while the store counted.
+  if (m_stop) {
+    notRun(order.serial, tr("Stopped before the test began."));
+    return;
+  }
+  beginRun(order);
+  if (!refusal) {
+    showStatus(tr("Testing %1; its failed runs are not counted: %2. Esc stops after the reading "
+                  "in progress.")
+                   .arg(order.serial, why));
+  }
+}
+
+// Nothing ran, nothing is kept.
+void StationWindow::notRun(const QString& serial, const QString& why) {
+  m_running = false;
+  showVerdict(tr("NOT TESTED"), why, kWaitingStyle);
+  showStatus(tr("%1 not tested: %2").arg(serial, why));
+  m_serial->clear();
+  setIdle(true);
+  emit runFinished();
+  if (m_closeWhenDone && m_unsaved == 0) {
+    close();
+  }
+}
+
+void StationWindow::beginRun(const RunOrder& order) {
+  const TestRecord record = startRecord(order);
+  ++m_unsaved;
+  // Queued before the run's steps, so that the store thread begins the
+  // record before it saves them, whenever it comes to it.
+  m_storeThread->post([this, record] {
+    int runs = 0;
+    m_store->begin(record, &runs);
+    postTo(this, [this, serial = record.serial, runs] {
+      if (runs > 0 && m_running && serial == m_lastSerial) {
+        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
+      }
+    });
+  });
   RunProgress progress;
-  progress.stepFinished = [this](const TestRecord& record, int stepIndex) {
-    postTo(this, [this, record, stepIndex] { showStep(record, stepIndex); });
+  progress.stepFinished = [this](const TestRecord& sofar, int stepIndex) {
+    m_storeThread->post([this, sofar, stepIndex] { m_store->saveStep(sofar, stepIndex); });
+    postTo(this, [this, sofar, stepIndex] { showStep(sofar, stepIndex); });
   };
   progress.readingTaken = [this](int taken, int planned) {
     postTo(this, [this, taken, planned] { showProgress(taken, planned); });
   };
-  m_runThread->post([this, order, progress] {
-    const auto begun = [this, serial = order.serial](int runs) {
-      postTo(this, [this, serial, runs] {
-        m_verdictDetail->setText(tr("Serial %1, %2").arg(serial, runCountText(runs)));
-      });
-    };
-    const RunDone done = carryOutRun(order, m_stop, progress, begun);
-    postTo(this, [this, done] { showDone(done); });
+  m_runThread->post([this, order, record, progress] {
+    const TestRecord ended = carryOutRun(order, record, m_stop, progress);
+    postTo(this, [this, ended] { showRunEnd(ended); });
+    m_storeThread->post([this, ended] {
+      const RunDone done = m_store->finish(ended);
+      postTo(this, [this, done] { showStored(done); });
+    });
   });
 }
 
@@ -485,7 +634,7 @@ void StationWindow::showStep(const TestRecord& record, int stepIndex) {
       }
       const int row = nameItem->row();
       const bool failed = measurement.outcome == Outcome::Fail;
-      m_measurements->item(row, kValue)->setText(measurementValueText(measurement));
+      m_measurements->item(row, kValue)->setText(valueText(measurement));
       m_measurements->item(row, kLimits)
           ->setText(limitsWithUnit(measurement.low, measurement.high, measurement.expected,
                                    measurement.unit));
@@ -507,25 +656,40 @@ void StationWindow::showProgress(int taken, int planned) {
   m_progress->setValue(taken);
 }
 
-void StationWindow::showDone(const RunDone& done) {
-  const TestRecord& record = done.record;
+// The failed measurements in the plan's words (its title, else the name,
+// and its repair hint); a run that stopped at its first failure names that
+// one alone.
+QString StationWindow::failureText(const TestRecord& record) const {
+  QStringList failures;
+  for (const MeasurementRecord& measurement : record.measurements) {
+    const std::vector<PlanStep>& steps = m_plan->plan.steps;
+    if (measurement.outcome != Outcome::Fail || measurement.stepIndex >= int(steps.size())) {
+      continue;
+    }
+    const PlanStep& step = steps[measurement.stepIndex];
+    QString text = step.title.isEmpty() ? measurement.name : step.title;
+    if (!measurement.value) {
+      text += tr(": not measured");
+    }
+    if (!step.hint.isEmpty()) {
+      text += QStringLiteral(" (") + step.hint + QLatin1Char(')');
+    }
+    failures << text;
+    if (m_plan->plan.stop == StopPolicy::FirstFail) {
+      break;
+    }
+  }
+  return tr("Failed: %1").arg(failures.join(QStringLiteral("; ")));
+}
+
+// The verdict as soon as the module is done; where the record went follows
+// from the store thread.
+void StationWindow::showRunEnd(const TestRecord& record) {
   const Outcome outcome = record.outcome.value_or(Outcome::Error);
   m_running = false;
-  m_lastRunId = done.runCount > 0 ? record.runId : QString();
-  if (done.runCount > 0) {
-    m_planApproved = record.plan.approved;
-  }
   QString detail = tr("Serial %1").arg(record.serial);
-  if (done.runCount > 0) {
-    detail += QStringLiteral(", ") + runCountText(done.runCount);
-  }
-  if (done.spooled) {
-    detail += tr(", record spooled: the store cannot be reached");
-  } else if (!done.spoolError.isEmpty()) {
-    detail += tr(", RECORD NOT KEPT: %1").arg(done.spoolError);
-  }
   if (outcome == Outcome::Fail) {
-    detail += tr("\nOut of limits: %1").arg(failedNames(record));
+    detail += QStringLiteral("\n") + failureText(record);
   }
   if (const QString marginal = marginalText(record); !marginal.isEmpty()) {
     detail +=
@@ -534,35 +698,96 @@ void StationWindow::showDone(const RunDone& done) {
   if (!record.reason.isEmpty()) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
-  if (done.refusal.isEmpty()) {
-    showVerdict(outcomeName(outcome), detail, styleOf(outcome));
-  } else {
-    showVerdict(tr("NOT TESTED"), capitalised(done.refusal) + QLatin1Char('.'), kWaitingStyle);
-  }
-  if (done.runCount > 0) {
-    showStatus(
-        tr("%1 %2 kept in %3.").arg(record.serial, outcomeName(outcome), m_database->display()));
-  } else if (done.spooled) {
-    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcomeName(outcome), done.storeError));
-    m_spool->setText(tr(" Spooled runs wait for the store, not uploaded yet "));
-    m_spool->setToolTip(done.storeError);
-    m_spool->show();
-  } else if (!done.spoolError.isEmpty()) {
-    showStatus(tr("%1 %2 NOT KEPT: %3; %4")
-                   .arg(record.serial, outcomeName(outcome), done.storeError, done.spoolError));
-  } else {
-    showStatus(tr("%1 not tested: %2")
-                   .arg(record.serial, done.refusal.isEmpty() ? done.storeError : done.refusal));
-  }
-  showHeader();
+  showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  scrollToFirstFailure(record);
   // Emptied with the verdict, so that no scan joins the serial just tested.
   m_serial->clear();
   setIdle(true);
+}
+
+// The run scrolled the table to its last step; the repair bench wants the
+// first failure.
+void StationWindow::scrollToFirstFailure(const TestRecord& record) {
+  for (const MeasurementRecord& measurement : record.measurements) {
+    if (measurement.outcome != Outcome::Fail) {
+      continue;
+    }
+    for (QTableWidgetItem* item : m_measurements->findItems(measurement.name, Qt::MatchExactly)) {
+      if (item->column() == kName) {
+        m_measurements->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        return;
+      }
+    }
+  }
+}
+
+void StationWindow::showStored(const RunDone& done) {
+  const TestRecord& record = done.record;
+  const QString outcome = outcomeName(record.outcome.value_or(Outcome::Error));
+  --m_unsaved;
+  // A later run may have begun meanwhile: the verdict shown is then its own.
+  const bool shown = !m_running && record.serial == m_lastSerial;
+  if (done.runCount > 0) {
+    m_planApproved = record.plan.approved;
+  }
+  if (shown) {
+    m_lastRunId = done.runCount > 0 ? record.runId : QString();
+    QString where;
+    if (done.runCount > 0) {
+      where = QStringLiteral(", ") + runCountText(done.runCount);
+    } else if (done.spooled) {
+      where = tr(", record spooled: the store cannot be reached");
+    } else {
+      where = tr(", RECORD NOT KEPT: %1").arg(done.spoolError);
+    }
+    QString detail = m_verdictDetail->text();
+    const qsizetype lineEnd = detail.indexOf(QLatin1Char('\n'));
+    detail.insert(lineEnd < 0 ? detail.size() : lineEnd, where);
+    m_verdictDetail->setText(detail);
+  }
+  if (done.runCount > 0) {
+    showStatus(tr("%1 %2 kept in %3.").arg(record.serial, outcome, m_database->display()));
+  } else if (done.spooled) {
+    showStatus(tr("%1 %2 spooled: %3").arg(record.serial, outcome, done.storeError));
+    m_spool->setText(tr(" Spooled runs wait for the store, not uploaded yet "));
+    m_spool->setToolTip(done.storeError);
+    m_spool->show();
+  } else {
+    showStatus(tr("%1 %2 NOT KEPT: %3").arg(record.serial, outcome, done.spoolError));
+  }
+  showHeader();
+  if (!m_running) {
+    setIdle(true);
+  }
   readTally();
   emit runFinished();
-  if (m_closeWhenDone) {
+  if (m_closeWhenDone && !m_running && m_unsaved == 0) {
     close();
   }
+}
+
+void StationWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  fitFonts();
+}
+
+// The verdict and the serial as large as the window's height allows, so that
+// the steps' table keeps room on a low screen.
+void StationWindow::fitFonts() {
+  const double share = std::min(1.0, double(height()) / kPreferredSize.height());
+  const auto fit = [share](QWidget* widget, int most, int least) {
+    QFont font = widget->font();
+    font.setPointSize(std::max(least, int(most * share)));
+    widget->setFont(font);
+  };
+  fit(m_verdict, kVerdictPoints, kLeastVerdictPoints);
+  fit(m_serial, kSerialPoints, kLeastSerialPoints);
+  fit(m_serialLabel, kSerialPoints, kLeastSerialPoints);
+}
+
+void StationWindow::toggleFullScreen() {
+  setWindowState(windowState() ^ Qt::WindowFullScreen);
+  remember();
 }
 
 void StationWindow::showVerdict(const QString& words, const QString& detail, const QString& style) {
@@ -571,11 +796,44 @@ void StationWindow::showVerdict(const QString& words, const QString& detail, con
   m_verdictDetail->setText(detail);
 }
 
+// The store thread's connection, made at start so that a store that cannot
+// be opened is said at once, not after the first unit.
+void StationWindow::connectStore() {
+  if (!m_database) {
+    return;
+  }
+  m_storeThread->post([this, database = *m_database] {
+    m_store = std::make_unique<StationStore>(database, &m_closing);
+    const QString problem = m_store->connect();
+    const bool unreachable = m_store->unreachable();
+    postTo(this, [this, problem, unreachable] { showStoreState(problem, unreachable); });
+  });
+  m_storeThread->atEnd([this] { m_store.reset(); });
+}
+
+void StationWindow::showStoreState(const QString& problem, bool unreachable) {
+  m_storeProblem = unreachable ? QString() : problem;
+  if (problem.isEmpty()) {
+    return;
+  }
+  if (unreachable) {
+    showStatus(tr("Runs are spooled until the store answers: %1").arg(problem));
+    m_spool->setText(tr(" Store away: runs are spooled, not uploaded yet "));
+    m_spool->setToolTip(problem);
+    m_spool->show();
+    m_spoolRetry->start();
+  } else {
+    showStatus(tr("The store cannot be used: %1").arg(problem));
+    if (!m_running) {
+      showVerdict(tr("NO STORE"), problem, kErrorStyle);
+    }
+  }
+}
+
 void StationWindow::readTally() {
   if (!m_database) {
     return;
   }
-  const DatabaseAddress database = *m_database;
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   const std::optional<PlanIdentity> plan =
       m_plan ? std::optional<PlanIdentity>({m_plan->plan.name,
@@ -585,14 +843,19 @@ void StationWindow::readTally() {
                                             false,
                                             {}})
              : std::nullopt;
-  m_storeThread->post([this, database, station, plan] {
-    const SyncResult sync = syncSpool(spoolFolder(), database, &m_closing);
-    postTo(this, [this, sync] { showSpool(sync); });
-    QString error;
+  // Also the background's retry of a store away: the one connection is
+  // tried again, and only a store that answers is given the spool.
+  m_storeThread->post([this, station, plan] {
+    QString error = m_store->connect();
+    const bool unreachable = m_store->unreachable();
+    postTo(this, [this, error, unreachable] { showStoreState(error, unreachable); });
+    if (error.isEmpty()) {
+      const SyncResult sync = syncSpool(spoolFolder(), m_store->address(), &m_closing);
+      postTo(this, [this, sync] { showSpool(sync); });
+    }
     DayTally tally;
     bool approved = false;
-    if (const auto store =
-            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadOnly, &m_closing})) {
+    if (ResultsStore* store = m_store->store()) {
       RunFilter today;
       today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
       today.station = station;
@@ -674,7 +937,6 @@ void StationWindow::saveCertificate() {
   if (path.isEmpty()) {
     return;
   }
-  const DatabaseAddress database = *m_database;
   const QString runId = m_lastRunId;
   // Read at each save, so that a change the administrator made since the
   // start is on the next certificate.
@@ -686,10 +948,9 @@ void StationWindow::saveCertificate() {
       m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName, loginName(),
       site.settings};
   showStatus(tr("Writing the certificate to %1...").arg(path));
-  m_storeThread->post([this, database, runId, path, issuer, warnings] {
-    QString error;
-    if (const auto store =
-            ResultsStore::open(database, &error, nullptr, {StoreAccess::ReadWrite, &m_closing})) {
+  m_storeThread->post([this, runId, path, issuer, warnings] {
+    QString error = m_store->connect();
+    if (ResultsStore* store = m_store->store()) {
       if (const auto record = store->loadRun(runId)) {
         issueCertificateFile(*store, *record, issuer, path, &error);
       } else {
@@ -730,6 +991,7 @@ void StationWindow::remember() {
     settings.database = m_database->display();
   }
   settings.geometry = saveGeometry();
+  settings.fullScreen = isFullScreen();
   try {
     writeStationSettings(m_setup.settingsPath, settings);
     m_remembered = settings;
@@ -741,7 +1003,7 @@ void StationWindow::remember() {
 void StationWindow::showStatus(const QString& text) { statusBar()->showMessage(text); }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-  if (m_running) {
+  if (running()) {
     m_closeWhenDone = true;
     stopRun();
     event->ignore();
@@ -848,6 +1110,7 @@ std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
     name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
                                  name, &ok)
                .trimmed();
+    // Only Cancel ends the program: Enter on an empty field asks again.
     if (!ok) {
       return std::nullopt;
     }

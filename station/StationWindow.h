@@ -38,7 +38,8 @@ class StationWindow : public QMainWindow {
   explicit StationWindow(const StationSetup& setup, QWidget* parent = nullptr);
   ~StationWindow() override;
 
-  bool running() const { return m_running; }
+  // A run in hand, or its record still on its way to the store.
+  bool running() const { return m_running || m_unsaved > 0; }
 
  signals:
   void runFinished();
@@ -51,21 +52,37 @@ class StationWindow : public QMainWindow {
   // Every key meant for the serial field, wherever the focus is, goes
   // through the scan reader (ScanInput.h).
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildWidgets();
   void buildMenus();
   void openPlan(const QString& path);
+  QString planFolder() const;
   void choosePlan();
   void changeOperator();
   void showHeader();
   void startRun(const QString& typed);
+  void checkAttempts(const RunOrder& order);
+  void attemptsChecked(int check, const std::optional<QString>& refusal, const QString& why,
+                       bool fromStore);
+  void runAttempts(const RunOrder& order, const std::optional<QString>& refusal,
+                   const QString& why);
+  void notRun(const QString& serial, const QString& why);
+  void beginRun(const RunOrder& order);
   void stopRun();
   void retest();
   void saveCertificate();
   void showStep(const TestRecord& record, int stepIndex);
   void showProgress(int taken, int planned);
-  void showDone(const RunDone& done);
+  void showRunEnd(const TestRecord& record);
+  void scrollToFirstFailure(const TestRecord& record);
+  QString failureText(const TestRecord& record) const;
+  void fitFonts();
+  void toggleFullScreen();
+  void showStored(const RunDone& done);
+  void connectStore();
+  void showStoreState(const QString& problem, bool unreachable);
   void showVerdict(const QString& words, const QString& detail, const QString& style);
   void fillPlanRows();
   void readTally();
@@ -92,6 +109,18 @@ class StationWindow : public QMainWindow {
   QString m_lastSerial;
   QString m_lastRunId;
   bool m_running = false;
+  // The run that waits for its serial's failed runs to be counted (the
+  // plan's max_attempts), and which count answers it.
+  std::optional<RunOrder> m_checkedOrder;
+  int m_attemptsCheck = 0;
+  // A count has not come back in time, and none since.
+  bool m_storeSilent = false;
+  static constexpr int kAttemptsWaitMs = 1000;
+  // Runs ended whose record the store thread has not kept or spooled yet.
+  int m_unsaved = 0;
+  // Why the store cannot be used, other than a server away; empty when it
+  // can, or is not known yet.
+  QString m_storeProblem;
   bool m_closeWhenDone = false;
   std::atomic<bool> m_stop{false};
   // Set as the window goes: the store thread's calls stop waiting.
@@ -100,6 +129,9 @@ class StationWindow : public QMainWindow {
 
   QLabel* m_planLabel = nullptr;
   QLabel* m_benchLabel = nullptr;
+  // Above the serial field while the plan is not approved.
+  QLabel* m_engineering = nullptr;
+  QLabel* m_serialLabel = nullptr;
   QLineEdit* m_serial = nullptr;
   QLabel* m_scanHint = nullptr;
   QLabel* m_verdict = nullptr;
@@ -118,13 +150,21 @@ class StationWindow : public QMainWindow {
   QAction* m_openPlanAction = nullptr;
   QAction* m_operatorAction = nullptr;
   QAction* m_certificateAction = nullptr;
+  QAction* m_fullScreenAction = nullptr;
 
+  // Made, used and destroyed on the store thread alone.
+  std::unique_ptr<StationStore> m_store;
   // Declared last: destroyed first, each waiting for its job in hand, while
   // everything a job's answer touches is still there.
   std::unique_ptr<WorkThread> m_storeThread;
   std::unique_ptr<WorkThread> m_runThread;
 };
 
+// The window's first size on a screen with that room: a share of a large
+// screen, the preferred size where it fits, never more than there is.
+QSize firstWindowSize(const QSize& available);
+
 // Asks who tests, offering the remembered name, and again, saying why, until
-// the answer is a name (NameText.h); none when the operator cancels.
+// the answer is a name (NameText.h), an empty answer included; none only
+// when the operator cancels.
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered);

@@ -16,6 +16,10 @@ void WorkThread::post(std::function<void()> job) {
   QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
 }
 
+void WorkThread::atEnd(std::function<void()> job) {
+  QObject::connect(&m_thread, &QThread::finished, m_context, std::move(job), Qt::DirectConnection);
+}
+
 void postTo(QObject* receiver, std::function<void()> call) {
   QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
 }

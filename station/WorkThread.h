@@ -1,7 +1,7 @@
 // A thread of the station's own that carries out jobs one after the other,
 // so that the window's thread never waits on the module or the store. A job
-// that opens a store connection closes it before it ends: Qt SQL connections
-// belong to the thread that made them.
+// that opens a store connection closes it before it ends, or leaves it to
+// atEnd(): Qt SQL connections belong to the thread that made them.
 #pragma once
 
 #include <QThread>
@@ -16,6 +16,9 @@ class WorkThread {
   WorkThread& operator=(const WorkThread&) = delete;
 
   void post(std::function<void()> job);
+  // Runs `job` on the thread as it ends, after the job in hand: for what
+  // belongs to the thread, such as a store connection kept between jobs.
+  void atEnd(std::function<void()> job);
 
  private:
   QThread m_thread;

@@ -21,6 +21,7 @@
 #include "NameText.h"
 #include "PlanNesting.h"
 #include "RegisterMap.h"
+#include "SerialNumber.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ constexpr int kLongestSettle = 60000;
 constexpr int kMostSweepPoints = 4096;
 constexpr int kLongestMeasurementName = 64;
 
-const char* const kTopKeys[] = {"name",         "version", "part_number",   "serial_pattern",
-                                "max_attempts", "stop",    "decision_rule", "step"};
+const char* const kTopKeys[] = {"name",           "version",        "part_number",
+                                "serial_pattern", "serial_example", "max_attempts",
+                                "stop",           "decision_rule",  "step"};
 
 // The keys each kind takes besides "kind".
 std::vector<std::string_view> keysOf(StepKind kind) {
@@ -63,10 +65,13 @@ std::vector<std::string_view> keysOf(StepKind kind) {
     case StepKind::Dac:
       return {"mv", "code", "settle_ms"};
     case StepKind::Measure:
-      return {"name",      "readings",    "gate_ms",         "low_hz",          "high_hz",
-              "max_sd_hz", "record_only", "marginal_low_hz", "marginal_high_hz"};
+      return {"name",      "readings",    "gate_ms",         "low_hz",           "high_hz",
+              "max_sd_hz", "record_only", "marginal_low_hz", "marginal_high_hz", "title",
+              "hint"};
     case StepKind::Sweep:
       return {"name",
+              "title",
+              "hint",
               "mv",
               "codes",
               "readings",
@@ -400,6 +405,19 @@ void readSweep(const toml::table& table, PlanStep& step, const QString& what) {
   step.recordOnly = booleanOf(table, "record_only");
 }
 
+QString identityOf(const toml::node& node, std::string_view key, qsizetype longest);
+
+// The step's title and repair hint, for the technician: printable text of
+// a title's length.
+void readWords(const toml::table& table, PlanStep& step) {
+  if (const toml::node* node = table.get("title")) {
+    step.title = identityOf(*node, "title", kLongestTitle);
+  }
+  if (const toml::node* node = table.get("hint")) {
+    step.hint = identityOf(*node, "hint", kLongestTitle);
+  }
+}
+
 PlanStep readStep(const toml::node& node, int number) {
   const auto* table = node.as_table();
   if (table == nullptr) {
@@ -441,10 +459,12 @@ PlanStep readStep(const toml::node& node, int number) {
     case StepKind::Measure:
       step.name = nameOf(*table, what);
       readMeasure(*table, step);
+      readWords(*table, step);
       break;
     case StepKind::Sweep:
       step.name = nameOf(*table, what);
       readSweep(*table, step, what);
+      readWords(*table, step);
       break;
   }
   return step;
@@ -486,6 +506,20 @@ QString serialPatternOf(const toml::table& document) {
                              .arg(expression.errorString()));
   }
   return pattern;
+}
+
+// Shown to a technician after a mis-scan instead of the pattern: so it must
+// be a serial the pattern takes.
+QString serialExampleOf(const toml::table& document, const QString& pattern) {
+  const toml::node* node = document.get("serial_example");
+  if (node == nullptr) {
+    return {};
+  }
+  const QString example = identityOf(*node, "serial_example", kLongestName);
+  if (const SerialCheck check = checkSerial(example, pattern); !check.serial) {
+    fail(node->source(), QStringLiteral("'serial_example': %1").arg(check.error));
+  }
+  return example;
 }
 
 DecisionRule decisionRuleOf(const toml::table& document) {
@@ -531,6 +565,7 @@ TestPlan readPlan(const toml::table& document) {
     plan.partNumber = identityOf(*node, "part_number", kLongestTitle);
   }
   plan.serialPattern = serialPatternOf(document);
+  plan.serialExample = serialExampleOf(document, plan.serialPattern);
   plan.stop = stopOf(document);
   plan.decisionRule = decisionRuleOf(document);
   plan.maxAttempts = maxAttemptsOf(document);

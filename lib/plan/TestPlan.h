@@ -39,6 +39,10 @@ struct PlanStep {
   int line = 0;
   // The measurement's name: control_byte, measure and sweep.
   QString name;
+  // measure and sweep, optional: the plan's words for the technician, and
+  // for the repair bench when the step fails.
+  QString title;
+  QString hint;
   // control_byte: the values that pass.
   std::vector<int> expected;
   // mode: bits 0 to 3.
@@ -84,6 +88,8 @@ struct TestPlan {
   QString partNumber;
   // A regular expression the whole serial must match; empty: any serial.
   QString serialPattern;
+  // A serial the pattern takes, shown after a mis-scan; empty: none given.
+  QString serialExample;
   StopPolicy stop = StopPolicy::Never;
   DecisionRule decisionRule = DecisionRule::Simple;
   // The production runs a serial may fail under a plan of this name before

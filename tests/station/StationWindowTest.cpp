@@ -2,7 +2,11 @@
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps. The scanner's cases run a plan
 // of one short measurement, so that a verdict comes within a second.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -153,6 +158,22 @@ class StationWindowTest : public QObject {
     return window.findChild<QLabel*>("scanHint")->text();
   }
 
+  // The production plan with one text replaced, in the test's folder; empty
+  // when it cannot be written.
+  QString productionWith(const QByteArray& from, const QByteArray& to, const QString& name) const {
+    QFile production(kProduction);
+    if (!production.open(QIODevice::ReadOnly)) {
+      return {};
+    }
+    QByteArray text = production.readAll();
+    text.replace(from, to);
+    QFile plan(folder.filePath(name + ".toml"));
+    if (!plan.open(QIODevice::WriteOnly) || plan.write(text) != text.size()) {
+      return {};
+    }
+    return plan.fileName();
+  }
+
   static QString verdictOf(StationWindow& window) {
     return window.findChild<QLabel*>("verdict")->text();
   }
@@ -249,20 +270,95 @@ class StationWindowTest : public QObject {
     QVERIFY(failing > 0);
   }
 
+  // A failing step is named in the plan's own words, with its hint for the
+  // repair bench; the run stopped there, so nothing else is named.
+  void aFailureIsNamedInThePlansWords() {
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationSetup worded = setup();
+    worded.planPath = productionWith(
+        "name = \"transfer\"\n",
+        "name = \"transfer\"\ntitle = \"Converter transfer\"\nhint = \"Check R12\"\n", "worded");
+    QVERIFY(!worded.planPath.isEmpty());
+    StationWindow window(worded);
+    QVERIFY(opened(window));
+    scan(window, "SN-1012");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    QVERIFY2(detailOf(window).contains("Failed: Converter transfer (Check R12)\n"),
+             qPrintable(detailOf(window)));
+  }
+
+  // The first size takes a share of a large screen, the preferred size on a
+  // line's 1024 x 768, and never more than a small or scaled screen has.
+  void theFirstSizeFitsTheScreen_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("first");
+    QTest::newRow("full HD") << QSize(1920, 1050) << QSize(1536, 840);
+    QTest::newRow("1024 x 768 with a panel") << QSize(1024, 740) << QSize(1000, 720);
+    QTest::newRow("full HD at scale 2") << QSize(960, 510) << QSize(960, 510);
+    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(800, 600);
+  }
+
+  void theFirstSizeFitsTheScreen() {
+    QFETCH(QSize, available);
+    QFETCH(QSize, first);
+    QCOMPARE(firstWindowSize(available), first);
+  }
+
+  // On the smallest screens a line has (1024 x 768, and full HD at scale 2),
+  // after a FAIL whose explanation runs to several lines: the buttons and
+  // the status line are inside the window, and the first failing row is in
+  // the table's sight, not the last step's (the run goes on past it).
+  void afterAFailEverythingIsInSightOnASmallScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024 x 768") << QSize(1024, 740);
+    QTest::newRow("full HD at scale 2") << QSize(960, 510);
+  }
+
+  void afterAFailEverythingIsInSightOnASmallScreen() {
+    QFETCH(QSize, size);
+    FixtureSetup fixture;
+    fixture.gainFactor = 1.1;
+    putUnit(fixture);
+    StationSetup throughout = setup();
+    throughout.planPath = productionWith("stop = \"first-fail\"", "stop = \"never\"", "throughout");
+    QVERIFY(!throughout.planPath.isEmpty());
+    StationWindow window(throughout);
+    window.resize(size);
+    QVERIFY(opened(window));
+    scan(window, "SN-1011");
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("FAIL"));
+    QTRY_COMPARE(window.size(), size);
+    const QRect inside = window.rect();
+    for (const QWidget* widget :
+         {static_cast<QWidget*>(window.findChild<QPushButton*>("stop")),
+          static_cast<QWidget*>(window.findChild<QPushButton*>("certificate")),
+          static_cast<QWidget*>(window.statusBar())}) {
+      const QRect shown(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+      QVERIFY2(inside.contains(shown), qPrintable(widget->objectName()));
+    }
+    const auto record = lastRunOf("SN-1011");
+    QVERIFY(record);
+    const auto failed =
+        std::find_if(record->measurements.begin(), record->measurements.end(),
+                     [](const MeasurementRecord& m) { return m.outcome == Outcome::Fail; });
+    QVERIFY(failed != record->measurements.end());
+    auto* table = window.findChild<QTableWidget*>("measurements");
+    const QRect row = table->visualItemRect(table->item(rowOf(table, failed->name), 0));
+    QVERIFY2(table->viewport()->rect().contains(row), qPrintable(failed->name));
+  }
+
   // A pass close to a limit is marked in amber and in words, and the
   // verdict, still PASS, says which.
   void aMarginalPassIsAmberAndSaidSo() {
-    QFile production(kProduction);
-    QVERIFY(production.open(QIODevice::ReadOnly));
-    QByteArray text = production.readAll();
-    text.replace("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n");
-    QFile plan(folder.filePath("marginal.toml"));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write(text);
-    plan.close();
     putUnit({});
     StationSetup marginal = setup();
-    marginal.planPath = plan.fileName();
+    marginal.planPath =
+        productionWith("high_hz = 2050\n", "high_hz = 2050\nmarginal_low_hz = 2040\n", "marginal");
+    QVERIFY(!marginal.planPath.isEmpty());
     StationWindow window(marginal);
     QVERIFY(opened(window));
     scan(window, "SN-1003");
@@ -374,6 +470,52 @@ class StationWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(tally.count() > before, kRunBound);
     QVERIFY(spoolLine->isVisible());
     QVERIFY2(spoolLine->text().contains("not uploaded yet"), qPrintable(spoolLine->text()));
+    QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
+  }
+
+  // A server that takes the connection and never answers (the kernel
+  // accepts into the listener's backlog; nobody reads): the run starts on the
+  // module at once instead of after the 5 s connect timeout, and its record
+  // is spooled. A plan that limits the attempts waits a moment for the
+  // serial's failed runs to be counted, then runs, saying they were not.
+  void aServerThatNeverAnswersHoldsUpNoRun_data() {
+    QTest::addColumn<bool>("limited");
+    QTest::newRow("attempts unlimited") << false;
+    QTest::newRow("max_attempts") << true;
+  }
+
+  void aServerThatNeverAnswersHoldsUpNoRun() {
+    QFETCH(bool, limited);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    putUnit({});
+    StationSetup hanging = setup();
+    hanging.databaseOption =
+        QStringLiteral("postgresql://bench@127.0.0.1:%1/results").arg(ntohs(address.sin_port));
+    const QDir spool(folder.filePath("state/dulo517/spool"));
+    const qsizetype spooledBefore = spool.entryList(QDir::Files).size();
+    if (limited) {
+      hanging.planPath = productionWith("stop = ", "max_attempts = 3\nstop = ", "limited");
+    }
+    StationWindow window(hanging);
+    QVERIFY(opened(window));
+    auto* progress = window.findChild<QProgressBar*>("progress");
+    scan(window, "SN-1010");
+    // Well inside the connect timeout that the run used to wait out first.
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 2000);
+    QCOMPARE(window.statusBar()->currentMessage().contains("failed runs are not counted"),
+             limited);
+    waitForVerdict(window);
+    QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+    QCOMPARE(spool.entryList(QDir::Files).size(), spooledBefore + 1);
     QVERIFY2(detailOf(window).contains("record spooled"), qPrintable(detailOf(window)));
   }
 
@@ -638,12 +780,7 @@ class StationWindowTest : public QObject {
   // A serial that failed as often as the plan allows is refused in words
   // where the verdict goes, and nothing runs nor is kept.
   void aSerialFailedAsOftenAsThePlanAllowsIsNotTestedAgain() {
-    const QString plan = folder.filePath("one-attempt.toml");
-    QFile production(kProduction);
-    QFile limited(plan);
-    QVERIFY(production.open(QIODevice::ReadOnly) && limited.open(QIODevice::WriteOnly));
-    limited.write("max_attempts = 1\n" + production.readAll());
-    limited.close();
+    const QString plan = productionWith("stop = ", "max_attempts = 1\nstop = ", "one-attempt");
     const PlanRead read = readPlanFile(plan);
     QVERIFY(read.file);
     {
@@ -697,7 +834,7 @@ class StationWindowTest : public QObject {
     }
 
     // Typed into each dialog as it shows; cancelled once nothing is left.
-    QStringList answers{QStringLiteral("  "), QStringLiteral(" B. Day-Shift ")};
+    QStringList answers{QString(), QStringLiteral("  "), QStringLiteral(" B. Day-Shift ")};
     QStringList asked;
     QTimer typist;
     connect(&typist, &QTimer::timeout, [&] {
@@ -715,13 +852,31 @@ class StationWindowTest : public QObject {
     });
     typist.start(10);
     QCOMPARE(askOperator(nullptr, QString()), QStringLiteral("B. Day-Shift"));
-    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.size(), 3);
     QVERIFY2(asked.at(1).startsWith("The name is empty\n"), qPrintable(asked.at(1)));
+    QCOMPARE(asked.at(2), asked.at(1));
   }
 
   // What the last start remembered is taken as anything from outside is: a
   // named pipe in the plan's place is refused at once, never waited on, and
   // a name that a terminal would act on is not used.
+  // A plan's example serial is what a mis-scan shows, not the pattern.
+  void aMisScanShowsThePlansExampleSerial() {
+    StationSetup example = setup();
+    example.planPath =
+        productionWith("stop = \"first-fail\"",
+                       "serial_example = \"SN-24-00001\"\nstop = \"first-fail\"", "example");
+    QVERIFY(!example.planPath.isEmpty());
+    StationWindow window(example);
+    QVERIFY(opened(window));
+    auto* field = window.findChild<QLineEdit*>("serial");
+    field->setText(QStringLiteral("sn 24"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!window.running());
+    QVERIFY2(detailOf(window).contains("SN-24-00001"), qPrintable(detailOf(window)));
+    QVERIFY2(!detailOf(window).contains("[A-Z]"), qPrintable(detailOf(window)));
+  }
+
   void aRememberedPipeOrUnprintableOperatorIsNotTaken() {
     const QString pipe = folder.filePath("pipe.toml");
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -735,6 +890,25 @@ class StationWindowTest : public QObject {
     QVERIFY2(detailOf(window).contains(pipe + ": not a plan file: a named pipe"),
              qPrintable(detailOf(window)));
     QVERIFY(!window.findChild<QLabel*>("bench")->text().contains("A. Tester"));
+  }
+  // Enter on the empty name at first start asks again, saying why; the
+  // name typed then is the answer.
+  // Without a plan the banner asks for one; an unapproved plan has the
+  // wide ENGINEERING banner, gone once the window has no plan to speak of.
+  void theBannerSaysWhatTheStationLacks() {
+    StationSetup none = setup();
+    none.planPath.clear();
+    none.settingsPath = folder.filePath("fresh/station.ini");
+    StationWindow bare(none);
+    QCOMPARE(verdictOf(bare), QStringLiteral("NO PLAN"));
+    QVERIFY(!bare.findChild<QLineEdit*>("serial")->isEnabled());
+
+    StationWindow window(setup());
+    QVERIFY(opened(window));
+    QSignalSpy tally(&window, &StationWindow::tallyShown);
+    QVERIFY(tally.wait(kRunBound));
+    QVERIFY(window.findChild<QLabel*>("engineering")->isVisible());
+    QVERIFY(!bare.findChild<QLabel*>("engineering")->isVisibleTo(&bare));
   }
 };
 
