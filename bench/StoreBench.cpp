@@ -1,8 +1,8 @@
 // The results store with many runs: fills a new store (sqlite:PATH, or an
 // empty PostgreSQL database) with RUNS synthetic runs shaped as the plan
 // file given (its steps, its measurements with their limits, its sweeps'
-// points), each saved whole as a run's end saves it, then times what a bench
-// and a quality engineer do with it:
+// points, each reading its steps take), each saved whole as a run's end saves it, then times what a
+// bench and a quality engineer do with it:
 //
 //   bench-results-store PLAN.toml ADDRESS RUNS
 //
@@ -38,6 +38,19 @@ QString serialOf(int index) {
   return QStringLiteral("D517-%1").arg(index % kSerials, 6, 10, QChar('0'));
 }
 
+// A step's readings of about `hertz`, as the runner keeps them.
+std::vector<ReadingRecord> readingsOf(const PlanStep& step, double hertz,
+                                      QRandomGenerator& random) {
+  std::vector<ReadingRecord> readings;
+  const double referenceCounts = static_cast<double>(step.gateMilliseconds) * 100;
+  for (int at = 0; at < step.readings; ++at) {
+    const auto periods = static_cast<uint16_t>(hertz * referenceCounts / 100'000);
+    const auto counts = static_cast<uint16_t>(referenceCounts + random.bounded(100));
+    readings.push_back({counts, periods, step.gateMilliseconds, periods * 100'000.0 / counts, {}});
+  }
+  return readings;
+}
+
 double valueIn(const Bounds& limits, QRandomGenerator& random) {
   const double low = limits.low.value_or(limits.high.value_or(1) - 1);
   const double high = limits.high.value_or(low + 1);
@@ -65,7 +78,8 @@ TestRecord syntheticRecord(const PlanFile& file, int index, QRandomGenerator& ra
       SweepRecord sweep{planStep.name, static_cast<int>(step), {}, 1.0, 2000.0};
       for (const uint16_t code : planStep.codes) {
         const double millivolts = code - 2048.0;
-        sweep.points.push_back({code, millivolts, 2000.0 + millivolts + random.generateDouble()});
+        const double hertz = 2000.0 + millivolts + random.generateDouble();
+        sweep.points.push_back({code, millivolts, hertz, readingsOf(planStep, hertz, random)});
       }
       r.sweeps.push_back(sweep);
     }
@@ -83,6 +97,10 @@ TestRecord syntheticRecord(const PlanFile& file, int index, QRandomGenerator& ra
     m.value = planned.expected.empty() ? valueIn(planned.limits, random) : planned.expected.front();
     m.readings = 5;
     m.standardDeviation = 0.3 * random.generateDouble();
+    if (planned.quantity == Quantity::MeanHertz) {
+      m.rawReadings =
+          readingsOf(file.plan.steps[static_cast<size_t>(planned.stepIndex)], *m.value, random);
+    }
     r.measurements.push_back(m);
   }
   r.endedMs = at;

@@ -127,8 +127,23 @@ std::vector<ReadingRow> readingRowsOf(const TestRecord& record, int stepIndex) {
   return rows;
 }
 
-// Rows a statement: their bound values stay under the 999 of an old SQLite.
-constexpr size_t kMostReadingRows = 100;
+// Readings a statement to a PostgreSQL server: 900 bound values, far from
+// the 65,535 it takes.
+constexpr size_t kPostgresqlReadingRows = 100;
+
+// A reading's values, in the order readingsInsert() names its columns.
+QVariantList readingValues(const QString& runId, int stepIndex, const ReadingRow& row) {
+  const ReadingRecord& reading = *row.reading;
+  return {runId,
+          stepIndex,
+          row.point,
+          row.index,
+          reading.referenceCount,
+          reading.converterCount,
+          static_cast<qlonglong>(reading.gateMilliseconds),
+          nullable(reading.hertz),
+          reading.fault};
+}
 
 QString readingsInsert(size_t rows) {
   QStringList tuples;
@@ -344,21 +359,29 @@ bool ResultsStore::insertStepParts(const TestRecord& record, int stepIndex) {
   return insertReadings(record, stepIndex);
 }
 
-// A step's readings go in statements of many rows each: a statement a
-// reading would cost a production run 41 round trips more.
+// A PostgreSQL server takes a step's readings in few statements of many
+// rows, a round trip each. SQLite takes one statement prepared once and run
+// for each reading: Qt's driver names each bound value, and SQLite looks a
+// name up among all of a statement's, so that a statement of many rows
+// costs as the square of its values.
 bool ResultsStore::insertReadings(const TestRecord& record, int stepIndex) {
   const std::vector<ReadingRow> rows = readingRowsOf(record, stepIndex);
-  for (size_t first = 0; first < rows.size(); first += kMostReadingRows) {
-    const size_t count = std::min(kMostReadingRows, rows.size() - first);
+  const size_t rowsAStatement =
+      m_address.kind == DatabaseKind::Postgresql ? kPostgresqlReadingRows : 1;
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  for (size_t first = 0; first < rows.size(); first += rowsAStatement) {
+    const size_t count = std::min(rowsAStatement, rows.size() - first);
     QVariantList values;
     for (const ReadingRow& row : std::span(rows).subspan(first, count)) {
-      const ReadingRecord& reading = *row.reading;
-      values << record.runId << stepIndex << row.point << row.index << reading.referenceCount
-             << reading.converterCount << static_cast<qlonglong>(reading.gateMilliseconds)
-             << nullable(reading.hertz) << reading.fault;
+      values += readingValues(record.runId, stepIndex, row);
     }
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!exec(query, readingsInsert(count), values)) {
+    if (m_watch) {
+      m_watch->renew();
+    }
+    // The statement before held as many rows unless this is the first.
+    const bool prepared =
+        (first > 0 && count == rowsAStatement) || query.prepare(readingsInsert(count));
+    if (!prepared || !runPrepared(query, values)) {
       return fail(QStringLiteral("cannot store the readings of step %1 of run %2")
                       .arg(QString::number(stepIndex), record.runId),
                   query.lastError().text());
@@ -443,7 +466,7 @@ bool ResultsStore::beginRun(const TestRecord& record) {
 }
 
 bool ResultsStore::saveStep(const TestRecord& record, int stepIndex) {
-  return write([&] {
+  const bool saved = write([&] {
     for (const StepRecord& step : record.steps) {
       if (step.index == stepIndex) {
         return insertStep(record, step);
@@ -453,12 +476,23 @@ bool ResultsStore::saveStep(const TestRecord& record, int stepIndex) {
                       .arg(m_address.display(), record.runId, QString::number(stepIndex));
     return false;
   });
+  if (saved) {
+    if (m_savedRun != record.runId) {
+      m_savedRun = record.runId;
+      m_savedSteps.clear();
+    }
+    m_savedSteps.insert(stepIndex);
+  }
+  return saved;
 }
 
+// The steps this store saved already are not sent again: a run's readings
+// would otherwise all go in twice.
 bool ResultsStore::finishRun(const TestRecord& record) {
   return write([&] {
     for (const StepRecord& step : record.steps) {
-      if (!insertStep(record, step)) {
+      const bool saved = m_savedRun == record.runId && m_savedSteps.contains(step.index);
+      if (!saved && !insertStep(record, step)) {
         return false;
       }
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "DatabaseAddress.h"
@@ -105,7 +106,8 @@ class ResultsStore {
   bool beginRun(const TestRecord& record);
   // One step of a begun run: the step, its measurements and its sweep.
   bool saveStep(const TestRecord& record, int stepIndex);
-  // Any step not saved yet, then the outcome, reason and end: one
+  // Any step not saved yet (by this store, or in the store: a part there
+  // already is left as it is), then the outcome, reason and end: one
   // transaction.
   bool finishRun(const TestRecord& record);
   // A whole record at once.
@@ -220,4 +222,7 @@ class ResultsStore {
   // The schema version of the store: older than kSchemaVersion only when it
   // was opened to read, and read as it is.
   int m_schemaVersion = kSchemaVersion;
+  // The steps of the run last saved step by step that are in the store.
+  QString m_savedRun;
+  std::set<int> m_savedSteps;
 };

@@ -29,12 +29,12 @@
 // folder F are its key, F.key, and its quarantine, F-quarantine.
 QString spoolFolder();
 
-// The most a spooled file may hold. The shipped plans' records are some
-// 7 KiB; a record is the plan's text (at most 1 MiB, twice that escaped as
-// JSON at worst) and some 60 bytes a measurement or sweep point, each of
-// which takes one 55 ms reading at least: 8 MiB is more than an hour and a
-// half of readings without a break, yet little to read and parse.
-constexpr qsizetype kMostSpoolFileBytes = qsizetype{8} << 20;
+// The most a spooled file may hold. The shipped plans' records are some 12
+// and 20 KiB; a record is the plan's text (at most 1 MiB, twice that
+// escaped as JSON at worst), some 60 bytes a measurement or sweep point and
+// 95 a reading, which takes 55 ms at the default gate: 16 MiB is more than
+// two hours of readings without a break, yet little to read and parse.
+constexpr qsizetype kMostSpoolFileBytes = qsizetype{16} << 20;
 
 // What a spooled file holds, unsigned, as one line of JSON: the address of
 // the store the run was meant for, the plan's text and the record. What a

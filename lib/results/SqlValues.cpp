@@ -24,13 +24,15 @@ std::optional<int64_t> optionalInteger(const QVariant& value) {
 }
 
 bool runStatement(QSqlQuery& query, const QString& sql, const QVariantList& values) {
-  if (!query.prepare(sql)) {
-    return false;
-  }
+  return query.prepare(sql) && runPrepared(query, values);
+}
+
+bool runPrepared(QSqlQuery& query, const QVariantList& values) {
   // Qt binds a null QString as SQL NULL; the store's text is never NULL.
-  for (const QVariant& value : values) {
+  for (int at = 0; at < values.size(); ++at) {
+    const QVariant& value = values[at];
     const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
-    query.addBindValue(nullText ? QVariant(QStringLiteral("")) : value);
+    query.bindValue(at, nullText ? QVariant(QStringLiteral("")) : value);
   }
   return query.exec();
 }

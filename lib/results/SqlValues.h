@@ -18,3 +18,7 @@ std::optional<int64_t> optionalInteger(const QVariant& value);
 // Prepares `sql`, binds `values` to its ? in order and runs it. Text is
 // never NULL: a null QString goes in as empty text.
 bool runStatement(QSqlQuery& query, const QString& sql, const QVariantList& values);
+// The same for a statement prepared already, as many times as it is given
+// values: a statement of many rows would bind many values, which Qt's
+// SQLite driver looks up by name one at a time.
+bool runPrepared(QSqlQuery& query, const QVariantList& values);

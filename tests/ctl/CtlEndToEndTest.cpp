@@ -269,8 +269,13 @@ class CtlEndToEndTest : public QObject {
     QTest::newRow("unwritable output")
         << QStringList{"measure", "--output", "/nonexistent/folder/log.csv"}
         << "/nonexistent/folder/log.csv";
-    QTest::newRow("not a log") << QStringList{"plot", DULO517CTL_SIM_EXECUTABLE, "--output",
-                                              "/tmp/never.png"}
+    // Text of short lines: a program's own bytes may hold a line too long
+    // to be read as one.
+    const QString text = folder.filePath("not-a-log.txt");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("frequency,time\n12,34\n") > 0);
+    file.close();
+    QTest::newRow("not a log") << QStringList{"plot", text, "--output", "/tmp/never.png"}
                                << "not a dulo517ctl measure log";
   }
 

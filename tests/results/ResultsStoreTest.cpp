@@ -139,6 +139,22 @@ TEST_F(ResultsStoreTest, AWholeRecordComesBackAsItWent) {
   EXPECT_EQ(loaded->planText, record.planText);
 }
 
+// A step's readings go in several statements of many rows on PostgreSQL:
+// a sweep of 225 readings spans three, the last shorter.
+TEST_F(ResultsStoreTest, ManyReadingsOfAStepComeBackWholeAndInOrder) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  TestRecord record = sample::record(QStringLiteral("D517-000005"), sample::newRunId(), kStart);
+  for (SweepPoint& point : record.sweeps[0].points) {
+    point.rawReadings = sample::readings(*point.hertz, 25);
+  }
+  record.sweeps[0].points[4].rawReadings[24].fault = QStringLiteral("over range");
+  ASSERT_TRUE(store->saveRun(record)) << store->lastError().toStdString();
+  const auto loaded = store->loadRun(record.runId);
+  ASSERT_TRUE(loaded) << store->lastError().toStdString();
+  EXPECT_EQ(json(*loaded), json(record));
+}
+
 TEST_F(ResultsStoreTest, ARunSavedStepByStepIsIncompleteUntilFinished) {
   auto store = openStore();
   ASSERT_NE(store, nullptr);
