@@ -511,8 +511,7 @@ class StationWindowTest : public QObject {
     scan(window, "SN-1010");
     // Well inside the connect timeout that the run used to wait out first.
     QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 2000);
-    QCOMPARE(window.statusBar()->currentMessage().contains("failed runs are not counted"),
-             limited);
+    QCOMPARE(window.statusBar()->currentMessage().contains("failed runs are not counted"), limited);
     waitForVerdict(window);
     QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
     QCOMPARE(spool.entryList(QDir::Files).size(), spooledBefore + 1);
