@@ -20,6 +20,8 @@ namespace {
 // the database's other users do not take.
 constexpr int64_t kSchemaLockKey = 517'517'001;
 
+constexpr QLatin1String kWithoutRowId(" WITHOUT ROWID");
+
 struct Table {
   const char* statement;
   bool keyedRows;
@@ -108,19 +110,20 @@ const Table kTables[] = {
      true},
 };
 
+// `postgresql` null: the same text as SQLite's. `keyedRows`: a table that
+// SQLite keeps WITHOUT ROWID, as kTables' are.
 struct Statement {
   const char* sqlite;
-  const char* postgresql;
+  const char* postgresql = nullptr;
+  bool keyedRows = false;
 };
 
 // What version 2 adds: each measurement keeps the gate its readings held
 // open (NULL for a control byte, and in runs stored before), and why it
 // failed without its readings being judged ("no signal"), else ''.
 const Statement kGateAndReason[] = {
-    {"ALTER TABLE measurements ADD COLUMN gate_ms INTEGER",
-     "ALTER TABLE measurements ADD COLUMN gate_ms INTEGER"},
-    {"ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
-     "ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''"},
+    {"ALTER TABLE measurements ADD COLUMN gate_ms INTEGER"},
+    {"ALTER TABLE measurements ADD COLUMN reason TEXT NOT NULL DEFAULT ''"},
 };
 
 // What version 3 adds: a finished run is kept as it is, whoever asks. A
@@ -165,12 +168,6 @@ const Statement kRevocations[] = {
      " revoked_by TEXT NOT NULL,"
      " login TEXT NOT NULL,"
      " revoked_ms BIGINT NOT NULL,"
-     " reason TEXT NOT NULL)",
-     "CREATE TABLE revocations ("
-     " sha256 TEXT PRIMARY KEY REFERENCES approvals (sha256),"
-     " revoked_by TEXT NOT NULL,"
-     " login TEXT NOT NULL,"
-     " revoked_ms BIGINT NOT NULL,"
      " reason TEXT NOT NULL)"},
 };
 
@@ -186,21 +183,17 @@ constexpr const char* kCreateCertificateIssues =
     " issued_by TEXT NOT NULL,"
     " login TEXT NOT NULL,"
     " PRIMARY KEY (run_id, issue_number))";
-const Statement kCertificateIssues[] = {{kCreateCertificateIssues, kCreateCertificateIssues}};
+const Statement kCertificateIssues[] = {{kCreateCertificateIssues}};
 
 // What version 6 adds: each measurement's expanded uncertainty (NULL when it
 // has none, and in runs stored before) and whether it passed marginally;
 // each run's decision rule ('' in runs stored before) and the reference
 // accuracy its uncertainties took (NULL before).
 const Statement kJudgement[] = {
-    {"ALTER TABLE measurements ADD COLUMN uncertainty DOUBLE PRECISION",
-     "ALTER TABLE measurements ADD COLUMN uncertainty DOUBLE PRECISION"},
-    {"ALTER TABLE measurements ADD COLUMN marginal INTEGER NOT NULL DEFAULT 0",
-     "ALTER TABLE measurements ADD COLUMN marginal INTEGER NOT NULL DEFAULT 0"},
-    {"ALTER TABLE runs ADD COLUMN decision_rule TEXT NOT NULL DEFAULT ''",
-     "ALTER TABLE runs ADD COLUMN decision_rule TEXT NOT NULL DEFAULT ''"},
-    {"ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION",
-     "ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION"},
+    {"ALTER TABLE measurements ADD COLUMN uncertainty DOUBLE PRECISION"},
+    {"ALTER TABLE measurements ADD COLUMN marginal INTEGER NOT NULL DEFAULT 0"},
+    {"ALTER TABLE runs ADD COLUMN decision_rule TEXT NOT NULL DEFAULT ''"},
+    {"ALTER TABLE runs ADD COLUMN reference_accuracy_ppm DOUBLE PRECISION"},
 };
 
 // What version 7 adds: each reading of a measure step or a sweep point
@@ -218,22 +211,9 @@ const Statement kReadings[] = {
      " hertz DOUBLE PRECISION,"
      " fault TEXT NOT NULL,"
      " PRIMARY KEY (run_id, step_index, point_index, reading_index),"
-     " FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))"
-     " WITHOUT ROWID",
-     "CREATE TABLE readings ("
-     " run_id TEXT NOT NULL,"
-     " step_index INTEGER NOT NULL,"
-     " point_index INTEGER NOT NULL,"
-     " reading_index INTEGER NOT NULL,"
-     " reference_count INTEGER NOT NULL,"
-     " converter_count INTEGER NOT NULL,"
-     " gate_ms INTEGER NOT NULL,"
-     " hertz DOUBLE PRECISION,"
-     " fault TEXT NOT NULL,"
-     " PRIMARY KEY (run_id, step_index, point_index, reading_index),"
-     " FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))"},
-    {"ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0",
-     "ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0"},
+     " FOREIGN KEY (run_id, step_index) REFERENCES steps (run_id, step_index))",
+     nullptr, true},
+    {"ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0"},
 };
 
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
@@ -244,8 +224,13 @@ static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
 
 QString runAll(QSqlQuery& query, DatabaseKind kind, std::span<const Statement> statements) {
   for (const Statement& statement : statements) {
-    if (!query.exec(QLatin1String(kind == DatabaseKind::Sqlite ? statement.sqlite
-                                                               : statement.postgresql))) {
+    QString text = QLatin1String(kind == DatabaseKind::Postgresql && statement.postgresql
+                                     ? statement.postgresql
+                                     : statement.sqlite);
+    if (statement.keyedRows && kind == DatabaseKind::Sqlite) {
+      text += kWithoutRowId;
+    }
+    if (!query.exec(text)) {
       return query.lastError().text();
     }
   }
@@ -256,8 +241,8 @@ QString createSchema(QSqlDatabase& database, DatabaseKind kind, int version) {
   QSqlQuery query(database);
   for (const Table& table : kTables) {
     const bool withoutRowId = table.keyedRows && kind == DatabaseKind::Sqlite;
-    const QString statement = QLatin1String(table.statement) +
-                              (withoutRowId ? QStringLiteral(" WITHOUT ROWID") : QString());
+    const QString statement =
+        QLatin1String(table.statement) + (withoutRowId ? kWithoutRowId : QLatin1String());
     if (!query.exec(statement)) {
       return QStringLiteral("cannot create its tables: ") + query.lastError().text();
     }
