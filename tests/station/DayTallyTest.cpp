@@ -6,6 +6,7 @@
 
 #include "CoreApplication.h"
 #include "SampleRecord.h"
+#include "StationSettings.h"
 
 namespace {
 
@@ -108,6 +109,37 @@ TEST(DayTallyTest, TheShiftBeganAtTheLatestStartNotAfterNow) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shiftStart(c.starts, c.now), c.start) << c.now.toString().toStdString();
+  }
+}
+
+// ShiftStarts as a line lead types it, in any order; a list with a time
+// that is none is told whole, and one shift a day taken.
+TEST(DayTallyTest, ShiftStartsAreReadOrToldAndTheDayTaken) {
+  const struct {
+    const char* value;
+    QList<QTime> starts;
+    bool told;
+  } cases[] = {
+      {"06:00, 14:00,22:00", {QTime(6, 0), QTime(14, 0), QTime(22, 0)}, false},
+      {"22:00,6:00,06:00", {QTime(6, 0), QTime(22, 0)}, false},
+      {"", {}, false},
+      {"06:00,25:00", {}, true},
+      {"06:00,", {}, true},
+      {"6h", {}, true},
+  };
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("station.ini"));
+  for (const auto& c : cases) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("[Station]\nShiftStarts=") + c.value + "\n");
+    file.close();
+    const StationSettingsRead read = readStationSettings(path);
+    EXPECT_EQ(read.settings.shiftStarts, c.starts) << c.value;
+    EXPECT_EQ(read.message.contains(QStringLiteral("ShiftStarts \"%1\" is not a list of times")
+                                        .arg(QLatin1String(c.value))),
+              c.told)
+        << read.message.toStdString();
   }
 }
 
