@@ -110,6 +110,18 @@ QDateTime shiftStart(const QList<QTime>& starts, const QDateTime& now) {
   return latest.isValid() ? latest : now.date().startOfDay();
 }
 
+QDateTime nextTallyChange(const QList<QTime>& starts, const QDateTime& now) {
+  QDateTime next = now.date().addDays(1).startOfDay();
+  for (const QTime& start : starts) {
+    QDateTime candidate(now.date(), start);
+    if (candidate <= now) {
+      candidate = QDateTime(now.date().addDays(1), start);
+    }
+    next = std::min(next, candidate);
+  }
+  return next;
+}
+
 DayTally tallyOf(const std::vector<TestRecord>& runs, const TallySpan& day,
                  const std::optional<TallySpan>& shift, int lastCount) {
   DayTally tally;

@@ -44,6 +44,10 @@ struct TallySpan {
 // a night shift over midnight. Without any, the day's start.
 QDateTime shiftStart(const QList<QTime>& starts, const QDateTime& now);
 
+// When the shift or the day next changes after `now`, for the tally to be
+// read again then.
+QDateTime nextTallyChange(const QList<QTime>& starts, const QDateTime& now);
+
 // `runs`: the station's runs from the earlier of the two starts on, newest
 // first, as the store lists them.
 DayTally tallyOf(const std::vector<TestRecord>& runs, const TallySpan& day,

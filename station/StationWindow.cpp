@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -50,6 +51,9 @@ constexpr int kLeastSerialPoints = 14;
 constexpr int kColumns = 4;
 // While runs wait in the spool, the store is tried again this often.
 constexpr int kSpoolRetryMs = 30000;
+// At the turn of a shift itself, a read a second later rather than a run of
+// reads.
+constexpr int64_t kLeastTallyTurnMs = 1000;
 enum Column { kName, kValue, kLimits, kResult };
 
 // Background and text colours; the words say the same without colour.
@@ -315,6 +319,12 @@ void StationWindow::buildWidgets() {
   m_spoolRetry->setSingleShot(true);
   m_spoolRetry->setInterval(kSpoolRetryMs);
   connect(m_spoolRetry, &QTimer::timeout, this, &StationWindow::readTally);
+  m_tallyTurn = new QTimer(this);
+  m_tallyTurn->setSingleShot(true);
+  // A coarse timer may end minutes early on a wait of hours, before the
+  // shift has changed.
+  m_tallyTurn->setTimerType(Qt::PreciseTimer);
+  connect(m_tallyTurn, &QTimer::timeout, this, &StationWindow::readTally);
 
   // A click leaves the focus in the serial field; the scanner's keys never
   // reach a button (eventFilter).
@@ -870,6 +880,9 @@ void StationWindow::readTally() {
 }
 
 void StationWindow::showTally(const DayTally& tally, bool approved, const QString& error) {
+  const QDateTime now = QDateTime::currentDateTime();
+  m_tallyTurn->start(std::chrono::milliseconds(std::max<int64_t>(
+      kLeastTallyTurnMs, now.msecsTo(nextTallyChange(m_remembered.shiftStarts, now)))));
   if (!error.isEmpty()) {
     m_tally->setText(tr("Tally: the store cannot be read"));
     showStatus(error);

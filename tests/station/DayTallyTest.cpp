@@ -95,20 +95,26 @@ TEST(DayTallyTest, NamesTheTopFailuresInThePlansWords) {
 }
 
 // The current shift began at the latest start not after now; before
-// today's first start, at yesterday's last.
+// today's first start, at yesterday's last. The tally turns over at the
+// next start, or at midnight.
 TEST(DayTallyTest, TheShiftBeganAtTheLatestStartNotAfterNow) {
   const QList<QTime> three{QTime(6, 0), QTime(14, 0), QTime(22, 0)};
   const struct {
     QList<QTime> starts;
     QDateTime now;
     QDateTime start;
+    QDateTime next;
   } cases[] = {
-      {{}, at(0, "10:00"), at(0, "00:00")},     {three, at(0, "13:59"), at(0, "06:00")},
-      {three, at(0, "14:00"), at(0, "14:00")},  {three, at(0, "23:30"), at(0, "22:00")},
-      {three, at(0, "03:00"), at(-1, "22:00")}, {{QTime(6, 0)}, at(0, "05:59"), at(-1, "06:00")},
+      {{}, at(0, "10:00"), at(0, "00:00"), at(1, "00:00")},
+      {three, at(0, "13:59"), at(0, "06:00"), at(0, "14:00")},
+      {three, at(0, "14:00"), at(0, "14:00"), at(0, "22:00")},
+      {three, at(0, "23:30"), at(0, "22:00"), at(1, "00:00")},
+      {three, at(0, "03:00"), at(-1, "22:00"), at(0, "06:00")},
+      {{QTime(6, 0)}, at(0, "05:59"), at(-1, "06:00"), at(0, "06:00")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shiftStart(c.starts, c.now), c.start) << c.now.toString().toStdString();
+    EXPECT_EQ(nextTallyChange(c.starts, c.now), c.next) << c.now.toString().toStdString();
   }
 }
 
