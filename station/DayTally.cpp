@@ -16,12 +16,16 @@ QString percentText(const std::optional<double>& share) {
   return share ? QStringLiteral("%1 %").arg(*share * kPercent, 0, 'f', 1) : QStringLiteral("-");
 }
 
-TallyPeriod periodOf(const std::vector<TestRecord>& runs, const TallySpan& span) {
-  const int64_t sinceMs = span.since.toMSecsSinceEpoch();
+std::vector<TestRecord> runsSince(const std::vector<TestRecord>& runs, const QDateTime& since) {
+  const int64_t sinceMs = since.toMSecsSinceEpoch();
   std::vector<TestRecord> inSpan;
   std::copy_if(runs.begin(), runs.end(), std::back_inserter(inSpan),
                [sinceMs](const TestRecord& run) { return run.startedMs >= sinceMs; });
-  return {span.since, summarizeLot(inSpan, span.testedBefore)};
+  return inSpan;
+}
+
+TallyPeriod periodOf(const std::vector<TestRecord>& runs, const TallySpan& span) {
+  return {span.since, summarizeLot(runsSince(runs, span.since), span.testedBefore)};
 }
 
 // A sweep's derived values ("transfer.gain") by its title and their part:
@@ -85,8 +89,7 @@ std::optional<TallySpan> spanOf(ResultsStore& store, const std::vector<TestRecor
   lot.sinceMs = since.toMSecsSinceEpoch();
   lot.includeEngineering = true;
   lot.includeSimulated = true;
-  std::copy_if(runs.begin(), runs.end(), std::back_inserter(lot.runs),
-               [&lot](const TestRecord& run) { return run.startedMs >= lot.sinceMs; });
+  lot.runs = runsSince(runs, since);
   const auto before = testedBefore(store, lot);
   if (!before) {
     return std::nullopt;
