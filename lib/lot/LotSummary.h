@@ -36,7 +36,7 @@
 constexpr int64_t kCpkMinimumUnits = 10;
 
 // Longer than any unit's test with its handling: a gap as long is a pause.
-constexpr int64_t kCycleBreakMs = 10 * 60 * 1000;
+constexpr int64_t kCycleBreakMs = int64_t{10} * 60 * 1000;
 
 struct MeasurementSpread {
   QString name;

@@ -130,7 +130,7 @@ QString cycleTimeText(const LotSummary& lot) {
 }
 
 QString cyclesText(const LotSummary& lot) {
-  constexpr int64_t kMsPerMinute = 60 * 1000;
+  constexpr int64_t kMsPerMinute = int64_t{60} * 1000;
   return QStringLiteral("%1 cycles, start to next start, pauses over %2 min left out")
       .arg(lot.cycles)
       .arg(kCycleBreakMs / kMsPerMinute);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kMinute = 60 * 1000;
+constexpr int64_t kMinute = int64_t{60} * 1000;
 
 TestRecord run(const QString& serial, int64_t minute, std::optional<Outcome> outcome) {
   TestRecord record;
