@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <optional>
 
 #include "IniFile.h"
 
@@ -15,6 +17,7 @@ const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kTerminatorKey = QStringLiteral("Terminator");
 const QString kFullScreenKey = QStringLiteral("FullScreen");
+const QString kShiftStartsKey = QStringLiteral("ShiftStarts");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -27,6 +30,40 @@ QString readTerminator(const QString& path, const QString& text, ScanTerminator*
   }
   return QStringLiteral("%1: %2 \"%3\" is none of Enter, Tab, CR+LF: Enter is taken")
       .arg(path, kTerminatorKey, text);
+}
+
+std::optional<QTime> timeOfDay(const QString& text) {
+  for (const QString& format : {QStringLiteral("H:mm"), QStringLiteral("HH:mm")}) {
+    const QTime time = QTime::fromString(text.trimmed(), format);
+    if (time.isValid()) {
+      return time;
+    }
+  }
+  return std::nullopt;
+}
+
+// A list with one time that is none is told whole, and one shift taken,
+// rather than shifts the line does not work.
+QString readShiftStarts(const QString& path, const QString& text, QList<QTime>* starts) {
+  if (text.isEmpty()) {
+    return {};
+  }
+  QList<QTime> read;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    const auto time = timeOfDay(part);
+    if (!time) {
+      return QStringLiteral(
+                 "%1: %2 \"%3\" is not a list of times such as 06:00,14:00,22:00: one shift a "
+                 "day is taken")
+          .arg(path, kShiftStartsKey, text);
+    }
+    if (!read.contains(*time)) {
+      read.append(*time);
+    }
+  }
+  std::sort(read.begin(), read.end());
+  *starts = read;
+  return {};
 }
 
 }  // namespace
@@ -52,8 +89,9 @@ StationSettingsRead readStationSettings(const QString& path) {
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
                    value(kFullScreenKey) == QStringLiteral("true")};
-  const QString terminatorProblem =
-      readTerminator(path, value(kTerminatorKey), &read.settings.terminator);
+  QStringList problems{readTerminator(path, value(kTerminatorKey), &read.settings.terminator),
+                       readShiftStarts(path, value(kShiftStartsKey), &read.settings.shiftStarts)};
+  problems.removeAll(QString());
   if (file.state == FileRead::State::Unreadable) {
     read.message = QStringLiteral("Station settings not read from %1. %2")
                        .arg(QFileInfo(path).absoluteFilePath(), file.reason)
@@ -61,9 +99,10 @@ StationSettingsRead readStationSettings(const QString& path) {
   } else if (!file.notice.isEmpty()) {
     read.message = path + QStringLiteral(": ") + file.notice;
   }
-  if (!terminatorProblem.isEmpty()) {
-    read.message += (read.message.isEmpty() ? QString() : QStringLiteral("; ")) + terminatorProblem;
+  if (!read.message.isEmpty()) {
+    problems.prepend(read.message);
   }
+  read.message = problems.join(QStringLiteral("; "));
   return read;
 }
 

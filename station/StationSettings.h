@@ -3,11 +3,13 @@
 // with the project's safe replacement of a settings file: the plan last
 // opened, the operator, the database address given with --database, where
 // the window was and whether full screen, and what the scanner ends a scan
-// with.
+// with; and, set by hand, when the line's shifts begin.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QTime>
 
 #include "ScanInput.h"
 
@@ -20,6 +22,9 @@ struct StationSettings {
   // F11's full screen.
   bool fullScreen = false;
   ScanTerminator terminator = ScanTerminator::Enter;
+  // ShiftStarts=06:00,14:00,22:00, local times in order; empty: one shift,
+  // the day. Set by hand: the station reads it and never writes it.
+  QList<QTime> shiftStarts{};
 };
 
 struct StationSettingsRead {

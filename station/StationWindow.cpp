@@ -21,12 +21,12 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <functional>
 #include <utility>
 
 #include "CertificateFile.h"
 #include "IniFile.h"
-#include "LotRuns.h"
 #include "MeasurementText.h"
 #include "NameText.h"
 #include "RecordTime.h"
@@ -51,6 +51,9 @@ constexpr int kLeastSerialPoints = 14;
 constexpr int kColumns = 4;
 // While runs wait in the spool, the store is tried again this often.
 constexpr int kSpoolRetryMs = 30000;
+// At the turn of a shift itself, a read a second later rather than a run of
+// reads.
+constexpr int64_t kLeastTallyTurnMs = 1000;
 enum Column { kName, kValue, kLimits, kResult };
 
 // Background and text colours; the words say the same without colour.
@@ -316,6 +319,12 @@ void StationWindow::buildWidgets() {
   m_spoolRetry->setSingleShot(true);
   m_spoolRetry->setInterval(kSpoolRetryMs);
   connect(m_spoolRetry, &QTimer::timeout, this, &StationWindow::readTally);
+  m_tallyTurn = new QTimer(this);
+  m_tallyTurn->setSingleShot(true);
+  // A coarse timer may end minutes early on a wait of hours, before the
+  // shift has changed.
+  m_tallyTurn->setTimerType(Qt::PreciseTimer);
+  connect(m_tallyTurn, &QTimer::timeout, this, &StationWindow::readTally);
 
   // A click leaves the focus in the serial field; the scanner's keys never
   // reach a button (eventFilter).
@@ -845,7 +854,7 @@ void StationWindow::readTally() {
              : std::nullopt;
   // Also the background's retry of a store away: the one connection is
   // tried again, and only a store that answers is given the spool.
-  m_storeThread->post([this, station, plan] {
+  m_storeThread->post([this, station, plan, shiftStarts = m_remembered.shiftStarts] {
     QString error = m_store->connect();
     const bool unreachable = m_store->unreachable();
     postTo(this, [this, error, unreachable] { showStoreState(error, unreachable); });
@@ -856,22 +865,11 @@ void StationWindow::readTally() {
     DayTally tally;
     bool approved = false;
     if (ResultsStore* store = m_store->store()) {
-      RunFilter today;
-      today.sinceMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
-      today.station = station;
-      const auto runs = lotRuns(*store, today);
       // Every run at the station counts, engineering and simulated alike:
-      // the tally is what the station did today.
-      LotReportInput day;
-      day.sinceMs = *today.sinceMs;
-      day.includeEngineering = true;
-      day.includeSimulated = true;
-      if (runs) {
-        day.runs = *runs;
-      }
-      const auto before = runs ? testedBefore(*store, day) : std::nullopt;
-      if (before) {
-        tally = tallyOf(day.runs, *before, kLastUnits);
+      // the tally is what the station did.
+      if (const auto read = readDayTally(*store, station, shiftStarts, QDateTime::currentDateTime(),
+                                         kLastUnits)) {
+        tally = *read;
       } else {
         error = store->lastError();
       }
@@ -882,8 +880,11 @@ void StationWindow::readTally() {
 }
 
 void StationWindow::showTally(const DayTally& tally, bool approved, const QString& error) {
+  const QDateTime now = QDateTime::currentDateTime();
+  m_tallyTurn->start(std::chrono::milliseconds(std::max<int64_t>(
+      kLeastTallyTurnMs, now.msecsTo(nextTallyChange(m_remembered.shiftStarts, now)))));
   if (!error.isEmpty()) {
-    m_tally->setText(tr("Today: the store cannot be read"));
+    m_tally->setText(tr("Tally: the store cannot be read"));
     showStatus(error);
     emit tallyShown();
     return;
@@ -892,7 +893,7 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
     m_planApproved = approved;
     showHeader();
   }
-  m_tally->setText(tr("Today at this station: %1").arg(tallyText(tally)));
+  m_tally->setText(tallyText(tally, m_plan ? &m_plan->plan : nullptr));
   QStringList lines;
   for (const TestRecord& run : tally.last) {
     lines
@@ -901,7 +902,7 @@ void StationWindow::showTally(const DayTally& tally, bool approved, const QStrin
                     (run.outcome ? outcomeName(*run.outcome) : tr("UNFINISHED")).leftJustified(10),
                     run.serial);
   }
-  m_lastUnits->setText(lines.isEmpty() ? tr("No unit tested yet today.")
+  m_lastUnits->setText(lines.isEmpty() ? tr("No unit tested yet.")
                                        : tr("Last units:\n") + lines.join(QLatin1Char('\n')));
   emit tallyShown();
 }

@@ -146,6 +146,8 @@ class StationWindow : public QMainWindow {
   // In the status line while runs wait in the spool.
   QLabel* m_spool = nullptr;
   QTimer* m_spoolRetry = nullptr;
+  // Reads the tally again as a shift or the day begins.
+  QTimer* m_tallyTurn = nullptr;
   QShortcut* m_escape = nullptr;
   QAction* m_openPlanAction = nullptr;
   QAction* m_operatorAction = nullptr;

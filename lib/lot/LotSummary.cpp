@@ -160,6 +160,25 @@ void finishSpreads(LotSummary& summary, std::vector<Running>& running) {
   }
 }
 
+// `ordered` by start: each station's runs in turn, start to next start.
+void countCycles(LotSummary& summary, const UnitRuns& ordered) {
+  QHash<QString, int64_t> lastStart;
+  int64_t totalMs = 0;
+  for (const TestRecord* record : ordered) {
+    const auto previous = lastStart.constFind(record->station);
+    if (previous != lastStart.constEnd() && record->startedMs - *previous <= kCycleBreakMs) {
+      ++summary.cycles;
+      totalMs += record->startedMs - *previous;
+    }
+    lastStart.insert(record->station, record->startedMs);
+  }
+  if (summary.cycles > 0) {
+    constexpr double kMsPerSecond = 1000;
+    summary.meanCycleSeconds =
+        static_cast<double>(totalMs) / kMsPerSecond / static_cast<double>(summary.cycles);
+  }
+}
+
 }  // namespace
 
 std::optional<Outcome> verdictOf(const TestRecord& run) {
@@ -206,6 +225,7 @@ LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QStri
       countApart(summary, *record);
     }
   }
+  countCycles(summary, ordered);
   std::vector<Running> running;
   for (auto unit = units.cbegin(); unit != units.cend(); ++unit) {
     if (testedBefore.contains(unit.key())) {

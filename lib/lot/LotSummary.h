@@ -12,6 +12,14 @@
 // passed at the first pass when its first run's verdict is PASS, and in the
 // end when its last verdict is PASS; a unit of the period with no verdict at
 // all counts among the units, is no pass, and is listed by serial.
+//
+// The mean cycle time is what a line lead times at a station with a
+// stopwatch: from one run's start to the next run's start at the same
+// station, so that loading, unloading and the operator's own time are in it,
+// over every run of the period (retests, ERROR and ABORTED runs took the
+// station's time too). A gap longer than kCycleBreakMs is a break or an
+// interruption, not a cycle, and is left out; the period's last run has no
+// next start and gives none.
 #pragma once
 
 #include <QSet>
@@ -26,6 +34,9 @@
 // process: its own uncertainty is then some ±30 % or worse, enough to turn a
 // capable process into an incapable one on paper.
 constexpr int64_t kCpkMinimumUnits = 10;
+
+// Longer than any unit's test with its handling: a gap as long is a pause.
+constexpr int64_t kCycleBreakMs = int64_t{10} * 60 * 1000;
 
 struct MeasurementSpread {
   QString name;
@@ -78,6 +89,9 @@ struct LotSummary {
   int64_t incompleteRuns = 0;
   // In serial order.
   std::vector<Retest> retests;
+  // The cycles counted, and their mean in seconds; none without a cycle.
+  int64_t cycles = 0;
+  std::optional<double> meanCycleSeconds;
   // Each attempt's first failing measurement, most frequent first.
   std::vector<FailureCount> firstFailures;
   // The judged numeric measurements with a limit, in the order they first

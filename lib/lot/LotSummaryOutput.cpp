@@ -81,6 +81,8 @@ QJsonObject lotSummaryJson(const LotSummary& lot) {
       {"aborted_runs", static_cast<qint64>(lot.abortedRuns)},
       {"incomplete_runs", static_cast<qint64>(lot.incompleteRuns)},
       {"retests", retests},
+      {"cycles", static_cast<qint64>(lot.cycles)},
+      {"mean_cycle_seconds", optionalNumber(lot.meanCycleSeconds)},
       {"first_failures", failures},
       {"measurements", spreads},
       {"cpk_minimum_units", static_cast<qint64>(kCpkMinimumUnits)},
@@ -107,6 +109,7 @@ QString lotSummaryText(const LotSummary& lot) {
   for (const Retest& retest : lot.retests) {
     text += QStringLiteral("  %1 %2\n").arg(retest.serial, verdictName(retest.verdict));
   }
+  text += QStringLiteral("mean cycle time: %1 (%2)\n").arg(cycleTimeText(lot), cyclesText(lot));
   text += QStringLiteral("first failing measurements:\n");
   for (const FailureCount& failure : lot.firstFailures) {
     text += QStringLiteral("  %1 %2\n").arg(failure.measurement).arg(failure.runs);
@@ -120,6 +123,18 @@ QString lotSummaryText(const LotSummary& lot) {
 }
 
 }  // namespace
+
+QString cycleTimeText(const LotSummary& lot) {
+  return lot.meanCycleSeconds ? QStringLiteral("%1 s").arg(*lot.meanCycleSeconds, 0, 'f', 1)
+                              : QStringLiteral("-");
+}
+
+QString cyclesText(const LotSummary& lot) {
+  constexpr int64_t kMsPerMinute = int64_t{60} * 1000;
+  return QStringLiteral("%1 cycles, start to next start, pauses over %2 min left out")
+      .arg(lot.cycles)
+      .arg(kCycleBreakMs / kMsPerMinute);
+}
 
 QJsonObject revisionJson(const RevisionSummary& revision) {
   QJsonObject json = lotSummaryJson(revision.lot);

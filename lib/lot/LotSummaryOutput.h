@@ -6,6 +6,8 @@
 //   first_pass_yield, final_yield: fractions from 0 to 1, null without units
 //   no_verdict_serials: [serial]
 //   retests: [{serial, verdict}]; verdict "PASS", "FAIL" or "NO VERDICT"
+//   cycles: the cycles counted; mean_cycle_seconds: their mean, null
+//     without one (LotSummary.h)
 //   first_failures: [{measurement, attempts}], most frequent first
 //   measurements: [{name, unit, n, without_value, mean, standard_deviation,
 //     minimum, maximum, low, high, cpk}]; a number not there is null; cpk is
@@ -17,6 +19,11 @@
 #include <QString>
 
 #include "LotSummary.h"
+
+// The mean cycle time, "65.2 s", or "-" without a cycle; and what it is
+// over, "12 cycles, start to next start, pauses over 10 min left out".
+QString cycleTimeText(const LotSummary& lot);
+QString cyclesText(const LotSummary& lot);
 
 QJsonObject revisionJson(const RevisionSummary& revision);
 // The plan's line, lines of "label: value", then the retests, first

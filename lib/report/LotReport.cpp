@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "LotSummary.h"
+#include "LotSummaryOutput.h"
 #include "MeasurementText.h"
 #include "PagedPdf.h"
 #include "RecordTime.h"
@@ -67,6 +68,8 @@ QString summaryTable(const LotSummary& lot) {
   html += row(QStringLiteral("Incomplete runs (no verdict)"), QString::number(lot.incompleteRuns));
   html +=
       row(QStringLiteral("Retests of units tested before"), QString::number(lot.retests.size()));
+  html += row(QStringLiteral("Mean cycle time"),
+              QStringLiteral("<b>%1</b> (%2)").arg(cycleTimeText(lot), cyclesText(lot)));
   return html + QStringLiteral("</table>");
 }
 

@@ -107,6 +107,30 @@ TEST(LotSummaryTest, RanksTheFirstFailingMeasurementOfEachAttempt) {
 
 // Over each unit's first PASS or FAIL run only: A's 25, B's 14, C's none;
 // not A's retest, D's or K's stopped runs, nor R's. No flags or kept values.
+// Start to next start at each station, given out of order: a retest and an
+// ERROR run took the station's time too; a gap longer than a pause is none.
+TEST(LotSummaryTest, CyclesRunFromStartToNextStartAtEachStation) {
+  constexpr int64_t kSecond = 1000;
+  const auto at = [](const QString& station, int64_t startedMs, const QString& serial) {
+    TestRecord record = run(serial, startedMs, kPass);
+    record.station = station;
+    return record;
+  };
+  const int64_t afterPause = 150 * kSecond + kCycleBreakMs + 1;
+  TestRecord error = at("s1", 150 * kSecond, "E");
+  error.outcome = Outcome::Error;
+  const LotSummary summary =
+      summarizeLot({at("s1", 60 * kSecond, "B"), at("s2", 50 * kSecond, "X"), at("s1", 0, "A"),
+                    at("s1", afterPause + 30 * kSecond, "D"), error, at("s1", afterPause, "C"),
+                    at("s2", 10 * kSecond, "R")},
+                   kTestedBefore);
+  EXPECT_EQ(summary.cycles, 4);  // s1: 60 s, 90 s, 30 s; s2: 40 s
+  ASSERT_TRUE(summary.meanCycleSeconds);
+  EXPECT_DOUBLE_EQ(*summary.meanCycleSeconds, 55);
+
+  EXPECT_FALSE(summarizeLot({at("s1", 0, "A"), at("s2", kSecond, "B")}, {}).meanCycleSeconds);
+}
+
 TEST(LotSummaryTest, SpreadOverEachUnitsFirstCompleteRun) {
   const LotSummary summary = summarizeLot(smallLot(), kTestedBefore);
   ASSERT_EQ(summary.spreads.size(), 2U);

@@ -3,7 +3,7 @@
 # line tests them, and its lot report read back with pdftotext: the yields
 # and counts the lot was built to give, a Cpk worked out here from the
 # measurements' export, and `results summary --format json` giving the same
-# figures. On SQLite, or on the PostgreSQL server that
+# figures, the mean cycle time among them. On SQLite, or on the PostgreSQL server that
 # with-postgresql.sh starts when it runs this.
 # Usage: [with-postgresql.sh] LotReportEndToEndTest.sh DULO517CTL_SIM PLAN
 set -uo pipefail
@@ -71,6 +71,10 @@ expect "summary's first-pass units" 10 "$(number first_pass_units "$json")"
 expect "summary's final units" 11 "$(number final_pass_units "$json")"
 expect "summary's attempts" 13 "$(number attempts "$json")"
 expect "summary's errors" 1 "$(number error_runs "$json")"
+# Fourteen runs at this one station, a few seconds apart: thirteen cycles.
+expect "summary's cycles" 13 "$(number cycles "$json")"
+expect "the report's mean cycle time" "$(printf '%.1f s' "$(number mean_cycle_seconds "$json")")" \
+  "$(field "Mean cycle time" | cut -d' ' -f1,2)"
 f_0mv=$(grep -o '{[^{}]*"name":"f_0mV"[^{}]*}' <<< "$json")
 expect "summary's f_0mV n and Cpk" "$by_hand" \
   "$(number n "$f_0mv") $(printf %.2f "$(number cpk "$f_0mv")")"

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -29,7 +32,10 @@
 
 #include "MeasurementText.h"
 #include "PlanFile.h"
+#include "ProcessRun.h"
+#include "RecordTime.h"
 #include "ResultsStore.h"
+#include "SampleRecord.h"
 #include "SimulatedBench.h"
 #include "SiteSettings.h"
 #include "StationSetup.h"
@@ -196,6 +202,45 @@ class StationWindowTest : public QObject {
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+  }
+
+  // `results summary`'s one plan revision since `since` at line-1, runs
+  // of every kind counted, as the tally counts them.
+  static QJsonObject summaryOf(const QString& database, const QDateTime& since) {
+    const ProcessRun summary =
+        runProcess(QStringLiteral(DULO517CTL_SIM_EXECUTABLE),
+                   {"results", "summary", "--since", localTimeText(since.toMSecsSinceEpoch()),
+                    "--station", "line-1", "--include", "engineering,simulated", "--format", "json",
+                    "--database", database});
+    const QJsonArray revisions =
+        QJsonDocument::fromJson(summary.out.toUtf8()).object().value("revisions").toArray();
+    if (summary.status != 0 || revisions.size() != 1) {
+      qWarning() << summary.err << summary.out;
+      return {};
+    }
+    return revisions.first().toObject();
+  }
+
+  // The figures the tally shows for a span, in its words, from the JSON.
+  static QStringList tallyLinesOf(const QJsonObject& lot) {
+    const auto percent = [&](const char* key) {
+      return QStringLiteral("%1 %").arg(lot.value(QLatin1String(key)).toDouble() * 100, 0, 'f', 1);
+    };
+    QStringList failures;
+    const QJsonArray first = lot.value("first_failures").toArray();
+    for (qsizetype at = 0; at < std::min<qsizetype>(3, first.size()); ++at) {
+      failures << QStringLiteral("%1 %2").arg(first[at]["measurement"].toString(),
+                                              QString::number(first[at]["attempts"].toInt()));
+    }
+    return {QStringLiteral("units %1, first pass %2, final %3")
+                .arg(QString::number(lot.value("units").toInt()), percent("first_pass_yield"),
+                     percent("final_yield")),
+            QStringLiteral("%1 without a verdict, retests of earlier units %2")
+                .arg(lot.value("no_verdict_serials").toArray().size())
+                .arg(lot.value("retests").toArray().size()),
+            QStringLiteral("mean cycle %1 s")
+                .arg(lot.value("mean_cycle_seconds").toDouble(), 0, 'f', 1),
+            QStringLiteral("failed first: ") + failures.join(QStringLiteral(", "))};
   }
 
  private slots:
@@ -892,6 +937,73 @@ class StationWindowTest : public QObject {
   }
   // Enter on the empty name at first start asks again, saying why; the
   // name typed then is the answer.
+  // The tally for the shift and for the day gives the figures `results
+  // summary` prints for the same station and span: retests to PASS, ERROR
+  // and ABORTED runs, a unit tested before, a unit tested before the shift
+  // but in the day, another station's unit. On a 1024 x 768 screen the
+  // panel shows them whole.
+  void theTallyShowsWhatResultsSummaryPrints() {
+    StationSetup counted = quickSetup();
+    const QDateTime now = QDateTime::currentDateTime();
+    QDateTime shift(now.date(), QTime(now.addSecs(-3600).time().hour(), now.time().minute()));
+    shift = shift > now ? shift.addDays(-1) : shift;
+    // A shift from midnight would be the day.
+    shift = shift.time() == QTime(0, 0) ? shift.addSecs(-60) : shift;
+    QDir().mkpath(QFileInfo(counted.settingsPath).absolutePath());
+    QFile settings(counted.settingsPath);
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Station]\nShiftStarts=" + shift.toString("HH:mm").toLatin1() + "\n");
+    settings.close();
+    {
+      QString error;
+      const auto store =
+          ResultsStore::open(*DatabaseAddress::parse(counted.databaseOption, &error), &error);
+      QVERIFY2(store, qPrintable(error));
+      const struct {
+        const char* serial;
+        int minutes;
+        double fault;
+        std::optional<Outcome> outcome;
+        const char* station;
+      } runs[] = {
+          {"OLD", -3000, 0, Outcome::Pass, "line-1"}, {"OLD", 5, 500, Outcome::Fail, "line-1"},
+          {"DAY", -20, 500, Outcome::Fail, "line-1"}, {"U1", 1, 500, Outcome::Fail, "line-1"},
+          {"U1", 3, 0, Outcome::Pass, "line-1"},      {"U2", 2, 0, Outcome::Pass, "line-1"},
+          {"U3", 4, 0, Outcome::Error, "line-1"},     {"U4", 6, 0, Outcome::Aborted, "line-1"},
+          {"U5", 7, 500, Outcome::Aborted, "line-1"}, {"U6", 9, 500, Outcome::Fail, "line-1"},
+          {"X", 8, 0, Outcome::Pass, "line-2"}};
+      for (const auto& run : runs) {
+        TestRecord record =
+            sample::record(QLatin1String(run.serial), sample::newRunId(),
+                           shift.addSecs(int64_t{60} * run.minutes).toMSecsSinceEpoch(), run.fault);
+        record.outcome = run.outcome;
+        record.station = QLatin1String(run.station);
+        QVERIFY2(store->saveRun(record), qPrintable(store->lastError()));
+      }
+    }
+    StationWindow window(counted);
+    window.resize(1024, 740);
+    QSignalSpy shown(&window, &StationWindow::tallyShown);
+    QVERIFY(opened(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), kRunBound);
+    auto* tally = window.findChild<QLabel*>("tally");
+    const QStringList blocks = tally->text().split("\n\n");
+    QCOMPARE(blocks.size(), 2);
+    const QStringList shiftLines = tallyLinesOf(summaryOf(counted.databaseOption, shift));
+    const QStringList dayLines =
+        tallyLinesOf(summaryOf(counted.databaseOption, now.date().startOfDay()));
+    QCOMPARE(blocks[0], QStringLiteral("Shift from %1: ").arg(shift.toString("HH:mm")) +
+                            shiftLines.join('\n'));
+    QCOMPARE(blocks[1], QStringLiteral("Today: ") + dayLines.join('\n'));
+    QVERIFY2(shiftLines[0].startsWith("units 6,"), qPrintable(shiftLines[0]));
+
+    QCOMPARE(window.width(), 1024);
+    const QRect shownTally(tally->mapTo(&window, QPoint(0, 0)), tally->size());
+    QVERIFY(window.rect().contains(shownTally));
+    // Once the layout has taken the new text in.
+    QTRY_VERIFY(tally->height() >= tally->heightForWidth(tally->width()));
+  }
+
   // Without a plan the banner asks for one; an unapproved plan has the
   // wide ENGINEERING banner, gone once the window has no plan to speak of.
   void theBannerSaysWhatTheStationLacks() {
