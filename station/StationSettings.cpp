@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+#include <utility>
 
 #include "IniFile.h"
 
@@ -15,6 +17,9 @@ const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kTerminatorKey = QStringLiteral("Terminator");
 const QString kFullScreenKey = QStringLiteral("FullScreen");
+const QString kVerdictSoundKey = QStringLiteral("VerdictSound");
+const QString kPassSoundKey = QStringLiteral("PassSound");
+const QString kFailSoundKey = QStringLiteral("FailSound");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -27,6 +32,19 @@ QString readTerminator(const QString& path, const QString& text, ScanTerminator*
   }
   return QStringLiteral("%1: %2 \"%3\" is none of Enter, Tab, CR+LF: Enter is taken")
       .arg(path, kTerminatorKey, text);
+}
+
+// An unknown choice is told, and silence taken.
+QString readSound(const QString& path, const QString& text, VerdictSoundKind* kind) {
+  if (text.isEmpty()) {
+    return {};
+  }
+  if (const auto named = verdictSoundKindNamed(text)) {
+    *kind = *named;
+    return {};
+  }
+  return QStringLiteral("%1: %2 \"%3\" is none of off, bell, files: off is taken")
+      .arg(path, kVerdictSoundKey, text);
 }
 
 }  // namespace
@@ -52,8 +70,13 @@ StationSettingsRead readStationSettings(const QString& path) {
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
                    value(kFullScreenKey) == QStringLiteral("true")};
-  const QString terminatorProblem =
-      readTerminator(path, value(kTerminatorKey), &read.settings.terminator);
+  read.settings.sound.passFile = value(kPassSoundKey);
+  read.settings.sound.failFile = value(kFailSoundKey);
+  BadgesRead badges = readBadges(file.bytes, path);
+  read.settings.badges = std::move(badges.badges);
+  const QStringList problems{readTerminator(path, value(kTerminatorKey), &read.settings.terminator),
+                             readSound(path, value(kVerdictSoundKey), &read.settings.sound.kind),
+                             badges.message};
   if (file.state == FileRead::State::Unreadable) {
     read.message = QStringLiteral("Station settings not read from %1. %2")
                        .arg(QFileInfo(path).absoluteFilePath(), file.reason)
@@ -61,8 +84,10 @@ StationSettingsRead readStationSettings(const QString& path) {
   } else if (!file.notice.isEmpty()) {
     read.message = path + QStringLiteral(": ") + file.notice;
   }
-  if (!terminatorProblem.isEmpty()) {
-    read.message += (read.message.isEmpty() ? QString() : QStringLiteral("; ")) + terminatorProblem;
+  for (const QString& problem : problems) {
+    if (!problem.isEmpty()) {
+      read.message += (read.message.isEmpty() ? QString() : QStringLiteral("; ")) + problem;
+    }
   }
   return read;
 }

@@ -3,13 +3,17 @@
 // with the project's safe replacement of a settings file: the plan last
 // opened, the operator, the database address given with --database, where
 // the window was and whether full screen, and what the scanner ends a scan
-// with.
+// with. The line lead's choices, the badges (OperatorSignIn.h) and the
+// verdict sound (VerdictSound.h), are read but never written: every key the
+// station does not write is kept as it was.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include "OperatorSignIn.h"
 #include "ScanInput.h"
+#include "VerdictSound.h"
 
 struct StationSettings {
   QString planPath;
@@ -20,6 +24,8 @@ struct StationSettings {
   // F11's full screen.
   bool fullScreen = false;
   ScanTerminator terminator = ScanTerminator::Enter;
+  std::vector<Badge> badges = {};
+  VerdictSoundSetting sound = {};
 };
 
 struct StationSettingsRead {
