@@ -1012,27 +1012,35 @@ class StationWindowTest : public QObject {
              QStringLiteral("Ann Lee"));
   }
 
-  // A sound that cannot be played is told at start, each file with why, and
-  // the runs go on; the line lead's keys outlast the station's own writes.
+  // A sound that cannot be played is told once, each file with why: one
+  // that is no WAV at the start, one Qt Multimedia cannot decode as it finds
+  // out (no sound device needed); the runs go on. The line lead's keys
+  // outlast the station's own writes.
   void aVerdictSoundThatCannotBePlayedIsTold() {
     StationSetup sounding = quickSetup();
-    const QString missing = folder.filePath("sounds/missing.wav");
+    const QString pass = folder.filePath("sounds/pass.wav");
     const QString fail = folder.filePath("sounds/fail.wav");
-    QVERIFY(writeText(fail, "not a sound\n"));
+    QVERIFY(writeText(pass, "not a sound\n"));
+    QVERIFY(writeText(fail, QByteArray("RIFF\x24\0\0\0WAVEjunk", 16) + QByteArray(28, 'x')));
     QVERIFY(writeText(sounding.settingsPath,
-                      "[Station]\nVerdictSound=files\nPassSound=" + QFile::encodeName(missing) +
+                      "[Station]\nVerdictSound=files\nPassSound=" + QFile::encodeName(pass) +
                           "\nFailSound=" + QFile::encodeName(fail) + "\n"));
     putUnit({});
     {
       StationWindow window(sounding);
-      const QString status = statusOf(window);
-      QVERIFY2(status.startsWith("Verdict sound not played: " + missing + ": no such file; " +
-                                 fail + ": not a WAV file"),
-               qPrintable(status));
+      QSignalSpy messages(window.statusBar(), &QStatusBar::messageChanged);
+      QCOMPARE(statusOf(window),
+               QStringLiteral("Verdict sound not played: %1: not a WAV file").arg(pass));
+      const QString undecoded =
+          QStringLiteral("Verdict sound not played: %1: Qt Multimedia cannot play it").arg(fail);
+      QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), undecoded, kRunBound);
       QVERIFY(opened(window));
       scan(window, "SN-99");
       waitForVerdict(window);
       QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+      QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
+                             [&](const QList<QVariant>& m) { return m.at(0) == undecoded; }),
+               1);
       window.close();
     }
     QCOMPARE(readStationSettings(sounding.settingsPath).settings.sound.failFile, fail);
