@@ -988,7 +988,12 @@ class StationWindowTest : public QObject {
     QTimer scanner;
     connect(&scanner, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible() || keys.isEmpty()) {
+      if (dialog == nullptr || !dialog->isVisible()) {
+        return;
+      }
+      // Nothing left to scan: the sign-in is cancelled rather than waited on.
+      if (keys.isEmpty()) {
+        dialog->reject();
         return;
       }
       asked << dialog->labelText();
@@ -999,17 +1004,18 @@ class StationWindowTest : public QObject {
       QTest::keyClick(field, end);
     });
     scanner.start(10);
-    keys = {{"E9999", Qt::Key_Tab}, {"E1002", Qt::Key_Tab}};
+    keys = {{"E1002", Qt::Key_Tab}};
     QCOMPARE(askOperator(nullptr, QStringLiteral("Ann Lee"), badges, ScanTerminator::Tab),
              QStringLiteral("Bo Chen"));
-    QCOMPARE(asked.size(), 2);
-    QVERIFY2(asked.at(1).startsWith("Not a badge or a name on this station's list"),
-             qPrintable(asked.at(1)));
-    QVERIFY(!asked.at(1).contains("E9999"));
-    QCOMPARE(shown, (QStringList{"Ann Lee", ""}));
-    keys = {{"ann lee", Qt::Key_Return}};
-    QCOMPARE(askOperator(nullptr, QString(), badges, ScanTerminator::Tab),
+    QCOMPARE(shown, QStringList{"Ann Lee"});
+    keys = {{"E9999", Qt::Key_Tab}, {"ann lee", Qt::Key_Return}};
+    QCOMPARE(askOperator(nullptr, QStringLiteral("Bo Chen"), badges, ScanTerminator::Tab),
              QStringLiteral("Ann Lee"));
+    QCOMPARE(asked.size(), 3);
+    QVERIFY2(asked.at(2).startsWith("Not a badge or a name on this station's list"),
+             qPrintable(asked.at(2)));
+    QVERIFY(!asked.at(2).contains("E9999"));
+    QCOMPARE(shown, (QStringList{"Ann Lee", "Bo Chen", ""}));
   }
 
   // A sound that cannot be played is told once, each file with why: one
