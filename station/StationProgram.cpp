@@ -19,8 +19,9 @@ int runStation(int& argc, char* argv[], StationSetup setup) {
   setup.moduleAddress = moduleAddressFromText(tester.settings.address).value_or(0);
   setup.settingsPath = stationSettingsPath();
   if (setup.operatorName.isEmpty()) {
+    const StationSettings remembered = readStationSettings(setup.settingsPath).settings;
     const auto name =
-        askOperator(nullptr, readStationSettings(setup.settingsPath).settings.operatorName);
+        askOperator(nullptr, remembered.operatorName, remembered.badges, remembered.terminator);
     if (!name) {
       return 0;
     }

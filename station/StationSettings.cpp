@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "IniFile.h"
 
@@ -18,6 +20,9 @@ const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kTerminatorKey = QStringLiteral("Terminator");
 const QString kFullScreenKey = QStringLiteral("FullScreen");
 const QString kShiftStartsKey = QStringLiteral("ShiftStarts");
+const QString kVerdictSoundKey = QStringLiteral("VerdictSound");
+const QString kPassSoundKey = QStringLiteral("PassSound");
+const QString kFailSoundKey = QStringLiteral("FailSound");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -66,6 +71,19 @@ QString readShiftStarts(const QString& path, const QString& text, QList<QTime>* 
   return {};
 }
 
+// An unknown choice is told, and silence taken.
+QString readSound(const QString& path, const QString& text, VerdictSoundKind* kind) {
+  if (text.isEmpty()) {
+    return {};
+  }
+  if (const auto named = verdictSoundKindNamed(text)) {
+    *kind = *named;
+    return {};
+  }
+  return QStringLiteral("%1: %2 \"%3\" is none of off, bell, files: off is taken")
+      .arg(path, kVerdictSoundKey, text);
+}
+
 }  // namespace
 
 QString stationSettingsPath() {
@@ -89,8 +107,14 @@ StationSettingsRead readStationSettings(const QString& path) {
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
                    value(kFullScreenKey) == QStringLiteral("true")};
+  read.settings.sound.passFile = value(kPassSoundKey);
+  read.settings.sound.failFile = value(kFailSoundKey);
+  BadgesRead badges = readBadges(file.bytes, path);
+  read.settings.badges = std::move(badges.badges);
   QStringList problems{readTerminator(path, value(kTerminatorKey), &read.settings.terminator),
-                       readShiftStarts(path, value(kShiftStartsKey), &read.settings.shiftStarts)};
+                       readShiftStarts(path, value(kShiftStartsKey), &read.settings.shiftStarts),
+                       readSound(path, value(kVerdictSoundKey), &read.settings.sound.kind),
+                       badges.message};
   problems.removeAll(QString());
   if (file.state == FileRead::State::Unreadable) {
     read.message = QStringLiteral("Station settings not read from %1. %2")

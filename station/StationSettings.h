@@ -3,7 +3,10 @@
 // with the project's safe replacement of a settings file: the plan last
 // opened, the operator, the database address given with --database, where
 // the window was and whether full screen, and what the scanner ends a scan
-// with; and, set by hand, when the line's shifts begin.
+// with; and, set by hand, when the line's shifts begin. The line lead's
+// choices, the shifts, the badges (OperatorSignIn.h) and the verdict sound
+// (VerdictSound.h), are read but never written: every key the station does
+// not write is kept as it was.
 #pragma once
 
 #include <QByteArray>
@@ -11,7 +14,9 @@
 #include <QString>
 #include <QTime>
 
+#include "OperatorSignIn.h"
 #include "ScanInput.h"
+#include "VerdictSound.h"
 
 struct StationSettings {
   QString planPath;
@@ -25,6 +30,8 @@ struct StationSettings {
   // ShiftStarts=06:00,14:00,22:00, local times in order; empty: one shift,
   // the day. Set by hand: the station reads it and never writes it.
   QList<QTime> shiftStarts{};
+  std::vector<Badge> badges = {};
+  VerdictSoundSetting sound = {};
 };
 
 struct StationSettingsRead {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "DatabaseAddress.h"
+#include "SiteSettings.h"
 #include "StationSettings.h"
 
 struct StationSetup {
@@ -25,6 +26,9 @@ struct StationSetup {
   uint8_t moduleAddress = 0;
   // station.ini; empty: nothing is remembered.
   QString settingsPath;
+  // The site-wide site.ini, the only file whose locks hold. No option sets
+  // it: a lock the bench user could point elsewhere would lock nothing.
+  QString siteFile = kSiteSettingsFile;
 };
 
 // --plan FILE, --operator NAME, --database ADDRESS, --station NAME.

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "CertificateFile.h"
@@ -130,6 +131,25 @@ QString limitsWithUnit(const std::optional<double>& low, const std::optional<dou
   return limits + QLatin1Char(' ') + unit;
 }
 
+// A scanner that ends its scans with Tab signs in as Enter would.
+class TabAccepts : public QObject {
+ public:
+  explicit TabAccepts(QDialog* dialog) : m_dialog(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        scanKeyOf(*static_cast<QKeyEvent*>(event)) == ScanKey::Tab) {
+      m_dialog->accept();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QDialog* m_dialog;
+};
+
 QLabel* headerLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   QFont font = label->font();
@@ -157,8 +177,12 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   m_remembered = read.settings;
   // The uncertainties take the site's reference accuracy; a file or value
   // refused is told, and the default taken.
-  const SiteSettingsRead site = readSiteSettings();
+  const SiteSettingsRead site = readSiteSettings(m_setup.siteFile, benchSiteSettingsPath());
   m_referenceAccuracyPpm = site.settings.referenceAccuracyPpm;
+  const SiteLocksRead locks = readSiteLocks(m_setup.siteFile, benchSiteSettingsPath());
+  m_locks = locks.locks;
+  m_sounds = std::make_unique<VerdictSounds>(m_remembered.sound,
+                                             [this](const QString& text) { showStatus(text); });
   // A remembered name is a name from outside like any other.
   if (m_setup.operatorName.isEmpty() &&
       nameProblem(QString(), m_remembered.operatorName, kLongestName).isEmpty()) {
@@ -171,6 +195,7 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
   buildMenus();
   // Before the plan's first read of the tally, which takes the connection.
   connectStore();
+  m_storeThread->atEnd([this] { m_store.reset(); });
   resize(firstWindowSize(screen()->availableGeometry().size()));
   // Qt moves and shrinks a remembered place onto the screen there is now.
   if (!m_remembered.geometry.isEmpty()) {
@@ -187,7 +212,11 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
     setIdle(true);
     showVerdict(tr("NO PLAN"), tr("Open a plan: File > Open plan (Ctrl+O)."), kWaitingStyle);
   }
-  QStringList messages = site.problems;
+  QStringList messages = site.problems + locks.problems;
+  if (!m_sounds->problems().isEmpty()) {
+    messages
+        << tr("Verdict sound not played: %1").arg(m_sounds->problems().join(QStringLiteral("; ")));
+  }
   if (!read.message.isEmpty()) {
     messages.prepend(read.message);
   }
@@ -344,6 +373,19 @@ void StationWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   m_openPlanAction =
       file->addAction(tr("&Open plan..."), QKeySequence::Open, this, &StationWindow::choosePlan);
+  m_openPlanAction->setObjectName(QStringLiteral("openPlan"));
+  m_databaseAction = file->addAction(tr("Results &store..."), this, &StationWindow::changeDatabase);
+  m_databaseAction->setObjectName(QStringLiteral("database"));
+  // Locked items stay in sight, disabled, with the reason on hover.
+  file->setToolTipsVisible(true);
+  for (const auto& [action, locked, key] :
+       {std::tuple(m_openPlanAction, m_locks.plan, "lock_plan"),
+        std::tuple(m_databaseAction, m_locks.database, "lock_database")}) {
+    if (locked) {
+      action->setToolTip(
+          tr("Locked by the site: %1 in %2").arg(QLatin1String(key), m_setup.siteFile));
+    }
+  }
   m_certificateAction = file->addAction(tr("Save &certificate..."), QKeySequence::Save, this,
                                         &StationWindow::saveCertificate);
   file->addSeparator();
@@ -411,11 +453,46 @@ void StationWindow::choosePlan() {
   }
 }
 
+// The address is remembered as --database's is, and the store thread's one
+// connection replaced; spooled runs go to the store in use once it answers.
+void StationWindow::changeDatabase() {
+  if (m_running) {
+    return;
+  }
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(this, tr("Results store"),
+                            tr("The results store: sqlite:PATH or "
+                               "postgresql://USER@HOST:PORT/DATABASE"),
+                            QLineEdit::Normal, m_database ? m_database->display() : QString(), &ok)
+          .trimmed();
+  setIdle(true);
+  if (!ok || text.isEmpty()) {
+    return;
+  }
+  QString error;
+  const std::optional<DatabaseAddress> address =
+      DatabaseAddress::resolve(text, m_setup.simulated, &error);
+  if (!address) {
+    showStatus(tr("The results store is not changed: %1").arg(error));
+    return;
+  }
+  m_database = address;
+  m_databaseError.clear();
+  m_storeProblem.clear();
+  m_setup.databaseOption = address->display();
+  remember();
+  connectStore();
+  showHeader();
+  readTally();
+}
+
 void StationWindow::changeOperator() {
   if (m_running) {
     return;
   }
-  if (const auto name = askOperator(this, m_setup.operatorName)) {
+  if (const auto name =
+          askOperator(this, m_setup.operatorName, m_remembered.badges, m_scanInput.terminator())) {
     m_setup.operatorName = *name;
     remember();
     showHeader();
@@ -708,6 +785,7 @@ void StationWindow::showRunEnd(const TestRecord& record) {
     detail += QStringLiteral("\n") + capitalised(record.reason);
   }
   showVerdict(outcomeName(outcome), detail, styleOf(outcome));
+  m_sounds->play(outcome);
   scrollToFirstFailure(record);
   // Emptied with the verdict, so that no scan joins the serial just tested.
   m_serial->clear();
@@ -817,7 +895,6 @@ void StationWindow::connectStore() {
     const bool unreachable = m_store->unreachable();
     postTo(this, [this, problem, unreachable] { showStoreState(problem, unreachable); });
   });
-  m_storeThread->atEnd([this] { m_store.reset(); });
 }
 
 void StationWindow::showStoreState(const QString& problem, bool unreachable) {
@@ -941,7 +1018,7 @@ void StationWindow::saveCertificate() {
   const QString runId = m_lastRunId;
   // Read at each save, so that a change the administrator made since the
   // start is on the next certificate.
-  const SiteSettingsRead site = readSiteSettings();
+  const SiteSettingsRead site = readSiteSettings(m_setup.siteFile, benchSiteSettingsPath());
   const QString warnings = site.problems.isEmpty()
                                ? QString()
                                : tr(" (warning: %1)").arg(site.problems.join(QStringLiteral("; ")));
@@ -970,7 +1047,8 @@ void StationWindow::setIdle(bool idle) {
   m_retestButton->setEnabled(ready && !m_lastSerial.isEmpty());
   m_certificateButton->setEnabled(idle && !m_lastRunId.isEmpty());
   m_certificateAction->setEnabled(idle && !m_lastRunId.isEmpty());
-  m_openPlanAction->setEnabled(idle);
+  m_openPlanAction->setEnabled(idle && !m_locks.plan);
+  m_databaseAction->setEnabled(idle && !m_locks.database);
   m_operatorAction->setEnabled(idle);
   m_stopButton->setEnabled(!idle);
   m_escape->setEnabled(!idle);
@@ -1102,23 +1180,30 @@ void StationWindow::refuseScan(const QString& text) {
   showScanHint(text, true);
 }
 
-std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
-  const QString question = QObject::tr("Operator (as it is to appear on the records):");
-  QString label = question;
-  QString name = remembered;
+std::optional<QString> askOperator(QWidget* parent, const QString& remembered,
+                                   const std::vector<Badge>& badges, ScanTerminator terminator) {
+  const QString question = badges.empty()
+                               ? QObject::tr("Operator (as it is to appear on the records):")
+                               : QObject::tr("Operator: scan your badge, or type your name:");
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(QObject::tr("DULO-517 Station"));
+  dialog.setLabelText(question);
+  dialog.setTextValue(remembered);
+  TabAccepts tabAccepts(&dialog);
+  if (terminator == ScanTerminator::Tab) {
+    dialog.findChild<QLineEdit*>()->installEventFilter(&tabAccepts);
+  }
   for (;;) {
-    bool ok = false;
-    name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
-                                 name, &ok)
-               .trimmed();
     // Only Cancel ends the program: Enter on an empty field asks again.
-    if (!ok) {
+    if (dialog.exec() != QDialog::Accepted) {
       return std::nullopt;
     }
-    const QString problem = nameProblem(QObject::tr("The name"), name, kLongestName);
-    if (problem.isEmpty()) {
-      return name;
+    const SignIn answer = signIn(dialog.textValue(), badges);
+    if (answer.problem.isEmpty()) {
+      return answer.name;
     }
-    label = problem + QLatin1Char('\n') + question;
+    dialog.setLabelText(answer.problem + QLatin1Char('\n') + question);
+    // The next scan starts afresh rather than join what was refused.
+    dialog.setTextValue(badges.empty() ? dialog.textValue().trimmed() : QString());
   }
 }

@@ -17,6 +17,7 @@
 #include "Spool.h"
 #include "StationRun.h"
 #include "StationSetup.h"
+#include "VerdictSound.h"
 #include "WorkThread.h"
 
 class QLabel;
@@ -60,6 +61,7 @@ class StationWindow : public QMainWindow {
   void openPlan(const QString& path);
   QString planFolder() const;
   void choosePlan();
+  void changeDatabase();
   void changeOperator();
   void showHeader();
   void startRun(const QString& typed);
@@ -106,6 +108,9 @@ class StationWindow : public QMainWindow {
   std::optional<bool> m_planApproved;
   // From the site's settings, for the uncertainties of every run.
   double m_referenceAccuracyPpm = 0;
+  // Read at start: the menu items the site locks stay disabled.
+  SiteLocks m_locks;
+  std::unique_ptr<VerdictSounds> m_sounds;
   QString m_lastSerial;
   QString m_lastRunId;
   bool m_running = false;
@@ -150,6 +155,7 @@ class StationWindow : public QMainWindow {
   QTimer* m_tallyTurn = nullptr;
   QShortcut* m_escape = nullptr;
   QAction* m_openPlanAction = nullptr;
+  QAction* m_databaseAction = nullptr;
   QAction* m_operatorAction = nullptr;
   QAction* m_certificateAction = nullptr;
   QAction* m_fullScreenAction = nullptr;
@@ -167,6 +173,8 @@ class StationWindow : public QMainWindow {
 QSize firstWindowSize(const QSize& available);
 
 // Asks who tests, offering the remembered name, and again, saying why, until
-// the answer is a name (NameText.h), an empty answer included; none only
-// when the operator cancels.
-std::optional<QString> askOperator(QWidget* parent, const QString& remembered);
+// the answer signs someone in (OperatorSignIn.h), an empty answer included;
+// none only when the operator cancels. The scanner's terminator ends the
+// answer as Enter does.
+std::optional<QString> askOperator(QWidget* parent, const QString& remembered,
+                                   const std::vector<Badge>& badges, ScanTerminator terminator);

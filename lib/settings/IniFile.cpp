@@ -253,6 +253,23 @@ QString IniFile::valueIn(const QByteArray& bytes, const QString& section, const 
   return valueText(keyValue(lineText(bytes, *location->keyLine)));
 }
 
+std::vector<std::pair<QString, QString>> IniFile::entriesIn(const QByteArray& bytes,
+                                                            const QString& section) {
+  const std::vector<Line> lines = splitLines(bytes);
+  std::vector<std::pair<QString, QString>> entries;
+  LineIterator line = findSection(bytes, lines, section.toUtf8());
+  if (line == lines.cend()) {
+    return entries;
+  }
+  for (++line; line != lines.cend() && !sectionName(lineText(bytes, *line)); ++line) {
+    const QByteArrayView text = lineText(bytes, *line);
+    if (const auto name = keyName(text)) {
+      entries.emplace_back(valueText(*name), valueText(keyValue(text)));
+    }
+  }
+  return entries;
+}
+
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
   writeStrings(section, {{key, value}});
 }

@@ -38,6 +38,11 @@ class IniFile {
   static QString valueIn(const QByteArray& bytes, const QString& section, const QString& key,
                          const QString& defaultValue);
 
+  // Every key of the section and its value, blanks removed, in the file's
+  // order: for a section that is a list, such as a station's badges.
+  static std::vector<std::pair<QString, QString>> entriesIn(const QByteArray& bytes,
+                                                            const QString& section);
+
   // The key's value with surrounding blanks removed, or defaultValue when the
   // file, the section or the key is missing, or the file cannot be read (see
   // readUserFile in FileReplace.h).

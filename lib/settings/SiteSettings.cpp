@@ -82,6 +82,47 @@ void readFile(const QString& path, SiteSettings& settings, QStringList& problems
   readAccuracy(file.bytes, path, settings, problems);
 }
 
+const QString kLockPlanKey = QStringLiteral("lock_plan");
+const QString kLockDatabaseKey = QStringLiteral("lock_database");
+
+bool readLock(const QByteArray& bytes, const QString& path, const QString& key,
+              QStringList& problems) {
+  const QString text = IniFile::valueIn(bytes, kSection, key, QString());
+  if (text.isEmpty() || text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) {
+    return false;
+  }
+  if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0) {
+    problems
+        << QStringLiteral("%1: %2 \"%3\" is neither true nor false: locked").arg(path, key, text);
+  }
+  return true;
+}
+
+void readSiteLockFile(const QString& path, SiteLocksRead& read) {
+  const FileRead file = IniFile(path).readAsIs();
+  if (file.state == FileRead::State::Missing) {
+    return;
+  }
+  if (file.state == FileRead::State::Unreadable) {
+    read.locks = {true, true};
+    read.problems << QStringLiteral("%1 is not read: %2: the plan and the database are locked")
+                         .arg(path, file.reason);
+    return;
+  }
+  read.locks.plan = readLock(file.bytes, path, kLockPlanKey, read.problems);
+  read.locks.database = readLock(file.bytes, path, kLockDatabaseKey, read.problems);
+}
+
+// Only said, so that the bench user learns why the key changes nothing.
+void tellBenchLocks(const QString& path, const QString& siteFile, QStringList& problems) {
+  const QByteArray bytes = IniFile(path).readAsIs().bytes;
+  for (const QString& key : {kLockPlanKey, kLockDatabaseKey}) {
+    if (!IniFile::valueIn(bytes, kSection, key, QString()).isEmpty()) {
+      problems << QStringLiteral("%1: %2 is not used: only %3 locks").arg(path, key, siteFile);
+    }
+  }
+}
+
 }  // namespace
 
 SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchFile) {
@@ -92,11 +133,24 @@ SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchF
 }
 
 SiteSettingsRead readSiteSettings() {
+  return readSiteSettings(kSiteSettingsFile, benchSiteSettingsPath());
+}
+
+QString benchSiteSettingsPath() {
   const QString configHome =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   // Without a home there is no bench's file: not one in the current folder.
-  return readSiteSettings(kSiteSettingsFile,
-                          configHome.isEmpty()
-                              ? QString()
-                              : QDir(configHome).filePath(QStringLiteral("dulo517/site.ini")));
+  return configHome.isEmpty() ? QString()
+                              : QDir(configHome).filePath(QStringLiteral("dulo517/site.ini"));
+}
+
+SiteLocksRead readSiteLocks(const QString& siteFile, const QString& benchFile) {
+  SiteLocksRead read;
+  if (!siteFile.isEmpty()) {
+    readSiteLockFile(siteFile, read);
+  }
+  if (!benchFile.isEmpty()) {
+    tellBenchLocks(benchFile, siteFile, read.problems);
+  }
+  return read;
 }

@@ -34,6 +34,21 @@ struct SiteSettingsRead {
   QStringList problems;
 };
 
+// What the administrator locks at the stations' menus. A lock is an access
+// control, so only the site-wide file sets one: the bench's file is the
+// bench user's to write, and a lock key in it neither locks nor unlocks.
+struct SiteLocks {
+  bool plan = false;
+  bool database = false;
+};
+
+struct SiteLocksRead {
+  SiteLocks locks;
+  // One line each: a lock key in the bench's file, a value that is neither
+  // true nor false, a site file that cannot be read.
+  QStringList problems;
+};
+
 // The site's file, then the bench's over it; a missing file (or an empty
 // path) is no problem.
 SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchFile);
@@ -41,3 +56,12 @@ SiteSettingsRead readSiteSettings(const QString& siteFile, const QString& benchF
 // The same from /etc/dulo517/site.ini and site.ini in ~/.config/dulo517
 // (after XDG_CONFIG_HOME).
 SiteSettingsRead readSiteSettings();
+
+// site.ini in ~/.config/dulo517 (after XDG_CONFIG_HOME); empty without a
+// home.
+QString benchSiteSettingsPath();
+
+// lock_plan and lock_database from the site's file (section Site, true or
+// false). A value that is neither, or a site file that exists but cannot be
+// read, locks: an access control that cannot be read fails closed.
+SiteLocksRead readSiteLocks(const QString& siteFile, const QString& benchFile);

@@ -1,6 +1,7 @@
 // The site's settings for certificates: the site-wide file, the bench's own
 // over it key by key, values that are refused (each named, the other file's
-// value or the default kept), and a file that cannot be read.
+// value or the default kept), and a file that cannot be read. The menu locks
+// come from the site-wide file alone.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -147,6 +148,81 @@ TEST(SiteSettingsTest, TheBenchsKeysTakeTheSitesPlaceAndRefusedValuesAreNamed) {
     EXPECT_EQ(read.settings.referenceAccuracyPpm, c.referenceAccuracyPpm);
     EXPECT_EQ(read.settings.referenceAccuracyStated, c.referenceAccuracyStated);
     EXPECT_EQ(named(read.problems, siteFile, benchFile).join(QLatin1Char('|')).toStdString(),
+              c.problems.join(QLatin1Char('|')).toStdString())
+        << read.problems.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+// A lock key in the bench's file neither locks nor unlocks, and is told; a
+// lock the site's file states unclearly, or cannot be read, holds.
+TEST(SiteSettingsTest, OnlyTheSitesFileLocks) {
+  const struct {
+    const char* name;
+    std::optional<QByteArray> site;
+    std::optional<QByteArray> bench;
+    bool plan;
+    bool database;
+    QStringList problems;
+  } cases[] = {
+      {"no file", std::nullopt, std::nullopt, false, false, {}},
+      {"the site locks",
+       bytes("[Site]\nlock_plan = true\nlock_database=TRUE\n"),
+       std::nullopt,
+       true,
+       true,
+       {}},
+      {"the bench would lock",
+       bytes("[Site]\nissuer_name=ACME\n"),
+       bytes("[Site]\nlock_plan=true\nlock_database=true\n"),
+       false,
+       false,
+       {"bench lock_plan", "bench lock_database"}},
+      {"the bench would unlock",
+       bytes("[Site]\nlock_plan=true\nlock_database=false\n"),
+       bytes("[Site]\nlock_plan=false\n"),
+       true,
+       false,
+       {"bench lock_plan"}},
+      {"a value the site states unclearly",
+       bytes("[Site]\nlock_plan=yes\n"),
+       std::nullopt,
+       true,
+       false,
+       {"site lock_plan"}},
+      {"an unreadable site file",
+       bytes("\xFF\xFE[\0S\0i\0t\0e\0]\0"),
+       std::nullopt,
+       true,
+       true,
+       {"site"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QTemporaryDir folder;
+    const QString siteFile = folder.filePath(QStringLiteral("site.ini"));
+    const QString benchFile = folder.filePath(QStringLiteral("bench-site.ini"));
+    if (c.site) {
+      writeAll(siteFile, *c.site);
+    }
+    if (c.bench) {
+      writeAll(benchFile, *c.bench);
+    }
+    const SiteLocksRead read = readSiteLocks(siteFile, benchFile);
+    EXPECT_EQ(read.locks.plan, c.plan);
+    EXPECT_EQ(read.locks.database, c.database);
+    QStringList named;
+    for (const QString& problem : read.problems) {
+      QString name = problem.startsWith(benchFile)  ? QStringLiteral("bench")
+                     : problem.startsWith(siteFile) ? QStringLiteral("site")
+                                                    : problem;
+      for (const char* key : {"lock_plan", "lock_database"}) {
+        if (problem.contains(QLatin1String(key))) {
+          name += QLatin1Char(' ') + QLatin1String(key);
+        }
+      }
+      named << name;
+    }
+    EXPECT_EQ(named.join(QLatin1Char('|')).toStdString(),
               c.problems.join(QLatin1Char('|')).toStdString())
         << read.problems.join(QLatin1Char('\n')).toStdString();
   }

@@ -197,6 +197,14 @@ class StationWindowTest : public QObject {
     return -1;
   }
 
+  static bool writeText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+  }
+
+  static QString statusOf(StationWindow& window) { return window.statusBar()->currentMessage(); }
+
   // Started, shown and active, so that the keyboard reaches it.
   static bool opened(StationWindow& window) {
     window.show();
@@ -895,7 +903,8 @@ class StationWindowTest : public QObject {
       dialog->accept();
     });
     typist.start(10);
-    QCOMPARE(askOperator(nullptr, QString()), QStringLiteral("B. Day-Shift"));
+    QCOMPARE(askOperator(nullptr, QString(), {}, ScanTerminator::Enter),
+             QStringLiteral("B. Day-Shift"));
     QCOMPARE(asked.size(), 3);
     QVERIFY2(asked.at(1).startsWith("The name is empty\n"), qPrintable(asked.at(1)));
     QCOMPARE(asked.at(2), asked.at(1));
@@ -1020,6 +1029,139 @@ class StationWindowTest : public QObject {
     QVERIFY(tally.wait(kRunBound));
     QVERIFY(window.findChild<QLabel*>("engineering")->isVisible());
     QVERIFY(!bare.findChild<QLabel*>("engineering")->isVisibleTo(&bare));
+  }
+  // The site-wide file locks the plan, which the bench's file cannot
+  // unlock, nor lock the database: its keys are said to change nothing. The
+  // lock outlasts a run.
+  void onlyTheSitesFileLocksTheMenus() {
+    const QString benchSite = folder.filePath("config/dulo517/site.ini");
+    const auto noBenchSite = qScopeGuard([&] { QFile::remove(benchSite); });
+    QVERIFY(writeText(benchSite, "[Site]\nlock_plan=false\nlock_database=true\n"));
+    StationSetup locked = quickSetup();
+    locked.siteFile = folder.filePath("etc/site.ini");
+    QVERIFY(writeText(locked.siteFile, "[Site]\nlock_plan = true\n"));
+    putUnit({});
+    StationWindow window(locked);
+    const QString status = statusOf(window);
+    QVERIFY2(status.contains(benchSite + ": lock_plan is not used: only " + locked.siteFile) &&
+                 status.contains(benchSite + ": lock_database is not used"),
+             qPrintable(status));
+    QVERIFY(opened(window));
+    auto* plan = window.findChild<QAction*>("openPlan");
+    auto* database = window.findChild<QAction*>("database");
+    QVERIFY(!plan->isEnabled());
+    QVERIFY2(plan->toolTip().contains("Locked by the site: lock_plan in " + locked.siteFile),
+             qPrintable(plan->toolTip()));
+    QVERIFY(database->isEnabled());
+    scan(window, "SN-77");
+    waitForVerdict(window);
+    QVERIFY(!plan->isEnabled());
+    QVERIFY(database->isEnabled());
+  }
+
+  // File > Results store sends the next runs to the store typed, and is
+  // remembered as --database is.
+  void theResultsStoreIsChangedFromTheMenu() {
+    const StationSetup first = quickSetup();
+    putUnit({});
+    StationWindow window(first);
+    QVERIFY(opened(window));
+    const QString other = "sqlite:" + folder.filePath("other.sqlite");
+    QTimer typist;
+    connect(&typist, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        dialog->setTextValue(other);
+        dialog->accept();
+      }
+    });
+    typist.start(10);
+    window.findChild<QAction*>("database")->trigger();
+    typist.stop();
+    // Offscreen, the window is not made active again after a dialog.
+    QVERIFY(opened(window));
+    QVERIFY2(window.findChild<QLabel*>("bench")->text().contains("Database: " + other),
+             qPrintable(window.findChild<QLabel*>("bench")->text()));
+    QCOMPARE(readStationSettings(first.settingsPath).settings.database, other);
+    scan(window, "SN-88");
+    waitForVerdict(window);
+    QCOMPARE(serialsIn(other), QStringList{"SN-88"});
+    QCOMPARE(serialsIn(first.databaseOption), QStringList{});
+  }
+
+  // A badge scanned at sign-in, ended with the station's terminator, signs
+  // in its name over the one remembered; an unknown one is refused in one
+  // line that does not show it, with the field emptied for the next scan. A
+  // name typed and Enter still signs in.
+  void aScannedBadgeSignsInItsName() {
+    const std::vector<Badge> badges{{"E1001", "Ann Lee"}, {"E1002", "Bo Chen"}};
+    QList<std::pair<QString, Qt::Key>> keys;
+    QStringList asked;
+    QStringList shown;
+    QTimer scanner;
+    connect(&scanner, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) {
+        return;
+      }
+      // Nothing left to scan: the sign-in is cancelled rather than waited on.
+      if (keys.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      asked << dialog->labelText();
+      shown << dialog->textValue();
+      auto* field = dialog->findChild<QLineEdit*>();
+      const auto [text, end] = keys.takeFirst();
+      QTest::keyClicks(field, text);
+      QTest::keyClick(field, end);
+    });
+    scanner.start(10);
+    keys = {{"E1002", Qt::Key_Tab}};
+    QCOMPARE(askOperator(nullptr, QStringLiteral("Ann Lee"), badges, ScanTerminator::Tab),
+             QStringLiteral("Bo Chen"));
+    QCOMPARE(shown, QStringList{"Ann Lee"});
+    keys = {{"E9999", Qt::Key_Tab}, {"ann lee", Qt::Key_Return}};
+    QCOMPARE(askOperator(nullptr, QStringLiteral("Bo Chen"), badges, ScanTerminator::Tab),
+             QStringLiteral("Ann Lee"));
+    QCOMPARE(asked.size(), 3);
+    QVERIFY2(asked.at(2).startsWith("Not a badge or a name on this station's list"),
+             qPrintable(asked.at(2)));
+    QVERIFY(!asked.at(2).contains("E9999"));
+    QCOMPARE(shown, (QStringList{"Ann Lee", "Bo Chen", ""}));
+  }
+
+  // A sound that cannot be played is told once, each file with why: one
+  // that is no WAV at the start, one Qt Multimedia cannot decode as it finds
+  // out (no sound device needed); the runs go on. The line lead's keys
+  // outlast the station's own writes.
+  void aVerdictSoundThatCannotBePlayedIsTold() {
+    StationSetup sounding = quickSetup();
+    const QString pass = folder.filePath("sounds/pass.wav");
+    const QString fail = folder.filePath("sounds/fail.wav");
+    QVERIFY(writeText(pass, "not a sound\n"));
+    QVERIFY(writeText(fail, QByteArray("RIFF\x24\0\0\0WAVEjunk", 16) + QByteArray(28, 'x')));
+    QVERIFY(writeText(sounding.settingsPath,
+                      "[Station]\nVerdictSound=files\nPassSound=" + QFile::encodeName(pass) +
+                          "\nFailSound=" + QFile::encodeName(fail) + "\n"));
+    putUnit({});
+    {
+      StationWindow window(sounding);
+      QSignalSpy messages(window.statusBar(), &QStatusBar::messageChanged);
+      QCOMPARE(statusOf(window),
+               QStringLiteral("Verdict sound not played: %1: not a WAV file").arg(pass));
+      const QString undecoded =
+          QStringLiteral("Verdict sound not played: %1: Qt Multimedia cannot play it").arg(fail);
+      QTRY_COMPARE_WITH_TIMEOUT(statusOf(window), undecoded, kRunBound);
+      QVERIFY(opened(window));
+      scan(window, "SN-99");
+      waitForVerdict(window);
+      QCOMPARE(verdictOf(window), QStringLiteral("PASS"));
+      QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
+                             [&](const QList<QVariant>& m) { return m.at(0) == undecoded; }),
+               1);
+      window.close();
+    }
+    QCOMPARE(readStationSettings(sounding.settingsPath).settings.sound.failFile, fail);
   }
 };
 
