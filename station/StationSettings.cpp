@@ -15,6 +15,7 @@ const QString kDatabaseKey = QStringLiteral("Database");
 const QString kGeometryKey = QStringLiteral("Geometry");
 const QString kTerminatorKey = QStringLiteral("Terminator");
 const QString kFullScreenKey = QStringLiteral("FullScreen");
+const QString kWorkOrderKey = QStringLiteral("WorkOrder");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -52,6 +53,7 @@ StationSettingsRead readStationSettings(const QString& path) {
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
                    value(kFullScreenKey) == QStringLiteral("true")};
+  read.settings.workOrder = value(kWorkOrderKey);
   const QString terminatorProblem =
       readTerminator(path, value(kTerminatorKey), &read.settings.terminator);
   if (file.state == FileRead::State::Unreadable) {
@@ -76,5 +78,6 @@ void writeStationSettings(const QString& path, const StationSettings& settings) 
        {kDatabaseKey, settings.database},
        {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
        {kFullScreenKey, settings.fullScreen ? QStringLiteral("true") : QStringLiteral("false")},
-       {kTerminatorKey, scanTerminatorName(settings.terminator)}});
+       {kTerminatorKey, scanTerminatorName(settings.terminator)},
+       {kWorkOrderKey, settings.workOrder}});
 }

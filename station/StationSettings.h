@@ -1,9 +1,9 @@
 // What the station remembers between starts, in station.ini in the user's
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last
-// opened, the operator, the database address given with --database, where
-// the window was and whether full screen, and what the scanner ends a scan
-// with.
+// opened, the operator, the work order, the database address given with
+// --database, where the window was and whether full screen, and what the
+// scanner ends a scan with.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +20,8 @@ struct StationSettings {
   // F11's full screen.
   bool fullScreen = false;
   ScanTerminator terminator = ScanTerminator::Enter;
+  // The work order the line lead set; empty: none.
+  QString workOrder{};
 };
 
 struct StationSettingsRead {

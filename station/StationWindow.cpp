@@ -161,6 +161,9 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
       nameProblem(QString(), m_remembered.operatorName, kLongestName).isEmpty()) {
     m_setup.operatorName = m_remembered.operatorName;
   }
+  if (nameProblem(QString(), m_remembered.workOrder, kLongestName).isEmpty()) {
+    m_workOrder = m_remembered.workOrder;
+  }
   m_database = stationDatabase(m_setup.databaseOption, m_remembered.database, m_setup.simulated,
                                &m_databaseError);
   m_scanInput.setTerminator(m_remembered.terminator);
@@ -347,6 +350,9 @@ void StationWindow::buildMenus() {
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
   m_operatorAction =
       operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
+  m_workOrderAction =
+      operatorMenu->addAction(tr("&Work order..."), this, &StationWindow::changeWorkOrder);
+  m_workOrderAction->setObjectName(QStringLiteral("workOrder"));
   QMenu* scannerMenu = menuBar()->addMenu(tr("Sca&nner"));
   auto* terminators = new QActionGroup(this);
   for (const ScanTerminator terminator :
@@ -414,6 +420,18 @@ void StationWindow::changeOperator() {
   setIdle(true);
 }
 
+void StationWindow::changeWorkOrder() {
+  if (m_running) {
+    return;
+  }
+  if (const auto workOrder = askWorkOrder(this, m_workOrder)) {
+    m_workOrder = *workOrder;
+    remember();
+    showHeader();
+  }
+  setIdle(true);
+}
+
 void StationWindow::showHeader() {
   QString title = QStringLiteral("DULO-517 Station");
   if (m_plan) {
@@ -432,9 +450,11 @@ void StationWindow::showHeader() {
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   m_engineering->setVisible(m_plan && m_planApproved == false);
   const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
-  m_benchLabel->setText(
-      tr("Station: %1   Operator: %2   Database: %3")
-          .arg(station, operatorName, m_database ? m_database->display() : m_databaseError));
+  const QString workOrder =
+      m_workOrder.isEmpty() ? QString() : tr("   Work order: %1").arg(m_workOrder);
+  m_benchLabel->setText(tr("Station: %1   Operator: %2%3   Database: %4")
+                            .arg(station, operatorName, workOrder,
+                                 m_database ? m_database->display() : m_databaseError));
 }
 
 void StationWindow::fillPlanRows() {
@@ -497,11 +517,12 @@ void StationWindow::startRun(const QString& typed) {
   m_stop = false;
   setIdle(false);
 
-  const RunOrder order{*m_plan,
-                       m_lastSerial,
-                       {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
-                        m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
-                       m_setup.moduleAddress};
+  const RunOrder order{
+      *m_plan,
+      m_lastSerial,
+      {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION), m_setup.simulated,
+       m_setup.simulatedUnit, m_referenceAccuracyPpm, m_workOrder},
+      m_setup.moduleAddress};
   if (!order.plan.plan.maxAttempts) {
     beginRun(order);
   } else if (m_storeSilent) {
@@ -971,6 +992,7 @@ void StationWindow::setIdle(bool idle) {
   m_certificateAction->setEnabled(idle && !m_lastRunId.isEmpty());
   m_openPlanAction->setEnabled(idle);
   m_operatorAction->setEnabled(idle);
+  m_workOrderAction->setEnabled(idle);
   m_stopButton->setEnabled(!idle);
   m_escape->setEnabled(!idle);
   if (ready) {
@@ -987,6 +1009,7 @@ void StationWindow::remember() {
   StationSettings settings = m_remembered;
   settings.planPath = m_setup.planPath;
   settings.operatorName = m_setup.operatorName;
+  settings.workOrder = m_workOrder;
   if (!m_setup.databaseOption.isEmpty() && m_database) {
     settings.database = m_database->display();
   }
@@ -1101,23 +1124,39 @@ void StationWindow::refuseScan(const QString& text) {
   showScanHint(text, true);
 }
 
-std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
-  const QString question = QObject::tr("Operator (as it is to appear on the records):");
+namespace {
+
+// Asks `question` until the answer, trimmed, is a name called `what` in a
+// refusal, or empty when `emptyAllowed`; none when cancelled.
+std::optional<QString> askName(QWidget* parent, const QString& question, const QString& what,
+                               const QString& offered, bool emptyAllowed) {
   QString label = question;
-  QString name = remembered;
+  QString name = offered;
   for (;;) {
     bool ok = false;
     name = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label, QLineEdit::Normal,
                                  name, &ok)
                .trimmed();
-    // Only Cancel ends the program: Enter on an empty field asks again.
     if (!ok) {
       return std::nullopt;
     }
-    const QString problem = nameProblem(QObject::tr("The name"), name, kLongestName);
-    if (problem.isEmpty()) {
+    const QString problem = nameProblem(what, name, kLongestName);
+    if (problem.isEmpty() || (emptyAllowed && name.isEmpty())) {
       return name;
     }
     label = problem + QLatin1Char('\n') + question;
   }
+}
+
+}  // namespace
+
+std::optional<QString> askOperator(QWidget* parent, const QString& remembered) {
+  // Only Cancel ends the program: Enter on an empty field asks again.
+  return askName(parent, QObject::tr("Operator (as it is to appear on the records):"),
+                 QObject::tr("The name"), remembered, false);
+}
+
+std::optional<QString> askWorkOrder(QWidget* parent, const QString& current) {
+  return askName(parent, QObject::tr("Work order or lot, kept with each run (empty for none):"),
+                 QObject::tr("The work order"), current, true);
 }

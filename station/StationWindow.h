@@ -61,6 +61,7 @@ class StationWindow : public QMainWindow {
   QString planFolder() const;
   void choosePlan();
   void changeOperator();
+  void changeWorkOrder();
   void showHeader();
   void startRun(const QString& typed);
   void checkAttempts(const RunOrder& order);
@@ -104,6 +105,8 @@ class StationWindow : public QMainWindow {
   QString m_databaseError;
   std::optional<PlanFile> m_plan;
   std::optional<bool> m_planApproved;
+  // Kept with each run's record; empty: none.
+  QString m_workOrder;
   // From the site's settings, for the uncertainties of every run.
   double m_referenceAccuracyPpm = 0;
   QString m_lastSerial;
@@ -149,6 +152,7 @@ class StationWindow : public QMainWindow {
   QShortcut* m_escape = nullptr;
   QAction* m_openPlanAction = nullptr;
   QAction* m_operatorAction = nullptr;
+  QAction* m_workOrderAction = nullptr;
   QAction* m_certificateAction = nullptr;
   QAction* m_fullScreenAction = nullptr;
 
@@ -168,3 +172,8 @@ QSize firstWindowSize(const QSize& available);
 // the answer is a name (NameText.h), an empty answer included; none only
 // when the operator cancels.
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered);
+
+// Asks for the work order the next runs are tested under, offering the
+// current one, and again, saying why, until the answer is a name (NameText.h)
+// or empty for none; none only when the lead cancels.
+std::optional<QString> askWorkOrder(QWidget* parent, const QString& current);

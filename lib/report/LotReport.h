@@ -1,5 +1,5 @@
 // A lot report, a PDF for a quality engineer: the runs started in a span,
-// of one plan or station if asked, with the units tested, the first-pass and
+// of one plan, station or work order if asked, with the units tested, the first-pass and
 // final yields, the runs without a verdict counted apart, a Pareto of first
 // failing measurements, and each measurement's spread and Cpk against its
 // limits, one section a plan revision; the dates in local time with the
@@ -30,6 +30,7 @@ struct LotReportInput {
   // Empty: any.
   QString planName;
   QString station;
+  QString workOrder;
   bool includeEngineering = false;
   bool includeSimulated = false;
   int64_t issuedMs = 0;
