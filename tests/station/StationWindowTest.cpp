@@ -876,6 +876,8 @@ class StationWindowTest : public QObject {
       QTimer typist;
       answerDialogs(typist, answers, &asked);
       window.findChild<QAction*>("workOrder")->trigger();
+      // The window system gives the window back its keys.
+      window.activateWindow();
       return asked;
     };
     const QStringList asked = setWorkOrder({"WO\x01", " WO-77 "});
