@@ -86,8 +86,8 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               csvField(run.plan.decisionRule),
                               QString::number(m.dacCode),
                               QString()};
-  // The work order last, where it came, after the columns that spreadsheets
-  // made before it read by place.
+  // The work order last: sheets made before it was kept read the other
+  // columns by place.
   QStringList line = row.point ? fields.mid(0, kRunColumns) + pointFields(row) : fields;
   line << csvField(run.workOrder);
   return line.join(QLatin1Char(',')) + QLatin1Char('\n');
