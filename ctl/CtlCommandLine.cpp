@@ -313,6 +313,10 @@ void addTestOptions(QCommandLineParser& parser) {
        QStringLiteral("The test station, printable text up to 64 characters (default the host "
                       "name)."),
        QStringLiteral("ID")},
+      {QStringLiteral("work-order"),
+       QStringLiteral("The work order or lot the unit is tested under, kept on its record: "
+                      "printable text up to 64 characters (default none)."),
+       QStringLiteral("WO")},
       {QStringLiteral("database"),
        QStringLiteral("The results store, sqlite:PATH (default DULO517_DATABASE, else the user's "
                       "data folder)."),
@@ -345,6 +349,7 @@ void readTestOptions(const QCommandLineParser& parser, TestRequest& test, Mistak
   test.serial = parser.value(QStringLiteral("serial"));
   test.operatorName = nameOption(parser, QStringLiteral("operator"), mistake);
   test.station = nameOption(parser, QStringLiteral("station"), mistake);
+  test.workOrder = nameOption(parser, QStringLiteral("work-order"), mistake);
   test.database = parser.value(QStringLiteral("database"));
   test.engineering = parser.isSet(QStringLiteral("engineering"));
 }

@@ -70,6 +70,8 @@ struct TestRequest {
   // Empty: the login name, and the host name.
   QString operatorName;
   QString station;
+  // --work-order; empty: none.
+  QString workOrder;
   // --database; empty: DULO517_DATABASE or the default file.
   QString database;
   // --engineering: an engineering run, whatever the plan's approval.

@@ -32,6 +32,7 @@ std::optional<LotReportInput> lotOf(ResultsStore& store, const StoreRequest& req
   input.untilMs = request.filter.untilMs;
   input.planName = request.filter.planName;
   input.station = request.filter.station;
+  input.workOrder = request.filter.workOrder;
   input.includeEngineering = request.includeEngineering;
   input.includeSimulated = request.includeSimulated;
   input.issuedMs = QDateTime::currentMSecsSinceEpoch();
@@ -112,21 +113,24 @@ int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
                 input->untilMs ? QJsonValue(localTimeText(*input->untilMs)) : QJsonValue());
     json.insert(QStringLiteral("plan"), input->planName);
     json.insert(QStringLiteral("station"), input->station);
+    json.insert(QStringLiteral("work_order"), input->workOrder);
     json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
     json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
     printText(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
                           QLatin1Char('\n'));
     return 0;
   }
-  printText(
-      stdout,
-      QStringLiteral("runs started from %1 %2\nleft out: engineering runs %3, simulated "
-                     "runs %4\n")
-          .arg(localTimeReadable(input->sinceMs),
-               input->untilMs ? QStringLiteral("until before ") + localTimeReadable(*input->untilMs)
-                              : QStringLiteral("on"))
-          .arg(selection.leftOutEngineering)
-          .arg(selection.leftOutSimulated));
+  printText(stdout, QStringLiteral("runs started from %1 %2\n")
+                        .arg(localTimeReadable(input->sinceMs),
+                             input->untilMs ? QStringLiteral("until before ") +
+                                                  localTimeReadable(*input->untilMs)
+                                            : QStringLiteral("on")));
+  if (!input->workOrder.isEmpty()) {
+    printText(stdout, QStringLiteral("work order %1\n").arg(input->workOrder));
+  }
+  printText(stdout, QStringLiteral("left out: engineering runs %1, simulated runs %2\n")
+                        .arg(selection.leftOutEngineering)
+                        .arg(selection.leftOutSimulated));
   for (const RevisionSummary& revision : revisions) {
     printText(stdout, QLatin1Char('\n') + revisionText(revision));
   }

@@ -75,7 +75,8 @@ QCommandLineOption databaseOption() {
           QStringLiteral("ADDRESS")};
 }
 
-// The span and the plan and station of a listing, an export or a lot.
+// The span and the plan, station and work order of a listing, an export or
+// a lot.
 void addSpanOptions(QCommandLineParser& parser) {
   parser.addOptions({
       {QStringLiteral("since"),
@@ -90,6 +91,8 @@ void addSpanOptions(QCommandLineParser& parser) {
        QStringLiteral("NAME")},
       {QStringLiteral("station"), QStringLiteral("Only the runs of this test station."),
        QStringLiteral("ID")},
+      {QStringLiteral("work-order"),
+       QStringLiteral("Only the runs tested under this work order or lot."), QStringLiteral("WO")},
   });
 }
 
@@ -140,11 +143,18 @@ class StoreParse {
     }
   }
 
-  // The span, plan and station; readFilter() the serial and outcome too.
+  // The span, plan, station and work order; readFilter() the serial and
+  // outcome too.
   void readSpan() {
     RunFilter& filter = m_request.filter;
     filter.planName = value(QStringLiteral("plan"));
     filter.station = value(QStringLiteral("station"));
+    filter.workOrder = value(QStringLiteral("work-order")).trimmed();
+    if (const QString problem =
+            nameProblem(QStringLiteral("--work-order"), filter.workOrder, kLongestName);
+        m_parser.isSet(QStringLiteral("work-order")) && !problem.isEmpty()) {
+      fail(problem);
+    }
     filter.sinceMs = instant(QStringLiteral("since"), false);
     filter.untilMs = instant(QStringLiteral("until"), true);
     if (filter.sinceMs && filter.untilMs && *filter.sinceMs >= *filter.untilMs) {
@@ -455,7 +465,8 @@ CtlParse parseStoreCommandLine(const QString& programName, const QStringList& ar
       read.readReportOutput();
       read.readIssuer();
       if (parser.isSet(QStringLiteral("until")) || parser.isSet(QStringLiteral("plan")) ||
-          parser.isSet(QStringLiteral("station")) || parser.isSet(QStringLiteral("include"))) {
+          parser.isSet(QStringLiteral("station")) || parser.isSet(QStringLiteral("work-order")) ||
+          parser.isSet(QStringLiteral("include"))) {
         read.fail(QStringLiteral("a lot's report needs --since DATE; a run's takes no filter"));
       }
       break;

@@ -41,7 +41,7 @@ TestRecord newRecord(const CtlRequest& request, const PlanFile& file, const QStr
   TestRecord record = newTestRecord(
       file, serial,
       {request.test.operatorName, request.test.station, QStringLiteral(DULO517_VERSION),
-       request.simulated, request.simulatedUnit, referenceAccuracyPpm()});
+       request.simulated, request.simulatedUnit, referenceAccuracyPpm(), request.test.workOrder});
   record.engineering = request.test.engineering;
   return record;
 }
@@ -80,6 +80,9 @@ QString headerText(const TestRecord& record) {
       QStringLiteral("run %1\nserial %2, plan %3 version %4, station %5, operator %6\n")
           .arg(record.runId, record.serial, record.plan.name, record.plan.version,
                escapedForMessage(record.station), escapedForMessage(record.operatorName));
+  if (!record.workOrder.isEmpty()) {
+    text += QStringLiteral("work order %1\n").arg(record.workOrder);
+  }
   if (!record.plan.approved) {
     text +=
         QStringLiteral("ENGINEERING RUN - plan not approved (sha256 %1)\n").arg(record.plan.sha256);

@@ -23,6 +23,7 @@ const QString kShiftStartsKey = QStringLiteral("ShiftStarts");
 const QString kVerdictSoundKey = QStringLiteral("VerdictSound");
 const QString kPassSoundKey = QStringLiteral("PassSound");
 const QString kFailSoundKey = QStringLiteral("FailSound");
+const QString kWorkOrderKey = QStringLiteral("WorkOrder");
 
 // An unknown terminator is told, and Enter, the scanners' usual, taken.
 QString readTerminator(const QString& path, const QString& text, ScanTerminator* terminator) {
@@ -107,6 +108,7 @@ StationSettingsRead readStationSettings(const QString& path) {
   read.settings = {value(kPlanKey), value(kOperatorKey), value(kDatabaseKey),
                    QByteArray::fromBase64(value(kGeometryKey).toLatin1()),
                    value(kFullScreenKey) == QStringLiteral("true")};
+  read.settings.workOrder = value(kWorkOrderKey);
   read.settings.sound.passFile = value(kPassSoundKey);
   read.settings.sound.failFile = value(kFailSoundKey);
   BadgesRead badges = readBadges(file.bytes, path);
@@ -139,5 +141,6 @@ void writeStationSettings(const QString& path, const StationSettings& settings) 
        {kDatabaseKey, settings.database},
        {kGeometryKey, QString::fromLatin1(settings.geometry.toBase64())},
        {kFullScreenKey, settings.fullScreen ? QStringLiteral("true") : QStringLiteral("false")},
-       {kTerminatorKey, scanTerminatorName(settings.terminator)}});
+       {kTerminatorKey, scanTerminatorName(settings.terminator)},
+       {kWorkOrderKey, settings.workOrder}});
 }

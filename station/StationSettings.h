@@ -1,12 +1,12 @@
 // What the station remembers between starts, in station.ini in the user's
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last
-// opened, the operator, the database address given with --database, where
-// the window was and whether full screen, and what the scanner ends a scan
-// with; and, set by hand, when the line's shifts begin. The line lead's
-// choices, the shifts, the badges (OperatorSignIn.h) and the verdict sound
-// (VerdictSound.h), are read but never written: every key the station does
-// not write is kept as it was.
+// opened, the operator, the work order, the database address given with
+// --database, where the window was and whether full screen, and what the
+// scanner ends a scan with; and, set by hand, when the line's shifts begin.
+// The line lead's choices, the shifts, the badges (OperatorSignIn.h) and the
+// verdict sound (VerdictSound.h), are read but never written: every key the
+// station does not write is kept as it was.
 #pragma once
 
 #include <QByteArray>
@@ -32,6 +32,8 @@ struct StationSettings {
   QList<QTime> shiftStarts{};
   std::vector<Badge> badges = {};
   VerdictSoundSetting sound = {};
+  // The work order the line lead set; empty: none.
+  QString workOrder{};
 };
 
 struct StationSettingsRead {

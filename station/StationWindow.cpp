@@ -188,6 +188,9 @@ StationWindow::StationWindow(const StationSetup& setup, QWidget* parent)
       nameProblem(QString(), m_remembered.operatorName, kLongestName).isEmpty()) {
     m_setup.operatorName = m_remembered.operatorName;
   }
+  if (nameProblem(QString(), m_remembered.workOrder, kLongestName).isEmpty()) {
+    m_workOrder = m_remembered.workOrder;
+  }
   m_database = stationDatabase(m_setup.databaseOption, m_remembered.database, m_setup.simulated,
                                &m_databaseError);
   m_scanInput.setTerminator(m_remembered.terminator);
@@ -398,6 +401,9 @@ void StationWindow::buildMenus() {
   QMenu* operatorMenu = menuBar()->addMenu(tr("&Operator"));
   m_operatorAction =
       operatorMenu->addAction(tr("&Change operator..."), this, &StationWindow::changeOperator);
+  m_workOrderAction =
+      operatorMenu->addAction(tr("&Work order..."), this, &StationWindow::changeWorkOrder);
+  m_workOrderAction->setObjectName(QStringLiteral("workOrder"));
   QMenu* scannerMenu = menuBar()->addMenu(tr("Sca&nner"));
   auto* terminators = new QActionGroup(this);
   for (const ScanTerminator terminator :
@@ -500,6 +506,18 @@ void StationWindow::changeOperator() {
   setIdle(true);
 }
 
+void StationWindow::changeWorkOrder() {
+  if (m_running) {
+    return;
+  }
+  if (const auto workOrder = askWorkOrder(this, m_workOrder)) {
+    m_workOrder = *workOrder;
+    remember();
+    showHeader();
+  }
+  setIdle(true);
+}
+
 void StationWindow::showHeader() {
   QString title = QStringLiteral("DULO-517 Station");
   if (m_plan) {
@@ -518,9 +536,11 @@ void StationWindow::showHeader() {
   const QString station = m_setup.station.isEmpty() ? QSysInfo::machineHostName() : m_setup.station;
   m_engineering->setVisible(m_plan && m_planApproved == false);
   const QString operatorName = m_setup.operatorName.isEmpty() ? loginName() : m_setup.operatorName;
-  m_benchLabel->setText(
-      tr("Station: %1   Operator: %2   Database: %3")
-          .arg(station, operatorName, m_database ? m_database->display() : m_databaseError));
+  const QString workOrder =
+      m_workOrder.isEmpty() ? QString() : tr("   Work order: %1").arg(m_workOrder);
+  m_benchLabel->setText(tr("Station: %1   Operator: %2%3   Database: %4")
+                            .arg(station, operatorName, workOrder,
+                                 m_database ? m_database->display() : m_databaseError));
 }
 
 void StationWindow::fillPlanRows() {
@@ -583,11 +603,12 @@ void StationWindow::startRun(const QString& typed) {
   m_stop = false;
   setIdle(false);
 
-  const RunOrder order{*m_plan,
-                       m_lastSerial,
-                       {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION),
-                        m_setup.simulated, m_setup.simulatedUnit, m_referenceAccuracyPpm},
-                       m_setup.moduleAddress};
+  const RunOrder order{
+      *m_plan,
+      m_lastSerial,
+      {m_setup.operatorName, m_setup.station, QStringLiteral(DULO517_VERSION), m_setup.simulated,
+       m_setup.simulatedUnit, m_referenceAccuracyPpm, m_workOrder},
+      m_setup.moduleAddress};
   if (!order.plan.plan.maxAttempts) {
     beginRun(order);
   } else if (m_storeSilent) {
@@ -1050,6 +1071,7 @@ void StationWindow::setIdle(bool idle) {
   m_openPlanAction->setEnabled(idle && !m_locks.plan);
   m_databaseAction->setEnabled(idle && !m_locks.database);
   m_operatorAction->setEnabled(idle);
+  m_workOrderAction->setEnabled(idle);
   m_stopButton->setEnabled(!idle);
   m_escape->setEnabled(!idle);
   if (ready) {
@@ -1066,6 +1088,7 @@ void StationWindow::remember() {
   StationSettings settings = m_remembered;
   settings.planPath = m_setup.planPath;
   settings.operatorName = m_setup.operatorName;
+  settings.workOrder = m_workOrder;
   if (!m_setup.databaseOption.isEmpty() && m_database) {
     settings.database = m_database->display();
   }
@@ -1205,5 +1228,25 @@ std::optional<QString> askOperator(QWidget* parent, const QString& remembered,
     dialog.setLabelText(answer.problem + QLatin1Char('\n') + question);
     // The next scan starts afresh rather than join what was refused.
     dialog.setTextValue(badges.empty() ? dialog.textValue().trimmed() : QString());
+  }
+}
+
+std::optional<QString> askWorkOrder(QWidget* parent, const QString& current) {
+  const QString question = QObject::tr("Work order or lot, kept with each run (empty for none):");
+  QString label = question;
+  QString workOrder = current;
+  for (;;) {
+    bool ok = false;
+    workOrder = QInputDialog::getText(parent, QObject::tr("DULO-517 Station"), label,
+                                      QLineEdit::Normal, workOrder, &ok)
+                    .trimmed();
+    if (!ok) {
+      return std::nullopt;
+    }
+    const QString problem = nameProblem(QObject::tr("The work order"), workOrder, kLongestName);
+    if (problem.isEmpty() || workOrder.isEmpty()) {
+      return workOrder;
+    }
+    label = problem + QLatin1Char('\n') + question;
   }
 }

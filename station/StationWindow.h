@@ -63,6 +63,7 @@ class StationWindow : public QMainWindow {
   void choosePlan();
   void changeDatabase();
   void changeOperator();
+  void changeWorkOrder();
   void showHeader();
   void startRun(const QString& typed);
   void checkAttempts(const RunOrder& order);
@@ -106,6 +107,8 @@ class StationWindow : public QMainWindow {
   QString m_databaseError;
   std::optional<PlanFile> m_plan;
   std::optional<bool> m_planApproved;
+  // Kept with each run's record; empty: none.
+  QString m_workOrder;
   // From the site's settings, for the uncertainties of every run.
   double m_referenceAccuracyPpm = 0;
   // Read at start: the menu items the site locks stay disabled.
@@ -157,6 +160,7 @@ class StationWindow : public QMainWindow {
   QAction* m_openPlanAction = nullptr;
   QAction* m_databaseAction = nullptr;
   QAction* m_operatorAction = nullptr;
+  QAction* m_workOrderAction = nullptr;
   QAction* m_certificateAction = nullptr;
   QAction* m_fullScreenAction = nullptr;
 
@@ -178,3 +182,8 @@ QSize firstWindowSize(const QSize& available);
 // answer as Enter does.
 std::optional<QString> askOperator(QWidget* parent, const QString& remembered,
                                    const std::vector<Badge>& badges, ScanTerminator terminator);
+
+// Asks for the work order the next runs are tested under, offering the
+// current one, and again, saying why, until the answer is a name (NameText.h)
+// or empty for none; none only when the lead cancels.
+std::optional<QString> askWorkOrder(QWidget* parent, const QString& current);

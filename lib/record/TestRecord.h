@@ -133,6 +133,9 @@ struct TestRecord {
   // As typed, and the login that ran the program.
   QString operatorName;
   QString login;
+  // The work order or lot the line lead set, as typed; empty when none was,
+  // and in runs stored before work orders were kept.
+  QString workOrder;
   QString programVersion;
   bool simulated = false;
   // The simulated unit's options, as given; empty on hardware.

@@ -126,6 +126,9 @@ QString identityTable(const CertificateInput& input) {
   rows += row(QStringLiteral("Test location"),
               siteValue(input.site.testLocation, QStringLiteral("location"), "test_location"));
   rows += row(QStringLiteral("Operator"), nameWithLogin(r.operatorName, r.login));
+  if (!r.workOrder.isEmpty()) {
+    rows += row(QStringLiteral("Work order"), htmlText(r.workOrder));
+  }
   rows += row(QStringLiteral("Test started"), zoneText(r.startedMs));
   rows += row(QStringLiteral("Test ended"), r.endedMs > 0 ? zoneText(r.endedMs)
                                                           : QStringLiteral("never: the run did not "

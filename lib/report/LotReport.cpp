@@ -174,10 +174,13 @@ QString revisionHtml(const RevisionSummary& revision) {
 QString lotHtml(const LotReportInput& input, const LotSelection& selection,
                 const std::vector<RevisionSummary>& revisions) {
   QString html = QStringLiteral("<h1>Lot report</h1><p>%1<br>").arg(span(input));
-  html += QStringLiteral("Plan: %1<br>Station: %2<br>Issued %3</p>")
+  html += QStringLiteral("Plan: %1<br>Station: %2<br>")
               .arg(input.planName.isEmpty() ? QStringLiteral("any") : htmlText(input.planName),
-                   input.station.isEmpty() ? QStringLiteral("any") : htmlText(input.station),
-                   localTimeReadable(input.issuedMs));
+                   input.station.isEmpty() ? QStringLiteral("any") : htmlText(input.station));
+  if (!input.workOrder.isEmpty()) {
+    html += QStringLiteral("Work order: %1<br>").arg(htmlText(input.workOrder));
+  }
+  html += QStringLiteral("Issued %1</p>").arg(localTimeReadable(input.issuedMs));
   QStringList included;
   if (input.includeEngineering) {
     included << QStringLiteral("ENGINEERING runs (plans not approved)");

@@ -1,11 +1,10 @@
 // A lot report, a PDF for a quality engineer: the runs started in a span,
-// of one plan or station if asked, with the units tested, the first-pass and
-// final yields, the runs without a verdict counted apart, a Pareto of first
-// failing measurements, and each measurement's spread and Cpk against its
-// limits, one section a plan revision; the dates in local time with the
-// zone named. Engineering and
-// simulated runs are left out unless asked for, and the first page says
-// when they are in.
+// of one plan, station or work order if asked, with the units tested, the
+// first-pass and final yields, the runs without a verdict counted apart, a
+// Pareto of first failing measurements, and each measurement's spread and
+// Cpk against its limits, one section a plan revision; the dates in local
+// time with the zone named. Engineering and simulated runs are left out
+// unless asked for, and the first page says when they are in.
 #pragma once
 
 #include <QIODevice>
@@ -30,6 +29,7 @@ struct LotReportInput {
   // Empty: any.
   QString planName;
   QString station;
+  QString workOrder;
   bool includeEngineering = false;
   bool includeSimulated = false;
   int64_t issuedMs = 0;

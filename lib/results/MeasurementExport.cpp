@@ -49,7 +49,7 @@ QString measurementCsvHeader() {
       "outcome,"
       "engineering,simulated,step,measurement,value,unit,low,high,expected,readings,"
       "standard_deviation,outcome,gate_ms,reason,uncertainty,marginal,decision_rule,dac_code,"
-      "mv\n");
+      "mv,work_order\n");
 }
 
 QString measurementCsvLine(const MeasurementRow& row) {
@@ -86,6 +86,9 @@ QString measurementCsvLine(const MeasurementRow& row) {
                               csvField(run.plan.decisionRule),
                               QString::number(m.dacCode),
                               QString()};
-  const QStringList line = row.point ? fields.mid(0, kRunColumns) + pointFields(row) : fields;
+  // The work order last: sheets made before it was kept read the other
+  // columns by place.
+  QStringList line = row.point ? fields.mid(0, kRunColumns) + pointFields(row) : fields;
+  line << csvField(run.workOrder);
   return line.join(QLatin1Char(',')) + QLatin1Char('\n');
 }

@@ -136,6 +136,7 @@ QJsonObject recordToJson(const TestRecord& record) {
       {"station", record.station},
       {"operator", record.operatorName},
       {"login", record.login},
+      {"work_order", textOrNull(record.workOrder)},
       {"program_version", record.programVersion},
       {"simulated", record.simulated},
       {"simulated_unit", record.simulatedUnit},
@@ -271,6 +272,7 @@ std::optional<TestRecord> recordFromJson(const QJsonObject& json, QString* error
   r.station = json.value(QLatin1String("station")).toString();
   r.operatorName = json.value(QLatin1String("operator")).toString();
   r.login = json.value(QLatin1String("login")).toString();
+  r.workOrder = json.value(QLatin1String("work_order")).toString();
   r.programVersion = json.value(QLatin1String("program_version")).toString();
   r.simulated = json.value(QLatin1String("simulated")).toBool();
   r.simulatedUnit = json.value(QLatin1String("simulated_unit")).toString();

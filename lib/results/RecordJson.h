@@ -2,6 +2,8 @@
 // programs to read. The shape, one object:
 //
 //   run_id, serial, part_number, station, operator, login, program_version
+//   work_order: the work order or lot the run was tested under; null when
+//     none was set, and in runs stored before it was kept
 //   plan: {name, version, sha256, approved, decision_rule}; decision_rule is
 //     "simple" or "guarded", null in runs stored before it was kept
 //   simulated (true/false), simulated_unit ("" on hardware)

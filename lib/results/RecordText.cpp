@@ -105,6 +105,9 @@ QString recordText(const TestRecord& record, int runsOfSerial) {
   text += line(QStringLiteral("Station"), record.station);
   text += line(QStringLiteral("Operator"),
                QStringLiteral("%1 (login %2)").arg(record.operatorName, record.login));
+  if (!record.workOrder.isEmpty()) {
+    text += line(QStringLiteral("Work order"), record.workOrder);
+  }
   text += line(QStringLiteral("Program"), record.programVersion);
   if (record.simulated) {
     text += line(QStringLiteral("Module"), QStringLiteral("SIMULATED ") + record.simulatedUnit);

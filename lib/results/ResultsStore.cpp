@@ -312,8 +312,8 @@ bool ResultsStore::insertRun(const TestRecord& record) {
             QStringLiteral(
                 "INSERT INTO runs (id, serial, plan_sha256, plan_approved, station, operator, "
                 "login, program_version, simulated, simulated_unit, started_ms, reason, "
-                "decision_rule, reference_accuracy_ppm, engineering) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)"),
+                "decision_rule, reference_accuracy_ppm, engineering, work_order) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?)"),
             {record.runId, record.serial, record.plan.sha256, record.plan.approved ? 1 : 0,
              record.station, record.operatorName, record.login, record.programVersion,
              record.simulated ? 1 : 0, record.simulatedUnit,
@@ -321,7 +321,7 @@ bool ResultsStore::insertRun(const TestRecord& record) {
              nullable(record.referenceAccuracyPpm > 0
                           ? std::optional<double>(record.referenceAccuracyPpm)
                           : std::nullopt),
-             record.engineering ? 1 : 0})) {
+             record.engineering ? 1 : 0, record.workOrder})) {
     return fail(QStringLiteral("cannot store run %1").arg(record.runId), query.lastError().text());
   }
   return true;

@@ -83,8 +83,9 @@ class ResultsStore {
   // being changed, version 4 keeps revocations of approvals, version 5 the
   // issues of certificates, version 6 each measurement's uncertainty and
   // marginal mark and each run's decision rule and reference accuracy,
-  // version 7 each reading and marks a run asked for as an engineering run).
-  static constexpr int kSchemaVersion = 7;
+  // version 7 each reading and marks a run asked for as an engineering run,
+  // version 8 each run's work order).
+  static constexpr int kSchemaVersion = 8;
 
   // Opens the store, creating its folder, file and schema on first use.
   // nullptr, with *error one line naming the store, when it cannot: no
@@ -212,6 +213,7 @@ class ResultsStore {
   // read as it is.
   QString summaryColumns() const;
   QString measurementColumns() const;
+  QString workOrderColumn() const;
 
   DatabaseAddress m_address;
   QString m_connectionName;

@@ -16,6 +16,7 @@ struct RunFilter {
   std::optional<Outcome> outcome;
   QString planName;
   QString station{};
+  QString workOrder{};
 };
 
 // One run, without its steps and measurements.
@@ -25,6 +26,8 @@ struct RunSummary {
   PlanIdentity plan;
   QString station;
   QString operatorName;
+  // Empty: none.
+  QString workOrder;
   bool simulated = false;
   // Asked for as an engineering run (isEngineeringRun).
   bool engineering = false;

@@ -19,13 +19,14 @@ QStringList textFields(const RunSummary& run) {
           escapedForMessage(run.plan.name + QLatin1Char(' ') + run.plan.version),
           escapedForMessage(run.station),
           escapedForMessage(run.operatorName),
+          escapedForMessage(run.workOrder),
           runFlags(isEngineeringRun(run), run.simulated),
           escapedForMessage(run.runId)};
 }
 
 void writeText(QIODevice& output, const std::vector<RunSummary>& runs) {
-  std::vector<QStringList> lines = {
-      {"started", "outcome", "serial", "plan", "station", "operator", "flags", "run"}};
+  std::vector<QStringList> lines = {{"started", "outcome", "serial", "plan", "station", "operator",
+                                     "work order", "flags", "run"}};
   for (const RunSummary& run : runs) {
     lines.push_back(textFields(run));
   }
@@ -68,12 +69,14 @@ QJsonObject runJson(const RunSummary& run) {
           {"outcome", runOutcomeText(run.outcome)},
           {"reason", run.reason},
           {"engineering", isEngineeringRun(run)},
-          {"simulated", run.simulated}};
+          {"simulated", run.simulated},
+          {"work_order", run.workOrder}};
 }
 
-const QStringList kCsvColumns = {
-    "run_id",   "serial",  "part_number", "plan",    "plan_version", "plan_sha256", "station",
-    "operator", "started", "ended",       "outcome", "reason",       "engineering", "simulated"};
+const QStringList kCsvColumns = {"run_id",       "serial",      "part_number", "plan",
+                                 "plan_version", "plan_sha256", "station",     "operator",
+                                 "started",      "ended",       "outcome",     "reason",
+                                 "engineering",  "simulated",   "work_order"};
 
 QString csvLine(const RunSummary& run) {
   QStringList fields;

@@ -1,12 +1,12 @@
 // The runs that `results` lists, newest first, in each output format:
 //
 //   text: a header, then one aligned line a run: start (local time), outcome,
-//     serial, plan and version, station, operator, flags, run id
+//     serial, plan and version, station, operator, work order, flags, run id
 //   csv: a header, then one line a run: run_id, serial, part_number, plan,
 //     plan_version, plan_sha256, station, operator, started, ended, outcome,
-//     reason, engineering, simulated
+//     reason, engineering, simulated, work_order
 //   json: one object a line, with the csv's names (engineering and simulated
-//     true or false, ended null while incomplete)
+//     true or false, ended null while incomplete, work_order "" when none)
 //
 // Times are local with their offset from UTC; an unfinished run's outcome is
 // INCOMPLETE.

@@ -13,11 +13,12 @@
 namespace {
 
 // The columns of a RunSummary, in the order summaryAt() reads them; the
-// decision rule and the engineering mark follow (summaryColumns()).
+// decision rule, the engineering mark and the work order follow
+// (summaryColumns()).
 const QString kSummaryColumns = QStringLiteral(
     "r.id, r.serial, p.name, p.version, p.part_number, p.sha256, r.plan_approved, r.station, "
     "r.operator, r.simulated, r.started_ms, r.ended_ms, r.outcome, r.reason");
-constexpr int kSummaryColumnCount = 16;
+constexpr int kSummaryColumnCount = 17;
 const QString kRunsWithPlans =
     QStringLiteral(" FROM runs r JOIN plans p ON p.sha256 = r.plan_sha256");
 
@@ -39,11 +40,13 @@ RunSummary summaryAt(const QSqlQuery& query) {
   run.reason = query.value(13).toString();
   run.plan.decisionRule = query.value(14).toString();
   run.engineering = query.value(15).toInt() != 0;
+  run.workOrder = query.value(16).toString();
   return run;
 }
 
-// The filter's conditions, each with its value bound.
-QString whereClause(const RunFilter& filter, QVariantList& values) {
+// The filter's conditions, each with its value bound; `workOrder` is the
+// column's expression, '' in a store older than work orders.
+QString whereClause(const RunFilter& filter, const QString& workOrder, QVariantList& values) {
   QStringList conditions;
   if (!filter.serial.isEmpty()) {
     conditions << QStringLiteral("r.serial = ?");
@@ -68,6 +71,10 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
   if (!filter.station.isEmpty()) {
     conditions << QStringLiteral("r.station = ?");
     values << filter.station;
+  }
+  if (!filter.workOrder.isEmpty()) {
+    conditions << workOrder + QStringLiteral(" = ?");
+    values << filter.workOrder;
   }
   return conditions.isEmpty()
              ? QString()
@@ -171,13 +178,20 @@ std::vector<ReadingRecord>* readingsAt(TestRecord& record, int stepIndex, int po
 
 // An older store is read with what it would have had: before version 6 no
 // decision rule, reference accuracy nor uncertainty, no marginal mark;
-// before version 7 no engineering mark nor readings.
+// before version 7 no engineering mark nor readings; before version 8 no
+// work order.
 QString ResultsStore::summaryColumns() const {
   return kSummaryColumns +
          (m_schemaVersion >= kJudgementSchemaVersion ? QStringLiteral(", r.decision_rule")
                                                      : QStringLiteral(", ''")) +
          (m_schemaVersion >= kReadingsSchemaVersion ? QStringLiteral(", r.engineering")
-                                                    : QStringLiteral(", 0"));
+                                                    : QStringLiteral(", 0")) +
+         QStringLiteral(", ") + workOrderColumn();
+}
+
+QString ResultsStore::workOrderColumn() const {
+  return m_schemaVersion >= kWorkOrderSchemaVersion ? QStringLiteral("r.work_order")
+                                                    : QStringLiteral("''");
 }
 
 QString ResultsStore::measurementColumns() const {
@@ -338,6 +352,7 @@ std::optional<TestRecord> ResultsStore::loadRun(const QString& runId) {
   record.planText = query.value(kSummaryColumnCount).toString();
   record.station = run.station;
   record.operatorName = run.operatorName;
+  record.workOrder = run.workOrder;
   record.login = query.value(kSummaryColumnCount + 1).toString();
   record.programVersion = query.value(kSummaryColumnCount + 2).toString();
   record.simulated = run.simulated;
@@ -446,7 +461,7 @@ bool ResultsStore::readReadings(TestRecord& record) {
 std::optional<std::vector<RunSummary>> ResultsStore::listRuns(const RunFilter& filter) {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
-  const QString where = whereClause(filter, values);
+  const QString where = whereClause(filter, workOrderColumn(), values);
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   if (!exec(query,
@@ -468,7 +483,7 @@ bool ResultsStore::forEachMeasurement(const RunFilter& filter,
                                       SweepRows sweepRows) {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
-  const QString where = whereClause(filter, values);
+  const QString where = whereClause(filter, workOrderColumn(), values);
   const QString columns = QStringLiteral("SELECT ") + summaryColumns();
   // A sweep point's row in the measurement's columns, with its place in the
   // sweep and its millivolts after them.

@@ -216,9 +216,16 @@ const Statement kReadings[] = {
     {"ALTER TABLE runs ADD COLUMN engineering INTEGER NOT NULL DEFAULT 0"},
 };
 
+// What version 8 adds: the work order or lot each run was tested under,
+// '' when none was set, and in runs stored before.
+constexpr const char* kAddWorkOrder =
+    "ALTER TABLE runs ADD COLUMN work_order TEXT NOT NULL DEFAULT ''";
+const Statement kWorkOrders[] = {{kAddWorkOrder, kAddWorkOrder}};
+
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
 const std::span<const Statement> kUpgrades[] = {kGateAndReason,     kKeepFinishedRuns, kRevocations,
-                                                kCertificateIssues, kJudgement,        kReadings};
+                                                kCertificateIssues, kJudgement,        kReadings,
+                                                kWorkOrders};
 static_assert(std::size(kUpgrades) + 1 == ResultsStore::kSchemaVersion,
               "each version after the first says what it adds");
 
@@ -337,8 +344,9 @@ QString checkSchemaForReading(QSqlDatabase& database, int version, int* readVers
   // The reads take each measurement's gate and reason, which version 2 added;
   // the triggers of later versions only guard writes. Only the listing of
   // approvals reads the revocations of version 4; the uncertainties,
-  // marginal marks and decision rules of version 6, and the readings and the
-  // engineering mark of version 7, are read when the store has them.
+  // marginal marks and decision rules of version 6, the readings and the
+  // engineering mark of version 7, and the work orders of version 8, are
+  // read when the store has them.
   constexpr int kOldestReadable = 2;
   QString problem;
   const std::optional<int> found = storedVersion(database, database.tables(), version, &problem);

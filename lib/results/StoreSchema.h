@@ -24,3 +24,5 @@ inline constexpr int kJudgementSchemaVersion = 6;
 // The first version that keeps each reading and marks a run asked for as an
 // engineering run.
 inline constexpr int kReadingsSchemaVersion = 7;
+// The first version that keeps each run's work order.
+inline constexpr int kWorkOrderSchemaVersion = 8;

@@ -34,6 +34,7 @@ TestRecord newTestRecord(const PlanFile& file, const QString& serial, const RunB
   record.simulated = bench.simulated;
   record.simulatedUnit = bench.simulatedUnit;
   record.referenceAccuracyPpm = bench.referenceAccuracyPpm;
+  record.workOrder = bench.workOrder;
   return record;
 }
 

@@ -20,6 +20,8 @@ struct RunBench {
   // The reference oscillator's stated accuracy, +/- ppm, from the site's
   // settings (readSiteSettings()), which the front end reads.
   double referenceAccuracyPpm = 0;
+  // The work order or lot the line lead set; empty: none.
+  QString workOrder{};
 };
 
 // The account that runs the program: its name, or "uid 1234" for a user

@@ -38,15 +38,18 @@ class StoreCommandsTest : public testing::Test {
     QString error;
     auto store = ResultsStore::open(address, &error);
     ASSERT_NE(store, nullptr) << error.toStdString();
-    // S1 passed, failed on the next day, passed; S2 passed on the third.
+    // S1 passed, then failed on the next day, under work order WO-A; S2
+    // passed on the third under WO-B.
     const struct {
       const char* serial;
       int64_t day;
       double shift;
-    } runs[] = {{"S1", 0, 0}, {"S1", 1, 500}, {"S2", 2, 0}};
+      const char* workOrder;
+    } runs[] = {{"S1", 0, 0, "WO-A"}, {"S1", 1, 500, "WO-A"}, {"S2", 2, 0, "WO-B"}};
     for (const auto& run : runs) {
-      const TestRecord record = sample::record(QLatin1String(run.serial), sample::newRunId(),
-                                               kStart + run.day * kDay, run.shift);
+      TestRecord record = sample::record(QLatin1String(run.serial), sample::newRunId(),
+                                         kStart + run.day * kDay, run.shift);
+      record.workOrder = QLatin1String(run.workOrder);
       ASSERT_TRUE(store->saveRun(record));
       m_runIds.push_back(record.runId);
     }
@@ -97,6 +100,9 @@ TEST_F(StoreCommandsTest, TheListingTakesItsFilters) {
       {{"--since", day(1) + "T13:00"}, 0, "S2"},
       {{"--serial", "S3"}, 1, ""},
       {{"--plan", "another plan"}, 1, ""},
+      {{"--work-order", "WO-A"}, 0, "S1 S1"},
+      {{"--work-order", "WO-B", "--serial", "S1"}, 1, ""},
+      {{"--work-order", "WO-A\x1b[2J"}, 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -176,15 +182,16 @@ TEST_F(StoreCommandsTest, TheExportHasALineAMeasurement) {
     EXPECT_EQ(row.split(QLatin1Char(',')).size(), columns) << row.toStdString();
   }
   EXPECT_TRUE(rows.contains(QRegularExpression(
-      QStringLiteral(
-          "^%1,S1,.*,FAIL,yes,yes,7,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,,,no,simple,2048,$")
+      QStringLiteral("^%1,S1,.*,FAIL,yes,yes,7,f_0mV,2500.5,Hz,1900,2100,,5,0.25,FAIL,,,,no,simple,"
+                     "2048,,WO-A$")
           .arg(m_runIds[1]))));
   // A sweep's points follow its values, each a line of its own.
   const QStringList failed = rows.filter(m_runIds[1]);
   ASSERT_EQ(failed.size(), sample::kMeasurementCount + sample::kSweepPoints);
   EXPECT_TRUE(failed.at(sample::kMeasurementCount - 1).contains(",transfer.monotonic,"));
-  EXPECT_TRUE(failed.at(sample::kMeasurementCount)
-                  .endsWith(",FAIL,yes,yes,8,transfer.point_1,600.5,Hz,,,,,,,,,,,simple,48,-2000"))
+  EXPECT_TRUE(
+      failed.at(sample::kMeasurementCount)
+          .endsWith(",FAIL,yes,yes,8,transfer.point_1,600.5,Hz,,,,,,,,,,,simple,48,-2000,WO-A"))
       << failed.at(sample::kMeasurementCount).toStdString();
   EXPECT_TRUE(failed.last().contains(",8,transfer.point_9,")) << failed.last().toStdString();
   EXPECT_EQ(ctl({"results", "export", "--serial", "S9"}).status, 1);
@@ -306,6 +313,50 @@ TEST_F(StoreCommandsTest, ALotReportCountsTheUnitsOfItsSpan) {
                  m_folder.filePath("z.pdf")})
                 .status,
             2);
+}
+
+// A lot's figures and report take the work order as they take a station; a
+// run's certificate takes no filter.
+TEST_F(StoreCommandsTest, TheSummaryAndTheLotReportTakeAWorkOrder) {
+  const QStringList lot = {"--since", day(0), "--include", "engineering,simulated"};
+  struct Case {
+    const char* workOrder;
+    int units;
+    int attempts;
+  };
+  for (const Case& c : {Case{"WO-A", 1, 2}, Case{"WO-B", 1, 1}, Case{"WO-C", 0, 0}}) {
+    SCOPED_TRACE(c.workOrder);
+    const ProcessRun summary = ctl(
+        QStringList{"results", "summary", "--format", "json", "--work-order", c.workOrder} + lot);
+    ASSERT_EQ(summary.status, 0) << summary.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(summary.out.toUtf8()).object();
+    EXPECT_EQ(json.value(QStringLiteral("work_order")).toString(), QLatin1String(c.workOrder));
+    int units = 0;
+    int attempts = 0;
+    for (const auto& revision : json.value(QStringLiteral("revisions")).toArray()) {
+      units += revision.toObject().value(QStringLiteral("units")).toInt();
+      attempts += revision.toObject().value(QStringLiteral("attempts")).toInt();
+    }
+    EXPECT_EQ(units, c.units);
+    EXPECT_EQ(attempts, c.attempts);
+    const QString pdf = m_folder.filePath(QLatin1String(c.workOrder) + QStringLiteral(".pdf"));
+    const ProcessRun report =
+        ctl(QStringList{"report", "--output", pdf, "--work-order", c.workOrder} + lot);
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    EXPECT_EQ(report.out, pdf + QStringLiteral(": lot report, units tested %1, attempts %2\n")
+                                    .arg(c.units)
+                                    .arg(c.attempts));
+  }
+  const ProcessRun text = ctl(QStringList{"results", "summary", "--work-order", "WO-A"} + lot);
+  EXPECT_TRUE(text.out.contains(QStringLiteral("\nwork order WO-A\n"))) << text.out.toStdString();
+  const ProcessRun refused = ctl({"results", "summary", "--since", day(0), "--work-order", " "});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(refused.err.contains(QStringLiteral("--work-order is empty")))
+      << refused.err.toStdString();
+  EXPECT_EQ(
+      ctl({"report", m_runIds[0], "--work-order", "WO-A", "--output", m_folder.filePath("one.pdf")})
+          .status,
+      2);
 }
 
 // An auditor's or an archive's copy: the store alone, which the user may

@@ -159,6 +159,29 @@ class TestCommandEndToEndTest : public QObject {
     QCOMPARE(stored(runIdIn(run.out))->outcome, std::optional<Outcome>(Outcome::Fail));
   }
 
+  // The work order given is kept on the record, said with the run, and
+  // picks the run out of the listing.
+  void aWorkOrderIsKeptWithTheRunAndPicksItOut() {
+    const ProcessRun run =
+        ctl({"--unit", "D517-000009", "--fault", "dac-bit=3", "test", kProduction, "--serial",
+             "D517-000009", "--work-order", " WO-2026-0042 ", "--database", database()});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.contains("\nwork order WO-2026-0042\n"), qPrintable(run.out));
+    const QString runId = runIdIn(run.out);
+    QCOMPARE(stored(runId)->workOrder, QString("WO-2026-0042"));
+    const ProcessRun listed = ctl(
+        {"results", "--work-order", "WO-2026-0042", "--format", "json", "--database", database()});
+    QCOMPARE(listed.status, 0);
+    QCOMPARE(listed.out.count('\n'), 1);
+    const QJsonObject json = QJsonDocument::fromJson(listed.out.toUtf8()).object();
+    QCOMPARE(json.value("run_id").toString(), runId);
+    QCOMPARE(json.value("work_order").toString(), QString("WO-2026-0042"));
+    const ProcessRun shown =
+        ctl({"results", "show", runId, "--format", "json", "--database", database()});
+    QCOMPARE(QJsonDocument::fromJson(shown.out.toUtf8()).object().value("work_order").toString(),
+             QString("WO-2026-0042"));
+  }
+
   // A plan that marks the unit's f_0mV marginal, under the guarded rule, at
   // a site whose reference is stated to 20 ppm: plan check says so, the run
   // passes marked marginal, and the record keeps the rule, the accuracy and
@@ -295,6 +318,11 @@ class TestCommandEndToEndTest : public QObject {
                              << "--station holds a character that is not printable, U+000A";
     QTest::newRow("operator") << QStringList{"--serial", "D517-1", "--operator", "\x1b]0;PASS\x07"}
                               << "--operator holds a character that is not printable, U+001B";
+    QTest::newRow("work order") << QStringList{"--serial", "D517-1", "--work-order", "WO\tPASS"}
+                                << "--work-order holds a character that is not printable, U+0009";
+    QTest::newRow("long work order")
+        << QStringList{"--serial", "D517-1", "--work-order", QString(65, 'W')}
+        << "--work-order is longer than 64 characters";
   }
 
   void aRefusedNameRunsNothing() {

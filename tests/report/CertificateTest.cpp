@@ -88,8 +88,9 @@ TEST_F(CertificateTest, ShowsTheUnitTheVerdictAndEachMeasurementWithItsLimits) {
     bool approved;
     bool simulated;
     const char* verdict;
+    const char* workOrder = "";
   };
-  const Case cases[] = {{"approved, real module, pass", 0, true, false, "PASS"},
+  const Case cases[] = {{"approved, real module, pass", 0, true, false, "PASS", "WO-2026-0042"},
                         {"engineering run, pass", 0, false, false, "PASS"},
                         {"simulated, fail", 500, true, true, "FAIL"},
                         {"engineering and simulated, fail", 500, false, true, "FAIL"}};
@@ -100,8 +101,12 @@ TEST_F(CertificateTest, ShowsTheUnitTheVerdictAndEachMeasurementWithItsLimits) {
         sample::record(QStringLiteral("D517-004711"), sample::newRunId(), kStart, c.shift);
     input.record.plan.approved = c.approved;
     input.record.simulated = c.simulated;
+    input.record.workOrder = QLatin1String(c.workOrder);
     input.issuedMs = kStart + 3600'000;
     const QString text = pdfText(input);
+    EXPECT_EQ(text.contains(QRegularExpression(QStringLiteral("Work order +WO-2026-0042\n"))),
+              *c.workOrder != '\0')
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("D517-004711")));
     EXPECT_TRUE(text.contains(QStringLiteral("Verdict: ") + QLatin1String(c.verdict)));
     EXPECT_TRUE(text.contains(reportNumber(input.record.runId)));

@@ -133,6 +133,7 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
   EXPECT_TRUE(shows("local time"));
   EXPECT_TRUE(shows("page 1 of 1"));
   EXPECT_FALSE(shows("This report includes"));
+  EXPECT_FALSE(shows("Work order"));
 
   // U6 tested before the span: its two FAILs are a retest, apart.
   input.testedBefore = {QStringLiteral("U6")};
@@ -149,7 +150,10 @@ TEST(LotReportTest, ThePdfShowsTheYieldsTheParetoAndTheSpread) {
 
   input.includeEngineering = true;
   input.includeSimulated = true;
+  input.workOrder = QStringLiteral("WO-17");
   const QString everything = pdfText(input);
+  EXPECT_TRUE(everything.contains(QStringLiteral("Station: any\nWork order: WO-17\n")))
+      << everything.toStdString();
   EXPECT_TRUE(everything.contains(
       QStringLiteral("This report includes ENGINEERING runs (plans not approved) and SIMULATED "
                      "runs.")))

@@ -35,9 +35,18 @@ class ResultsStoreTest : public testing::Test {
     return store;
   }
 
+  // Takes the store back to version 7, before the work orders.
+  void dropWorkOrders() {
+    for (const char* statement :
+         {"ALTER TABLE runs DROP COLUMN work_order", "UPDATE schema_version SET version = 7"}) {
+      ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
+    }
+  }
+
   // Takes the store back to version 6, before the readings and the
   // engineering mark.
   void dropReadings() {
+    dropWorkOrders();
     for (const char* statement : {"DROP TABLE readings", "ALTER TABLE runs DROP COLUMN engineering",
                                   "UPDATE schema_version SET version = 6"}) {
       ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
@@ -130,8 +139,8 @@ constexpr int64_t kStart = int64_t{1'800'000'000'000};
 TEST_F(ResultsStoreTest, AWholeRecordComesBackAsItWent) {
   auto store = openStore();
   ASSERT_NE(store, nullptr);
-  const TestRecord record =
-      sample::record(QStringLiteral("D517-000001"), sample::newRunId(), kStart);
+  TestRecord record = sample::record(QStringLiteral("D517-000001"), sample::newRunId(), kStart);
+  record.workOrder = QStringLiteral("WO-2026-0042");
   ASSERT_TRUE(store->saveRun(record)) << store->lastError().toStdString();
   const auto loaded = store->loadRun(record.runId);
   ASSERT_TRUE(loaded) << store->lastError().toStdString();
@@ -261,11 +270,15 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
     const char* serial;
     int64_t day;
     double shift;
+    const char* workOrder;
   };
-  const Run runs[] = {{"S1", 0, 0}, {"S2", 1, 500}, {"S1", 2, 0}, {"S3", 3, 0}};
+  const Run runs[] = {
+      {"S1", 0, 0, "WO-1"}, {"S2", 1, 500, "WO-2"}, {"S1", 2, 0, ""}, {"S3", 3, 0, "WO-1"}};
   for (const Run& run : runs) {
-    ASSERT_TRUE(store->saveRun(sample::record(QLatin1String(run.serial), sample::newRunId(),
-                                              kStart + run.day * kDay, run.shift)));
+    TestRecord record = sample::record(QLatin1String(run.serial), sample::newRunId(),
+                                       kStart + run.day * kDay, run.shift);
+    record.workOrder = QLatin1String(run.workOrder);
+    ASSERT_TRUE(store->saveRun(record));
   }
   const auto serials = [&](const RunFilter& filter) {
     const std::optional<std::vector<RunSummary>> listed = store->listRuns(filter);
@@ -285,6 +298,15 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
   EXPECT_EQ(serials({{}, {}, {}, Outcome::Pass, QStringLiteral("DULO-517 final test")}),
             "S3 S1 S1");
   EXPECT_EQ(serials({{}, {}, {}, {}, QStringLiteral("another plan")}), "");
+  RunFilter workOrder;
+  workOrder.workOrder = QStringLiteral("WO-1");
+  EXPECT_EQ(serials(workOrder), "S3 S1");
+  workOrder.serial = QStringLiteral("S1");
+  EXPECT_EQ(serials(workOrder), "S1");
+  // Compared whole, never as a pattern.
+  workOrder = {};
+  workOrder.workOrder = QStringLiteral("WO-%");
+  EXPECT_EQ(serials(workOrder), "");
   EXPECT_EQ(store->runCount(QStringLiteral("S1")), 2);
   EXPECT_EQ(store->runCount(QStringLiteral("S4")), 0);
 
@@ -300,6 +322,21 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
       "transfer.gain PASS",     "transfer.offset FAIL", "transfer.max_residual PASS",
       "transfer.monotonic PASS"};
   EXPECT_EQ(rows, expected);
+
+  // The export takes the work order too, on the sweep points' rows as well.
+  RunFilter second;
+  second.workOrder = QStringLiteral("WO-2");
+  QStringList exported;
+  ASSERT_TRUE(store->forEachMeasurement(
+      second,
+      [&](const MeasurementRow& row) {
+        exported << row.run.serial + QLatin1Char(' ') + row.run.workOrder;
+        return true;
+      },
+      ResultsStore::SweepRows::Points));
+  EXPECT_EQ(exported.size(), sample::kMeasurementCount + sample::kSweepPoints);
+  exported.removeDuplicates();
+  EXPECT_EQ(exported, QStringList{QStringLiteral("S2 WO-2")});
 }
 
 // Only a serial's production runs of that plan that ended in FAIL count
@@ -555,6 +592,53 @@ TEST_F(ResultsStoreTest, UncertaintiesAndMarginalMarksComeBackAndOlderRunsHaveNo
            row.run.plan.decisionRule == QLatin1String("guarded");
   });
   EXPECT_EQ(marginal, 1);
+}
+
+// A store of version 7 is read as it is, its runs without a work order and
+// none taken by a work order's filter, until a writer brings it up to date:
+// its old runs then have none, and a new run keeps its own.
+TEST_F(ResultsStoreTest, AStoreOlderThanWorkOrdersIsReadAndBroughtUpToDate) {
+  TestRecord old = sample::record(QStringLiteral("D517-000030"), sample::newRunId(), kStart);
+  old.workOrder = QStringLiteral("WO-7");
+  ASSERT_TRUE(openStore()->saveRun(old));
+  dropWorkOrders();
+  old.workOrder.clear();
+  RunFilter byWorkOrder;
+  byWorkOrder.workOrder = QStringLiteral("WO-7");
+  const auto listed = [](ResultsStore& store, const RunFilter& filter) {
+    const auto runs = store.listRuns(filter);
+    EXPECT_TRUE(runs) << store.lastError().toStdString();
+    return runs ? runs->size() : size_t{99};
+  };
+  {
+    QString error;
+    const auto reader = ResultsStore::open(address(), &error, nullptr, {StoreAccess::ReadOnly});
+    ASSERT_NE(reader, nullptr) << error.toStdString();
+    const auto read = reader->loadRun(old.runId);
+    ASSERT_TRUE(read) << reader->lastError().toStdString();
+    EXPECT_EQ(json(*read), json(old));
+    EXPECT_EQ(listed(*reader, {}), 1u);
+    EXPECT_EQ(listed(*reader, byWorkOrder), 0u);
+    int rows = 0;
+    EXPECT_TRUE(reader->forEachMeasurement(byWorkOrder, [&](const MeasurementRow&) {
+      ++rows;
+      return true;
+    })) << reader->lastError().toStdString();
+    EXPECT_EQ(rows, 0);
+  }
+
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  TestRecord fresh = sample::record(QStringLiteral("D517-000031"), sample::newRunId(), kStart);
+  fresh.workOrder = QStringLiteral("WO-7");
+  ASSERT_TRUE(store->saveRun(fresh)) << store->lastError().toStdString();
+  for (const TestRecord& record : {old, fresh}) {
+    const auto loaded = store->loadRun(record.runId);
+    ASSERT_TRUE(loaded) << store->lastError().toStdString();
+    EXPECT_EQ(json(*loaded), json(record));
+  }
+  EXPECT_EQ(listed(*store, byWorkOrder), 1u);
+  EXPECT_EQ(listed(*store, {}), 2u);
 }
 
 TEST_F(ResultsStoreTest, ADatabaseOfAnotherProgramIsNotUsed) {

@@ -52,6 +52,7 @@ TEST(RecordJsonTest, ARecordComesBackFromItsJsonToTheMillisecond) {
   error.outcome = Outcome::Error;
   error.reason = QStringLiteral("nothing answers at the address");
   error.engineering = true;
+  error.workOrder = QStringLiteral("WO-2026-0042");
   for (const TestRecord& record : {failed, incomplete, error}) {
     QString problem;
     const auto back = recordFromJson(recordToJson(record), &problem);
@@ -179,6 +180,7 @@ TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
   for (int index = 0; index < 3; ++index) {
     records.push_back(sample::record(QStringLiteral("D517-%1").arg(index), sample::newRunId(),
                                      kStart + index, index == 1 ? 500 : 0));
+    records.back().workOrder = index == 2 ? QStringLiteral("WO-2") : QString();
     spool(records.back(), m_database.address());
   }
   EXPECT_EQ(spooledFiles(), 3);
@@ -211,8 +213,9 @@ TEST_F(SpoolTest, EachSpooledRunIsUploadedOnce) {
 }
 
 // A file the version before uncertainties were kept spooled, signed as it
-// signed them, without a decision rule, reference accuracy, uncertainties or
-// marginal marks: it is uploaded all the same, with none of them.
+// signed them, without a decision rule, reference accuracy, uncertainties,
+// marginal marks or work order: it is uploaded all the same, with none of
+// them.
 TEST_F(SpoolTest, AFileSpooledBeforeUncertaintiesWereKeptIsUploaded) {
   TestRecord record = sample::record(QStringLiteral("EARLIER"), sample::newRunId(), kStart);
   record.plan.decisionRule.clear();
@@ -221,6 +224,7 @@ TEST_F(SpoolTest, AFileSpooledBeforeUncertaintiesWereKeptIsUploaded) {
       QJsonDocument::fromJson(spoolDocument(record, m_database.address())).object();
   QJsonObject earlier = document.value(QLatin1String("record")).toObject();
   earlier.remove(QLatin1String("reference_accuracy_ppm"));
+  earlier.remove(QLatin1String("work_order"));
   QJsonObject plan = earlier.value(QLatin1String("plan")).toObject();
   plan.remove(QLatin1String("decision_rule"));
   earlier.insert(QLatin1String("plan"), plan);
@@ -234,7 +238,7 @@ TEST_F(SpoolTest, AFileSpooledBeforeUncertaintiesWereKeptIsUploaded) {
   earlier.insert(QLatin1String("measurements"), measurements);
   document.insert(QLatin1String("record"), earlier);
   const QByteArray body = QJsonDocument(document).toJson(QJsonDocument::Compact) + '\n';
-  ASSERT_FALSE(body.contains("marginal"));
+  ASSERT_FALSE(body.contains("marginal") || body.contains("work_order"));
   const QByteArray key = bytesOf(m_spool + QStringLiteral(".key"));
   ASSERT_TRUE(put(
       spooledPath(record),

@@ -205,6 +205,25 @@ class StationWindowTest : public QObject {
 
   static QString statusOf(StationWindow& window) { return window.statusBar()->currentMessage(); }
 
+  // Types each answer into each input dialog as it shows, its label kept in
+  // *asked; cancels once none is left. Until `typist` stops.
+  static void answerDialogs(QTimer& typist, QStringList answers, QStringList* asked) {
+    connect(&typist, &QTimer::timeout, [answers, asked]() mutable {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) {
+        return;
+      }
+      *asked << dialog->labelText();
+      if (answers.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->setTextValue(answers.takeFirst());
+      dialog->accept();
+    });
+    typist.start(10);
+  }
+
   // Started, shown and active, so that the keyboard reaches it.
   static bool opened(StationWindow& window) {
     window.show();
@@ -885,29 +904,62 @@ class StationWindowTest : public QObject {
       QCOMPARE(stationOptionsProblem(parser), c.problem);
     }
 
-    // Typed into each dialog as it shows; cancelled once nothing is left.
-    QStringList answers{QString(), QStringLiteral("  "), QStringLiteral(" B. Day-Shift ")};
     QStringList asked;
     QTimer typist;
-    connect(&typist, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible()) {
-        return;
-      }
-      asked << dialog->labelText();
-      if (answers.isEmpty()) {
-        dialog->reject();
-        return;
-      }
-      dialog->setTextValue(answers.takeFirst());
-      dialog->accept();
-    });
-    typist.start(10);
+    answerDialogs(typist, {QString(), QStringLiteral("  "), QStringLiteral(" B. Day-Shift ")},
+                  &asked);
     QCOMPARE(askOperator(nullptr, QString(), {}, ScanTerminator::Enter),
              QStringLiteral("B. Day-Shift"));
     QCOMPARE(asked.size(), 3);
     QVERIFY2(asked.at(1).startsWith("The name is empty\n"), qPrintable(asked.at(1)));
     QCOMPARE(asked.at(2), asked.at(1));
+  }
+
+  // The work order set from the Operator menu, a bad one asked again, is
+  // shown beside the operator, kept with each run and remembered; emptied,
+  // the next run has none.
+  void aWorkOrderFromTheMenuIsKeptWithEachRun() {
+    putUnit({});
+    const StationSetup quick = quickSetup();
+    StationWindow window(quick);
+    QVERIFY(opened(window));
+    auto* bench = window.findChild<QLabel*>("bench");
+    QVERIFY2(!bench->text().contains("Work order"), qPrintable(bench->text()));
+    const auto setWorkOrder = [&](const QStringList& answers) {
+      QStringList asked;
+      QTimer typist;
+      answerDialogs(typist, answers, &asked);
+      window.findChild<QAction*>("workOrder")->trigger();
+      // The window system gives the window back its keys.
+      window.activateWindow();
+      return asked;
+    };
+    const QStringList asked = setWorkOrder({"WO\x01", " WO-77 "});
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked.at(1).startsWith("The work order holds a character that is not printable, "
+                                    "U+0001\n"),
+             qPrintable(asked.at(1)));
+    QVERIFY2(bench->text().contains("Operator: A. Tester   Work order: WO-77"),
+             qPrintable(bench->text()));
+    QCOMPARE(readStationSettings(quick.settingsPath).settings.workOrder, QStringLiteral("WO-77"));
+    QTRY_VERIFY(window.findChild<QLineEdit*>("serial")->hasFocus());
+    scan(window, "SN-77");
+    waitForVerdict(window);
+    setWorkOrder({QString()});
+    QTRY_VERIFY(window.findChild<QLineEdit*>("serial")->hasFocus());
+    scan(window, "SN-78");
+    waitForVerdict(window);
+
+    QString error;
+    const auto store =
+        ResultsStore::open(*DatabaseAddress::parse(quick.databaseOption, &error), &error);
+    QVERIFY2(store, qPrintable(error));
+    QStringList kept;
+    for (const RunSummary& run : store->listRuns({}).value_or(std::vector<RunSummary>{})) {
+      kept << run.serial + ' ' + run.workOrder;
+    }
+    QCOMPARE(kept, QStringList({"SN-78 ", "SN-77 WO-77"}));
+    QCOMPARE(readStationSettings(quick.settingsPath).settings.workOrder, QString());
   }
 
   // What the last start remembered is taken as anything from outside is: a
