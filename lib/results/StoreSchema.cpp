@@ -111,11 +111,13 @@ const Table kTables[] = {
 };
 
 // `postgresql` null: the same text as SQLite's. `keyedRows`: a table that
-// SQLite keeps WITHOUT ROWID, as kTables' are.
+// SQLite keeps WITHOUT ROWID, as kTables' are. `tables`: run once for each,
+// its name in place of %1.
 struct Statement {
   const char* sqlite;
   const char* postgresql = nullptr;
   bool keyedRows = false;
+  std::span<const char* const> tables = {};
 };
 
 // What version 2 adds: each measurement keeps the gate its readings held
@@ -217,10 +219,25 @@ const Statement kReadings[] = {
 };
 
 // What version 8 adds: the work order or lot each run was tested under,
-// '' when none was set, and in runs stored before.
-constexpr const char* kAddWorkOrder =
-    "ALTER TABLE runs ADD COLUMN work_order TEXT NOT NULL DEFAULT ''";
-const Statement kWorkOrders[] = {{kAddWorkOrder, kAddWorkOrder}};
+// '' when none was set, and in runs stored before; and a finished run's
+// steps, sweeps and readings kept as it is, as version 3 keeps its
+// measurements.
+constexpr const char* kPartsOfARun[] = {"steps", "sweeps", "sweep_points", "readings"};
+const Statement kWorkOrders[] = {
+    {"ALTER TABLE runs ADD COLUMN work_order TEXT NOT NULL DEFAULT ''"},
+    {"CREATE TRIGGER finished_%1_not_updated BEFORE UPDATE ON %1"
+     " WHEN (SELECT outcome FROM runs WHERE id = OLD.run_id) IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE TRIGGER finished_%1_not_updated BEFORE UPDATE ON %1"
+     " FOR EACH ROW EXECUTE FUNCTION keep_finished_measurements()",
+     false, kPartsOfARun},
+    {"CREATE TRIGGER finished_%1_not_deleted BEFORE DELETE ON %1"
+     " WHEN (SELECT outcome FROM runs WHERE id = OLD.run_id) IS NOT NULL"
+     " BEGIN SELECT RAISE(ABORT, 'a finished run is kept as it is'); END",
+     "CREATE TRIGGER finished_%1_not_deleted BEFORE DELETE ON %1"
+     " FOR EACH ROW EXECUTE FUNCTION keep_finished_measurements()",
+     false, kPartsOfARun},
+};
 
 // kUpgrades[i] brings a store of version i + 1 to version i + 2.
 const std::span<const Statement> kUpgrades[] = {kGateAndReason,     kKeepFinishedRuns, kRevocations,
@@ -237,8 +254,17 @@ QString runAll(QSqlQuery& query, DatabaseKind kind, std::span<const Statement> s
     if (statement.keyedRows && kind == DatabaseKind::Sqlite) {
       text += kWithoutRowId;
     }
-    if (!query.exec(text)) {
-      return query.lastError().text();
+    QStringList texts{text};
+    if (!statement.tables.empty()) {
+      texts.clear();
+      for (const char* table : statement.tables) {
+        texts << text.arg(QLatin1String(table));
+      }
+    }
+    for (const QString& each : texts) {
+      if (!query.exec(each)) {
+        return query.lastError().text();
+      }
     }
   }
   return {};

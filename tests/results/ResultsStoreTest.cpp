@@ -37,6 +37,14 @@ class ResultsStoreTest : public testing::Test {
 
   // Takes the store back to version 7, before the work orders.
   void dropWorkOrders() {
+    for (const QString table : {"steps", "sweeps", "sweep_points", "readings"}) {
+      for (const QString change : {"updated", "deleted"}) {
+        const QString trigger =
+            QStringLiteral("DROP TRIGGER finished_%1_not_%2").arg(table, change);
+        ASSERT_TRUE(
+            m_database.exec(m_database.isPostgresql() ? trigger + " ON " + table : trigger));
+      }
+    }
     for (const char* statement :
          {"ALTER TABLE runs DROP COLUMN work_order", "UPDATE schema_version SET version = 7"}) {
       ASSERT_TRUE(m_database.exec(QLatin1String(statement)));
@@ -209,6 +217,15 @@ TEST_F(ResultsStoreTest, AFinishedRunIsNeverChanged) {
   EXPECT_TRUE(
       m_database.refuses(QStringLiteral("UPDATE measurements SET value = 0 WHERE run_id = ") + id));
   EXPECT_TRUE(m_database.refuses(QStringLiteral("DELETE FROM measurements WHERE run_id = ") + id));
+  // Leaves first, so that no foreign key refuses in a trigger's place.
+  for (const QString table : {"readings", "sweep_points", "sweeps", "steps"}) {
+    EXPECT_TRUE(m_database.refuses(
+        QStringLiteral("UPDATE %1 SET step_index = step_index WHERE run_id = ").arg(table) + id))
+        << table.toStdString();
+    EXPECT_TRUE(
+        m_database.refuses(QStringLiteral("DELETE FROM %1 WHERE run_id = ").arg(table) + id))
+        << table.toStdString();
+  }
   EXPECT_EQ(json(*store->loadRun(record.runId)),
             json(sample::record(QStringLiteral("D517-000003"), record.runId, kStart)));
 }
