@@ -1,6 +1,5 @@
 #include "BenchOptions.h"
 
-#include <QMap>
 #include <cmath>
 
 #include "Converter.h"
@@ -86,7 +85,7 @@ bool readStuckSwitch(const QString& value, FixtureSetup& fixture) {
       number[0] >= QLatin1Char('0' + DummyCell::kSwitches)) {
     return false;
   }
-  fixture.stuckSwitches[static_cast<size_t>(number[0].digitValue())] = parts.size() == 2;
+  fixture.stuckSwitches[static_cast<size_t>(number[0].unicode() - u'0')] = parts.size() == 2;
   return true;
 }
 
@@ -125,7 +124,9 @@ QString faultKind(const QString& text) {
 // wrong.
 bool readFaults(const QCommandLineParser& parser, FixtureSetup& fixture, QStringList& given,
                 BenchOptions& options) {
-  QMap<QString, QString> byKind;
+  // The faults given so far, and the kind of each.
+  QStringList kinds;
+  QStringList texts;
   for (const QString& text : parser.values(kFault)) {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QString value = equals < 0 ? QString() : text.mid(equals + 1);
@@ -136,14 +137,15 @@ bool readFaults(const QCommandLineParser& parser, FixtureSetup& fixture, QString
       return false;
     }
     const QString kind = faultKind(text);
-    if (byKind.contains(kind)) {
+    if (kinds.contains(kind)) {
       options.error = QStringLiteral(
                           "--fault: '%1' after '%2': a unit has one fault of each kind, and one a "
                           "switch")
-                          .arg(text, byKind.value(kind));
+                          .arg(text, texts[kinds.indexOf(kind)]);
       return false;
     }
-    byKind.insert(kind, text);
+    kinds << kind;
+    texts << text;
     given << QStringLiteral("--fault ") + text;
   }
   return true;
