@@ -55,6 +55,8 @@ class Dulo517Registers {
   SIMULATED_EXPORT void setFixture(const FixtureSetup& setup);
   // None when the module is not on a fixture.
   const UnitFixture* fixture() const { return m_fixture ? &*m_fixture : nullptr; }
+  // The module's clock, which the fixture's cell settles on.
+  std::chrono::nanoseconds now() const { return m_clock(); }
 
  private:
   std::optional<uint8_t> offsetOf(uint8_t address) const;

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "SimulatedExport.h"
+
 class DummyCell {
  public:
   static constexpr int kSwitches = 4;
@@ -55,7 +57,7 @@ class DummyCell {
   uint8_t switched() const { return m_switched; }
   // How far the input is from where it settles, at now; 0 without the
   // capacitor.
-  double unsettledMillivolts(std::chrono::nanoseconds now) const;
+  SIMULATED_EXPORT double unsettledMillivolts(std::chrono::nanoseconds now) const;
 
  private:
   static double settledMillivolts(int dacMillivolts, uint8_t switched);
