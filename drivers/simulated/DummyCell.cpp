@@ -5,7 +5,9 @@
 uint8_t DummyCell::switchedBy(uint8_t modeByte) const {
   uint8_t switched = 0;
   for (int n = 0; n < kSwitches; ++n) {
-    const bool set = m_stuck[static_cast<size_t>(n)].value_or(((modeByte >> n) & 1) != 0);
+    const std::optional<bool> closed = m_stuck[static_cast<size_t>(n)];
+    const bool closedAtRest = ((kClosedAtRest >> n) & 1) != 0;
+    const bool set = closed ? *closed != closedAtRest : ((modeByte >> n) & 1) != 0;
     switched = static_cast<uint8_t>(switched | (set ? 1 << n : 0));
   }
   return switched;

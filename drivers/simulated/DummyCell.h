@@ -17,8 +17,11 @@
 //   constant kTimeConstant, so that a reading taken soon after a change is
 //   off the line.
 //
-// A switch may be stuck: at rest whatever its bit (stuck open: its relay
-// never pulls in), or switched whatever its bit (stuck closed).
+// A switch's contact may be stuck open or closed whatever its bit. D0's
+// contact is the WE-RE link, closed at rest: stuck open, the converter
+// always sits at its zero-input frequency; stuck closed, the link never
+// opens. The others' contacts close when their bits are set: stuck open,
+// the bit does nothing; stuck closed, its part is always in.
 #pragma once
 
 #include <array>
@@ -35,18 +38,21 @@ class DummyCell {
   static constexpr uint8_t kThreeElectrodes = 2;
   static constexpr uint8_t kOneMegohm = 4;
   static constexpr uint8_t kCapacitor = 8;
+  // The switches whose contacts are closed at rest.
+  static constexpr uint8_t kClosedAtRest = kWeReOpen;
   static constexpr double kThreeElectrodeMillivolts = 250;
   static constexpr double kResistorRatio = 4.7;
   // 100 nF x 470 kOhm.
   static constexpr std::chrono::nanoseconds kTimeConstant = std::chrono::milliseconds(47);
 
-  // Per switch: none when it works, or the state it is stuck in (true:
-  // switched).
+  // Per switch: none when it works, or the state its contact is stuck in
+  // (true: closed).
   using StuckSwitches = std::array<std::optional<bool>, kSwitches>;
 
   explicit DummyCell(const StuckSwitches& stuck = {}) : m_stuck(stuck) {}
 
-  // The switches a mode byte leaves switched, the stuck ones as they are.
+  // The switches a mode byte leaves switched from rest, the stuck ones as
+  // their contacts are.
   uint8_t switchedBy(uint8_t modeByte) const;
   // The converter's input at now, in mV from its zero input, for the DAC's
   // output and the mode byte as they are at now. A change of either starts

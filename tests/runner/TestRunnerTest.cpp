@@ -193,12 +193,12 @@ std::vector<FaultCase> faultCases() {
   // WE-RE that never opens reads the DAC where the converter should sit at
   // zero input; one that never closes leaves the transfer flat.
   cases.push_back({"WE-RE stuck closed",
-                   stuckSwitch(0, false),
+                   stuckSwitch(0, true),
                    "d0_we_re_open",
                    {"f_0mV", "transfer.gain", "dac_bits.max_residual", "d2_one_megohm",
                     "d1_three_electrodes", "d3_settling"}});
   cases.push_back(
-      {"WE-RE stuck open", stuckSwitch(0, true), "transfer.gain", {"control_at_rest", "f_0mV"}});
+      {"WE-RE stuck open", stuckSwitch(0, false), "transfer.gain", {"control_at_rest", "f_0mV"}});
   cases.push_back(
       {"AE stuck open",
        stuckSwitch(1, false),

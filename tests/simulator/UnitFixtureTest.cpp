@@ -160,8 +160,8 @@ TEST(UnitFixtureTest, TheCapacitorSettlesEachChangeWithItsTimeConstant) {
   }
 }
 
-// A stuck switch holds its state whatever its bit, open (at rest) or closed
-// (switched); the others follow theirs.
+// A stuck switch holds its contact open or closed whatever its bit; the
+// others follow theirs. D0's contact, the WE-RE link, is closed at rest.
 TEST(UnitFixtureTest, AStuckSwitchIgnoresItsBit) {
   for (size_t n = 0; n < DummyCell::kSwitches; ++n) {
     for (const bool closed : {false, true}) {
@@ -170,11 +170,15 @@ TEST(UnitFixtureTest, AStuckSwitchIgnoresItsBit) {
       stuck[n] = closed;
       const DummyCell cell(stuck);
       const uint8_t bit = static_cast<uint8_t>(1 << n);
-      EXPECT_EQ(cell.switchedBy(0x0F) & bit, closed ? bit : 0);
-      EXPECT_EQ(cell.switchedBy(0) & bit, closed ? bit : 0);
+      const bool switched = closed != (n == 0);
+      EXPECT_EQ(cell.switchedBy(0x0F) & bit, switched ? bit : 0);
+      EXPECT_EQ(cell.switchedBy(0) & bit, switched ? bit : 0);
       EXPECT_EQ(cell.switchedBy(0x0F) | bit, 0x0F);
     }
   }
+  FixtureSetup weReOpen;
+  weReOpen.stuckSwitches[0] = false;
+  EXPECT_EQ(UnitFixture(weReOpen).converterHertz(3048), 2000);
 }
 
 // On the module's registers: a mode write switches the cell at once, and
