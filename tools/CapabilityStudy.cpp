@@ -206,8 +206,12 @@ double cpk(const Spread& spread, std::optional<double> low, std::optional<double
 }
 
 void printGood(const TestPlan& plan, const GoodRuns& good, int units) {
-  std::printf("%-22s %6s %11s %9s %11s %11s %9s %9s %7s\n", "measurement", "unit", "mean", "sd",
-              "min", "max", "low", "high", "Cpk");
+  int width = 22;
+  for (const QString& name : good.order) {
+    width = std::max(width, static_cast<int>(name.size()));
+  }
+  std::printf("%-*s %6s %11s %9s %11s %11s %9s %9s %7s\n", width, "measurement", "unit", "mean",
+              "sd", "min", "max", "low", "high", "Cpk");
   const std::vector<PlanMeasurement> planned = planMeasurements(plan);
   double worst = INFINITY;
   for (const QString& name : good.order) {
@@ -217,7 +221,7 @@ void printGood(const TestPlan& plan, const GoodRuns& good, int units) {
     const double value = cpk(spread, found->limits.low, found->limits.high);
     worst = std::min(worst, value);
     const auto [least, most] = std::minmax_element(spread.values.begin(), spread.values.end());
-    std::printf("%-22s %6s %11.4f %9.4f %11.4f %11.4f %9s %9s %7.2f\n", qPrintable(name),
+    std::printf("%-*s %6s %11.4f %9.4f %11.4f %11.4f %9s %9s %7.2f\n", width, qPrintable(name),
                 qPrintable(found->unit), spread.mean(), spread.deviation(), *least, *most,
                 found->limits.low ? qPrintable(QString::number(*found->limits.low)) : "-",
                 found->limits.high ? qPrintable(QString::number(*found->limits.high)) : "-", value);
