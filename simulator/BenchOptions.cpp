@@ -73,8 +73,8 @@ bool readTransfer(const QString& text, FixtureSetup& fixture) {
   return true;
 }
 
-// N or N:1, a switch 0 to 3 and the state it is stuck in: open (at rest)
-// unless ":1" says closed.
+// N or N:1: a switch 0 to 3 whose contact is stuck open, or closed with
+// ":1".
 bool readStuckSwitch(const QString& value, FixtureSetup& fixture) {
   const QStringList parts = value.split(QLatin1Char(':'));
   if (parts.size() > 2 || (parts.size() == 2 && parts[1] != QLatin1String("1"))) {
