@@ -73,20 +73,35 @@ bool readTransfer(const QString& text, FixtureSetup& fixture) {
   return true;
 }
 
-// dac-bit=N, no-converter, control=N, gain=FACTOR.
-bool readFault(const QString& text, FixtureSetup& fixture) {
-  if (text == QLatin1String("no-converter")) {
-    fixture.noConverter = true;
-    return true;
+// N or N:1: a switch 0 to 3 whose contact is stuck open, or closed with
+// ":1".
+bool readStuckSwitch(const QString& value, FixtureSetup& fixture) {
+  const QStringList parts = value.split(QLatin1Char(':'));
+  if (parts.size() > 2 || (parts.size() == 2 && parts[1] != QLatin1String("1"))) {
+    return false;
   }
-  const qsizetype equals = text.indexOf(QLatin1Char('='));
-  const QString kind = text.left(equals);
-  const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+  const QString number = parts[0];
+  if (number.size() != 1 || number[0] < QLatin1Char('0') ||
+      number[0] >= QLatin1Char('0' + DummyCell::kSwitches)) {
+    return false;
+  }
+  fixture.stuckSwitches[static_cast<size_t>(number[0].unicode() - u'0')] = parts.size() == 2;
+  return true;
+}
+
+// dac-bit=N, mode-bit=N[:1], no-converter, control=N, gain=FACTOR.
+bool readFault(const QString& kind, const QString& value, FixtureSetup& fixture) {
+  if (kind == QLatin1String("no-converter")) {
+    fixture.noConverter = true;
+    return value.isNull();
+  }
   bool ok = false;
   if (kind == QLatin1String("dac-bit")) {
     const int bit = value.toInt(&ok);
     ok = ok && bit >= 0 && bit <= kHighestDacBit && !value.startsWith(QLatin1Char('+'));
     fixture.stuckDacBit = bit;
+  } else if (kind == QLatin1String("mode-bit")) {
+    ok = readStuckSwitch(value, fixture);
   } else if (kind == QLatin1String("control")) {
     const std::optional<uint8_t> byte = byteValue(value);
     ok = byte.has_value();
@@ -97,6 +112,43 @@ bool readFault(const QString& text, FixtureSetup& fixture) {
     fixture.gainFactor = factor.value_or(1);
   }
   return ok;
+}
+
+// What a fault is one of: a unit has one of each, and one a switch.
+QString faultKind(const QString& text) {
+  const QString kind = text.section(QLatin1Char('='), 0, 0);
+  return kind == QLatin1String("mode-bit") ? text.section(QLatin1Char(':'), 0, 0) : kind;
+}
+
+// Every --fault, each kind once; false with the error set when one is
+// wrong.
+bool readFaults(const QCommandLineParser& parser, FixtureSetup& fixture, QStringList& given,
+                BenchOptions& options) {
+  // The faults given so far, and the kind of each.
+  QStringList kinds;
+  QStringList texts;
+  for (const QString& text : parser.values(kFault)) {
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+    if (!readFault(text.left(equals), value, fixture)) {
+      options.error = badValue(kFault, text,
+                               QStringLiteral("dac-bit=0..11, mode-bit=0..3[:1], no-converter, "
+                                              "control=BYTE or gain=FACTOR"));
+      return false;
+    }
+    const QString kind = faultKind(text);
+    if (kinds.contains(kind)) {
+      options.error = QStringLiteral(
+                          "--fault: '%1' after '%2': a unit has one fault of each kind, and one a "
+                          "switch")
+                          .arg(text, texts[kinds.indexOf(kind)]);
+      return false;
+    }
+    kinds << kind;
+    texts << text;
+    given << QStringLiteral("--fault ") + text;
+  }
+  return true;
 }
 
 // The fixture's options; false with the error set when one is wrong.
@@ -130,13 +182,8 @@ bool readFixtureOptions(const QCommandLineParser& parser, BenchOptions& options)
     fixture.noisePpm = *ppm;
     given << QStringLiteral("--noise-ppm ") + text;
   }
-  for (const QString& text : parser.values(kFault)) {
-    if (!readFault(text, fixture)) {
-      options.error = badValue(
-          kFault, text, QStringLiteral("dac-bit=0..11, no-converter, control=BYTE or gain=FACTOR"));
-      return false;
-    }
-    given << QStringLiteral("--fault ") + text;
+  if (!readFaults(parser, fixture, given, options)) {
+    return false;
   }
   if (!given.isEmpty()) {
     options.setup.fixture = fixture;
@@ -177,8 +224,10 @@ void addBenchOptions(QCommandLineParser& parser) {
                     QStringLiteral("N")});
   parser.addOption({kFault,
                     QStringLiteral("On the fixture, a bad unit: dac-bit=N (DAC bit N, 0 to 11, "
-                                   "stuck at 0), no-converter, control=BYTE (the control byte "
-                                   "always answers BYTE) or gain=FACTOR. Repeatable."),
+                                   "stuck at 0), mode-bit=N (working-mode switch N, 0 to 3, "
+                                   "stuck open; N:1 stuck closed), no-converter, control=BYTE "
+                                   "(the control byte always answers BYTE) or gain=FACTOR. "
+                                   "Repeatable, one fault of each kind (and of each switch)."),
                     QStringLiteral("FAULT")});
 }
 
@@ -243,6 +292,14 @@ QString fixtureDescription(const UnitFixture& fixture) {
   }
   if (setup.stuckDacBit) {
     parts << QStringLiteral("DAC bit %1 stuck at 0").arg(*setup.stuckDacBit);
+  }
+  for (size_t n = 0; n < setup.stuckSwitches.size(); ++n) {
+    if (setup.stuckSwitches[n]) {
+      parts << QStringLiteral("mode switch D%1 stuck %2")
+                   .arg(n)
+                   .arg(*setup.stuckSwitches[n] ? QStringLiteral("closed")
+                                                : QStringLiteral("open"));
+    }
   }
   if (setup.noConverter) {
     parts << QStringLiteral("no converter");

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "BenchOptions.h"
 #include "SimulatedBench.h"
@@ -58,6 +59,28 @@ QString gateText(GateState state) {
   return QStringLiteral("closed");
 }
 
+// The cell's switches as they are, by what each does, and with the
+// capacitor in, how far its input has still to go.
+QString cellText(const DummyCell& cell, std::chrono::nanoseconds now) {
+  static const std::array<QString, DummyCell::kSwitches> kSwitched = {
+      QStringLiteral("WE-RE open"), QStringLiteral("3 electrodes"), QStringLiteral("1 MOhm"),
+      QStringLiteral("100 nF")};
+  QStringList parts;
+  for (size_t n = 0; n < kSwitched.size(); ++n) {
+    if (((cell.switched() >> n) & 1) != 0) {
+      parts << kSwitched[n];
+    }
+  }
+  QString text = parts.isEmpty() ? QStringLiteral("at rest") : parts.join(QStringLiteral(", "));
+  if ((cell.switched() & DummyCell::kCapacitor) != 0) {
+    const double left = cell.unsettledMillivolts(now);
+    text += std::abs(left) < 0.05
+                ? QStringLiteral(" (settled)")
+                : QStringLiteral(" (settling, %1 mV to go)").arg(-left, 0, 'f', 1);
+  }
+  return text;
+}
+
 QString counterText(std::optional<uint16_t> value) {
   return value ? QString::number(*value) : QStringLiteral("none");
 }
@@ -78,6 +101,9 @@ SimulatorWindow::SimulatorWindow(SimulatedBench& bench, QWidget* parent)
           valueLabel(this, QStringLiteral("ConverterCounter"), QStringLiteral("65535"))),
       m_busCycles(valueLabel(this, QStringLiteral("BusCycles"), QStringLiteral("99999999999"))),
       m_fixture(new QLabel(this)),
+      m_fixtureCell(valueLabel(this, QStringLiteral("FixtureCell"),
+                               QStringLiteral("WE-RE open, 3 electrodes, 1 MOhm, 100 nF "
+                                              "(settling, -2048.0 mV to go)"))),
       m_devices(new QListWidget(this)),
       m_newDeviceAddress(byteBox(this, QStringLiteral("NewDeviceAddress"), 16)),
       m_newDeviceAnswer(byteBox(this, QStringLiteral("NewDeviceAnswer"), 42)),
@@ -148,6 +174,8 @@ QLayout* SimulatorWindow::createModuleRows() {
   m_fixture->setWordWrap(true);
   m_fixture->setText(fixture != nullptr ? fixtureDescription(*fixture) : QStringLiteral("none"));
   form->addRow(QStringLiteral("Test fixture:"), m_fixture);
+  form->addRow(QStringLiteral("Fixture's cell:"), m_fixtureCell);
+  m_fixtureCell->setText(QStringLiteral("none"));
   // On a fixture the DAC sets the frequency.
   m_converterHertz->setEnabled(fixture == nullptr);
   return form;
@@ -214,6 +242,7 @@ void SimulatorWindow::refresh() {
   setTextIfChanged(m_converterCounter, counterText(module.lastCounterValue(0)));
   setTextIfChanged(m_busCycles, QString::number(m_bench.busCycles()));
   if (module.fixture() != nullptr) {
+    setTextIfChanged(m_fixtureCell, cellText(module.fixture()->cell(), module.now()));
     // Shown, not set: a set frequency would restart the converter.
     const QSignalBlocker blocker(m_converterHertz);
     m_converterHertz->setValue(module.converterHertz());

@@ -1,7 +1,9 @@
 // A small window beside the tester that shows what the simulated module
 // holds, and sets up the bench around it: the module's base address, its
 // converter's frequency and the other devices on the bus. A module on a test
-// fixture shows the fixture, and its converter follows the DAC.
+// fixture shows the fixture and its faults, the switches of its dummy cell
+// and how far the cell's input has still to settle, and its converter
+// follows the DAC.
 #pragma once
 
 #include <QLabel>
@@ -44,6 +46,7 @@ class SimulatorWindow : public QWidget {
   QLabel* m_converterCounter;
   QLabel* m_busCycles;
   QLabel* m_fixture;
+  QLabel* m_fixtureCell;
   QListWidget* m_devices;
   QSpinBox* m_newDeviceAddress;
   QSpinBox* m_newDeviceAnswer;

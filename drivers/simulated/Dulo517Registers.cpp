@@ -16,7 +16,7 @@ constexpr uint8_t kCounter2 = 6;
 constexpr uint8_t kCounterControlWord = 7;
 }  // namespace
 
-Dulo517Registers::Dulo517Registers(Clock clock) : m_counters(std::move(clock)) {}
+Dulo517Registers::Dulo517Registers(Clock clock) : m_clock(clock), m_counters(std::move(clock)) {}
 
 std::optional<uint8_t> Dulo517Registers::offsetOf(uint8_t address) const {
   const uint8_t offset = static_cast<uint8_t>(address - m_baseAddress);
@@ -31,14 +31,19 @@ void Dulo517Registers::write(uint8_t address, uint8_t value) {
   switch (offset) {
     case kDacLow:
       m_dacLow = value;
-      followDac();
+      followOutputs();
       break;
     case kDacHigh:
       m_dacHigh = value;
-      followDac();
+      followOutputs();
       break;
     case kWorkingMode:
       m_modeByte = value;
+      // Only a switch that moves changes the input: a converter that
+      // jitters takes no new draw for a byte that switches nothing.
+      if (m_fixture && m_fixture->cell().switchedBy(value) != m_fixture->cell().switched()) {
+        followOutputs();
+      }
       break;
     case kCounter0:
     case kCounter1:
@@ -93,21 +98,24 @@ uint16_t Dulo517Registers::dacCode() const {
   return static_cast<uint16_t>(((m_dacHigh & 0x0F) << 8) | m_dacLow);
 }
 
-// A jittering converter takes a new frequency for each measurement.
+// A jittering converter takes a new frequency for each measurement, and so
+// does one whose input is still settling: the frequency a measurement finds
+// is the one its start found.
 void Dulo517Registers::startMeasurement() {
-  if (m_fixture && m_fixture->setup().noisePpm != 0) {
-    followDac();
+  if (m_fixture &&
+      (m_fixture->setup().noisePpm != 0 || m_fixture->cell().unsettledMillivolts(m_clock()) != 0)) {
+    followOutputs();
   }
   m_counters.startMeasurement();
 }
 
 void Dulo517Registers::setFixture(const FixtureSetup& setup) {
   m_fixture.emplace(setup);
-  followDac();
+  followOutputs();
 }
 
-void Dulo517Registers::followDac() {
+void Dulo517Registers::followOutputs() {
   if (m_fixture) {
-    m_counters.setConverterHertz(m_fixture->converterHertz(dacCode()));
+    m_counters.setConverterHertz(m_fixture->converterHertz(dacCode(), m_modeByte, m_clock()));
   }
 }

@@ -50,18 +50,23 @@ class Dulo517Registers {
   SIMULATED_EXPORT std::optional<uint16_t> lastCounterValue(int counter) const;
 
   // Puts the module on a test fixture: from now on its converter follows
-  // its DAC output, and the unit's faults show.
+  // its DAC output through the fixture's cell as the working mode switches
+  // it, and the unit's faults show.
   SIMULATED_EXPORT void setFixture(const FixtureSetup& setup);
   // None when the module is not on a fixture.
   const UnitFixture* fixture() const { return m_fixture ? &*m_fixture : nullptr; }
+  // The module's clock, which the fixture's cell settles on.
+  std::chrono::nanoseconds now() const { return m_clock(); }
 
  private:
   std::optional<uint8_t> offsetOf(uint8_t address) const;
   uint8_t controlByte();
   void startMeasurement();
-  // The converter's frequency for the DAC's output, on a fixture.
-  void followDac();
+  // The converter's frequency for the DAC's output and the working mode, on
+  // a fixture.
+  void followOutputs();
 
+  Clock m_clock;
   uint8_t m_baseAddress = kDefaultBaseAddress;
   uint8_t m_dacLow = 0;
   uint8_t m_dacHigh = 0;

@@ -41,6 +41,7 @@ UnitFixture::UnitFixture(const FixtureSetup& setup)
     : m_setup(setup),
       m_hertzAtZero(setup.hertzAtZero),
       m_hertzPerMillivolt(setup.hertzPerMillivolt * setup.gainFactor),
+      m_cell(setup.stuckSwitches),
       m_noise(serialSeed(setup.unitSerial)) {
   if (!setup.unitSerial.empty()) {
     std::mt19937_64 unit(serialSeed(setup.unitSerial));
@@ -56,11 +57,12 @@ uint16_t UnitFixture::dacOutput(uint16_t code) const {
   return static_cast<uint16_t>(code & ~(1u << *m_setup.stuckDacBit));
 }
 
-double UnitFixture::converterHertz(uint16_t code) {
+double UnitFixture::converterHertz(uint16_t code, uint8_t modeByte, std::chrono::nanoseconds now) {
+  const double millivolts =
+      m_cell.converterMillivolts(dacOutput(code) - kDacZeroCode, modeByte, now);
   if (m_setup.noConverter) {
     return 0;
   }
-  const int millivolts = dacOutput(code) - kDacZeroCode;
   const double hertz = m_hertzAtZero + m_hertzPerMillivolt * millivolts;
   return std::max(0.0, hertz * (1 + jitter()));
 }

@@ -85,9 +85,9 @@ class TestCommandEndToEndTest : public QObject {
         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     QVERIFY2(run.out.endsWith("sha256: " + hash + "\n"), qPrintable(run.out));
     const char* const worst =
-        "\ntime at worst: 43.5 s (every reading waiting out its 1000 ms poll bound)\n";
+        "\ntime at worst: 23.1 s (every reading waiting out its 1000 ms poll bound)\n";
     for (const char* line : {"\nstop: first-fail (the run ends at its first failing measurement)\n",
-                             "\ntime per unit: about 2.5 s (gates and settle waits)\n",
+                             "\ntime per unit: about 1.1 s (gates and settle waits)\n",
                              "\ntime for a dead unit (no signal): at most 1.1 s\n", worst,
                              "5 readings, gate 55 ms, the verdict on their mean",
                              "f_0mV                    step  5  Hz     1950 to 2050",
@@ -138,23 +138,23 @@ class TestCommandEndToEndTest : public QObject {
     QCOMPARE(record->simulatedUnit, QString("--unit D517-000001"));
     QVERIFY(!record->plan.approved);
     QCOMPARE(record->plan.name, QString("DULO-517 production test"));
-    QCOMPARE(record->steps.size(), size_t{9});
-    QCOMPARE(record->measurements.size(), size_t{12});
+    QCOMPARE(record->steps.size(), size_t{19});
+    QCOMPARE(record->measurements.size(), size_t{16});
     QCOMPARE(record->sweeps.size(), size_t{2});
     QVERIFY(record->endedMs > record->startedMs);
   }
 
   // The shipped plan ends the run at the first failure: DAC bit 3 bends the
-  // transfer's line, and the DAC bit walk after it is not run.
+  // DAC bit walk's line, and the switch checks after it are not run.
   void aBadUnitFailsWithStatusOneAtItsMeasurement() {
     const ProcessRun run = test({"--unit", "D517-000002", "--fault", "dac-bit=3"}, "D517-000002");
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.out.contains(QRegularExpression("\ntransfer.max_residual +[0-9.]+ Hz +at most "
-                                                 "2 +FAIL\n")),
+    QVERIFY2(run.out.contains(QRegularExpression("\ndac_bits.max_residual +[0-9.]+ Hz +at most "
+                                                 "0.5 +FAIL\n")),
              qPrintable(run.out));
-    QVERIFY2(!run.out.contains("dac_bits"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("d0_we_re_open"), qPrintable(run.out));
     QVERIFY2(run.out.contains("\nverdict: FAIL (stopped at the first failure, "
-                              "transfer.max_residual: the plan's last 3 steps were not run)\n"),
+                              "dac_bits.max_residual: the plan's last 12 steps were not run)\n"),
              qPrintable(run.out));
     QCOMPARE(stored(runIdIn(run.out))->outcome, std::optional<Outcome>(Outcome::Fail));
   }
@@ -493,7 +493,7 @@ class TestCommandEndToEndTest : public QObject {
     QVERIFY2(record, qPrintable(problem));
     QCOMPARE(record->runId, runIdIn(run.out));
     QCOMPARE(record->outcome, std::optional<Outcome>(Outcome::Pass));
-    QCOMPARE(record->measurements.size(), size_t{12});
+    QCOMPARE(record->measurements.size(), size_t{16});
     QVERIFY(document.value("plan_text").toString().contains("DULO-517 production test"));
     QCOMPARE(QDir(folder.filePath("state/dulo517/spool")).entryList(QDir::Files | QDir::Hidden),
              QStringList());

@@ -48,7 +48,7 @@ expect "attempts" 13 "$(field "Attempts (runs with a verdict)")"
 expect "errors" 1 "$(field "ERROR runs (no verdict)")"
 first_failures=$(sed -n '/^First failing measurements/,/^Measurements/p' <<< "$text" |
   awk '$2 == 1 { print $1 }' | sort | tr '\n' ' ')
-expect "first failures" "transfer.gain transfer.max_residual " "$first_failures"
+expect "first failures" "dac_bits.max_residual transfer.gain " "$first_failures"
 
 # f_0mV's Cpk from the export: the values of each unit's first PASS or FAIL
 # run (the export lists the newest first; a dead converter gives none), their

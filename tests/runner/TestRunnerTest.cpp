@@ -110,21 +110,41 @@ TEST_F(TestRunnerTest, ASweepFindsTheUnitsOwnGainAndOffset) {
   EXPECT_NEAR(*result["f_0mV"].value, fixture.hertzAtZero(), 0.5);
   const SweepRecord& sweep = result.record.sweeps.front();
   EXPECT_EQ(sweep.name, QStringLiteral("transfer"));
-  ASSERT_EQ(sweep.points.size(), 7u);
-  EXPECT_EQ(sweep.points.front().dacCode, 548);
-  EXPECT_EQ(sweep.points.front().millivolts, -1500);
+  ASSERT_EQ(sweep.points.size(), 5u);
+  EXPECT_EQ(sweep.points.front().dacCode, 512);
+  EXPECT_EQ(sweep.points.front().millivolts, -1536);
   EXPECT_NEAR(*sweep.points.back().hertz,
-              fixture.hertzAtZero() + 1500 * fixture.hertzPerMillivolt(), 0.5);
-  // Measured with the outputs the plan set: mode d1 d3, the sweep's codes.
-  EXPECT_EQ(result["f_0mV"].modeByte, 0b1010);
+              fixture.hertzAtZero() + 1536 * fixture.hertzPerMillivolt(), 1.5);
+  // Measured with the outputs the plan set: the switches at rest, the
+  // sweep's codes; each switch's check with its own bit.
+  EXPECT_EQ(result["f_0mV"].modeByte, 0);
   EXPECT_EQ(result["f_0mV"].dacCode, 2048);
   EXPECT_EQ(result["f_0mV"].readings, 5);
+  EXPECT_EQ(result["d0_we_re_open"].modeByte, 0b0001);
+  EXPECT_EQ(result["d1_three_electrodes"].modeByte, 0b0010);
+  EXPECT_EQ(result["d2_one_megohm"].modeByte, 0b0100);
+  EXPECT_EQ(result["d3_settling"].modeByte, 0b1000);
   // The readings are kept where they were taken: the mean's, each point's.
   EXPECT_EQ(result["f_0mV"].rawReadings.size(), 5u);
   EXPECT_TRUE(result["f_0mV.sd"].rawReadings.empty());
   EXPECT_TRUE(result["transfer.gain"].rawReadings.empty());
   for (const SweepPoint& point : sweep.points) {
-    EXPECT_EQ(point.rawReadings.size(), 2u);
+    EXPECT_EQ(point.rawReadings.size(), 1u);
+  }
+}
+
+// Good units of the serials' spread, with the converter jittering as much
+// as the fixture is specified for, pass.
+TEST_F(TestRunnerTest, GoodUnitsAtTheFixturesNoisePassTheProductionPlan) {
+  const TestPlan plan = shippedPlan("production.toml");
+  for (int n = 0; n < 20; ++n) {
+    FixtureSetup setup = unit(("D517-2000" + std::to_string(10 + n)).c_str());
+    setup.noisePpm = 500;
+    SCOPED_TRACE(setup.unitSerial);
+    virtualbench::reset();
+    onFixture(setup);
+    const RunResult result = run(plan);
+    EXPECT_EQ(result.record.outcome, Outcome::Pass) << result.record.reason.toStdString();
   }
 }
 
@@ -143,55 +163,120 @@ FixtureSetup withFault(void (*set)(FixtureSetup&)) {
   return setup;
 }
 
+FixtureSetup stuckSwitch(size_t n, bool closed) {
+  FixtureSetup setup = unit("D517-000007");
+  setup.stuckSwitches[n] = closed;
+  return setup;
+}
+
 std::vector<FaultCase> faultCases() {
   std::vector<FaultCase> cases;
-  for (int bit = 0; bit <= 9; ++bit) {
+  // Bits 0 to 7 above code 128, where a Hz of jitter is a tenth of one at
+  // 2 kHz; the transfer's codes are whole multiples of 256, blind to them.
+  for (int bit = 0; bit <= 7; ++bit) {
     FixtureSetup setup = unit("D517-000007");
     setup.stuckDacBit = bit;
-    cases.push_back({"DAC bit walk",
-                     setup,
-                     "dac_bits.max_residual",
-                     {"control_at_rest", "f_0mV", "control_after"}});
+    cases.push_back(
+        {"DAC bit walk",
+         setup,
+         "dac_bits.max_residual",
+         {"control_at_rest", "f_0mV", "transfer.max_residual", "d0_we_re_open", "control_after"}});
   }
-  FixtureSetup bit10 = unit("D517-000007");
-  bit10.stuckDacBit = 10;
-  cases.push_back({"DAC bit 10", bit10, "transfer.max_residual", {"control_at_rest", "f_0mV"}});
+  for (int bit = 8; bit <= 10; ++bit) {
+    FixtureSetup setup = unit("D517-000007");
+    setup.stuckDacBit = bit;
+    cases.push_back({"DAC high bit", setup, "transfer.max_residual", {"control_at_rest", "f_0mV"}});
+  }
   FixtureSetup bit11 = unit("D517-000007");
   bit11.stuckDacBit = 11;
   cases.push_back({"DAC bit 11", bit11, "f_0mV", {"control_at_rest", "control_after"}});
+  // WE-RE that never opens reads the DAC where the converter should sit at
+  // zero input; one that never closes leaves the transfer flat.
+  cases.push_back({"WE-RE stuck closed",
+                   stuckSwitch(0, true),
+                   "d0_we_re_open",
+                   {"f_0mV", "transfer.gain", "dac_bits.max_residual", "d2_one_megohm",
+                    "d1_three_electrodes", "d3_settling"}});
+  cases.push_back(
+      {"WE-RE stuck open", stuckSwitch(0, false), "transfer.gain", {"control_at_rest", "f_0mV"}});
+  cases.push_back(
+      {"AE stuck open",
+       stuckSwitch(1, false),
+       "d1_three_electrodes",
+       {"f_0mV", "transfer.offset", "dac_bits.max_residual", "d0_we_re_open", "d2_one_megohm"}});
+  cases.push_back(
+      {"AE stuck closed", stuckSwitch(1, true), "f_0mV", {"control_at_rest", "transfer.gain"}});
+  cases.push_back({"1 MOhm stuck open",
+                   stuckSwitch(2, false),
+                   "d2_one_megohm",
+                   {"f_0mV", "transfer.gain", "dac_bits.max_residual", "d0_we_re_open",
+                    "d1_three_electrodes", "d3_settling"}});
+  cases.push_back({"1 MOhm stuck closed",
+                   stuckSwitch(2, true),
+                   "transfer.gain",
+                   {"control_at_rest", "f_0mV", "transfer.offset", "d0_we_re_open"}});
+  cases.push_back({"100 nF stuck open",
+                   stuckSwitch(3, false),
+                   "d3_settling",
+                   {"f_0mV", "transfer.gain", "dac_bits.max_residual", "d0_we_re_open",
+                    "d2_one_megohm", "d1_three_electrodes"}});
+  // Still settling from the DAC's code at power-up when f_0mV reads.
+  cases.push_back(
+      {"100 nF stuck closed", stuckSwitch(3, true), "f_0mV", {"control_at_rest", "control_after"}});
   // A dead converter leaves the gate armed: the control byte reads 41 after.
   cases.push_back({"no converter",
                    withFault([](FixtureSetup& s) { s.noConverter = true; }),
                    "f_0mV",
                    {"control_at_rest"}});
-  cases.push_back({"control byte",
-                   withFault([](FixtureSetup& s) { s.controlByte = 42; }),
-                   "control_at_rest",
-                   {}});
+  for (const int byte : {0, 41, 42, 43}) {
+    FixtureSetup setup = unit("D517-000007");
+    setup.controlByte = static_cast<uint8_t>(byte);
+    cases.push_back({"control byte", setup, "control_at_rest", {}});
+  }
   cases.push_back({"high gain",
                    withFault([](FixtureSetup& s) { s.gainFactor = 1.1; }),
                    "transfer.gain",
-                   {"control_at_rest", "f_0mV", "transfer.offset", "dac_bits.max_residual"}});
+                   {"control_at_rest", "f_0mV", "transfer.offset", "d0_we_re_open"}});
   cases.push_back({"low gain",
                    withFault([](FixtureSetup& s) { s.gainFactor = 0.9; }),
                    "transfer.gain",
-                   {"control_at_rest", "f_0mV", "transfer.offset", "dac_bits.max_residual"}});
+                   {"control_at_rest", "f_0mV", "transfer.offset", "d0_we_re_open"}});
   return cases;
 }
 
-// With the plan going on past its first failure, for the whole record.
+std::string faultName(const FaultCase& fault) {
+  std::string name = fault.name;
+  for (const auto& value :
+       {fault.setup.stuckDacBit,
+        fault.setup.controlByte ? std::optional<int>(*fault.setup.controlByte) : std::nullopt}) {
+    name += value ? " " + std::to_string(*value) : "";
+  }
+  return name;
+}
+
+// As shipped, the run stops at the step of the measurement that looks at
+// the fault; going on past its first failure, for the whole record, the
+// fault shows there and leaves what it does not touch passing.
 TEST_F(TestRunnerTest, EachFaultFailsTheProductionPlanWhereItShows) {
-  TestPlan plan = shippedPlan("production.toml");
-  plan.stop = StopPolicy::Never;
+  const TestPlan shipped = shippedPlan("production.toml");
+  TestPlan never = shipped;
+  never.stop = StopPolicy::Never;
   for (const FaultCase& fault : faultCases()) {
-    SCOPED_TRACE(std::string(fault.name) + " " +
-                 std::to_string(fault.setup.stuckDacBit.value_or(-1)));
+    SCOPED_TRACE(faultName(fault));
     virtualbench::reset();
     onFixture(fault.setup);
-    const RunResult result = run(plan);
+    const RunResult stopped = run(shipped);
+    EXPECT_EQ(stopped.record.outcome, Outcome::Fail);
+    EXPECT_EQ(stopped[fault.caughtBy].outcome, Outcome::Fail) << fault.caughtBy;
+    ASSERT_FALSE(stopped.record.steps.empty());
+    EXPECT_EQ(stopped.record.steps.back().index, stopped[fault.caughtBy].stepIndex);
+
+    virtualbench::reset();
+    onFixture(fault.setup);
+    const RunResult result = run(never);
     // The unit's fault, not the bench's: the run is whole.
     EXPECT_EQ(result.record.outcome, Outcome::Fail);
-    EXPECT_EQ(result.record.steps.size(), plan.steps.size());
+    EXPECT_EQ(result.record.steps.size(), never.steps.size());
     EXPECT_EQ(result[fault.caughtBy].outcome, Outcome::Fail) << fault.caughtBy;
     for (const char* name : fault.unaffected) {
       EXPECT_EQ(result[name].outcome, Outcome::Pass) << name;
@@ -298,7 +383,7 @@ TEST_F(TestRunnerTest, AStopEndsTheRunAbortedAfterTheReadingWithTheStepsDoneKept
   // Within the transfer sweep, whose first reading is the run's sixth.
   progress.readingTaken = [&](int taken, int planned) {
     readings = taken;
-    EXPECT_EQ(planned, 5 + 7 * 2 + 11 * 2);
+    EXPECT_EQ(planned, 5 + 5 + 8 + 4);
     if (taken == 8) {
       stop = true;
     }
@@ -335,7 +420,7 @@ TEST_F(TestRunnerTest, StepTimesFollowTheClockAndHoldTheirWaits) {
   EXPECT_EQ(result.record.endedMs, steps.back().startedMs + steps.back().durationMs);
   EXPECT_GE(steps[3].durationMs, 20);  // dac, settle 20 ms
   EXPECT_GE(steps[4].durationMs, 5 * 55);
-  EXPECT_GE(steps[5].durationMs, 7 * (10 + 2 * 55));
+  EXPECT_GE(steps[5].durationMs, 5 * (10 + 20));
 }
 
 // Each reading is kept as the module gave it: its counts and gate, and the

@@ -165,6 +165,36 @@ class SimulatorEndToEndTest : public QObject {
     QCOMPARE(converter->value(), std::round(bench.module().converterHertz() * 100) / 100);
   }
 
+  // The fixture's faults, and its cell's switches as the mode byte sets
+  // them, with the capacitor's settling while it lasts.
+  void simulatorWindowShowsTheFixturesCellAndItsSettling() {
+    SimulatedBench plain;
+    const SimulatorWindow off(plain);
+    QCOMPARE(off.findChild<QLabel*>("FixtureCell")->text(), QString("none"));
+
+    std::chrono::nanoseconds now{0};
+    SimulatedBench bench([&now] { return now; });
+    FixtureSetup setup;
+    setup.stuckSwitches[1] = true;
+    bench.module().setFixture(setup);
+    SimulatorWindow window(bench);
+    QVERIFY2(window.findChild<QLabel*>("Fixture")->text().contains("mode switch D1 stuck closed"),
+             qPrintable(window.findChild<QLabel*>("Fixture")->text()));
+    const auto* cell = window.findChild<QLabel*>("FixtureCell");
+    QCOMPARE(cell->text(), QString("3 electrodes"));
+    writeCycle(bench, 240 + 2, 0b1000);
+    window.refresh();
+    QCOMPARE(cell->text(), QString("3 electrodes, 100 nF (settled)"));
+    // WE-RE open: from the DAC's -2048 mV, lifted 250 mV, towards 0.
+    writeCycle(bench, 240 + 2, 0b1101);
+    window.refresh();
+    QCOMPARE(cell->text(),
+             QString("WE-RE open, 3 electrodes, 1 MOhm, 100 nF (settling, 1798.0 mV to go)"));
+    now = std::chrono::seconds(2);
+    window.refresh();
+    QCOMPARE(cell->text(), QString("WE-RE open, 3 electrodes, 1 MOhm, 100 nF (settled)"));
+  }
+
   // Qt's offscreen screen, 800 pixels wide, holds the two windows not side by
   // side: the simulator's still hides none of the tester's labels, fields and
   // buttons, its read-outs showing a measurement.

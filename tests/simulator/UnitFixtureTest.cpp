@@ -4,6 +4,7 @@
 // unit's would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -107,6 +108,99 @@ TEST(UnitFixtureTest, FaultsShowOnTheModulesRegisters) {
   module.setFixture(setup);
   EXPECT_EQ(module.read(kBase), 42);
   EXPECT_EQ(module.converterHertz(), 0);
+}
+
+// Each working-mode switch changes the converter's input as the fixture's
+// dummy cell is documented to, alone and together, at +1000 mV.
+TEST(UnitFixtureTest, TheModeByteSwitchesTheCellAsDocumented) {
+  constexpr uint16_t kPlus1000 = 3048;
+  const struct {
+    uint8_t mode;
+    double hertz;
+  } cases[] = {
+      {0, 3000},                    // at rest: the plain fixture
+      {0b0001, 2000},               // WE-RE open: zero input
+      {0b0011, 2000},               // ... whatever else is switched
+      {0b0010, 3250},               // 3 electrodes: +250 mV
+      {0b0100, 2000 + 1000 / 4.7},  // 1 MOhm: gain / 4.7
+      {0b0110, 2000 + 1250 / 4.7},  // both
+      {0b1000, 3000},               // 100 nF: the same once settled
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    UnitFixture fixture(nominal());
+    EXPECT_NEAR(fixture.converterHertz(kPlus1000, c.mode), c.hertz, 1e-9);
+    EXPECT_EQ(fixture.cell().switched(), c.mode);
+  }
+}
+
+// With 100 nF in, a DAC step reaches the converter along a first-order
+// curve of 47 ms; without it, at once.
+TEST(UnitFixtureTest, TheCapacitorSettlesEachChangeWithItsTimeConstant) {
+  using std::chrono::milliseconds;
+  const std::chrono::nanoseconds tau = DummyCell::kTimeConstant;
+  for (const uint8_t mode : {uint8_t{0}, uint8_t{0b1000}}) {
+    SCOPED_TRACE(mode);
+    UnitFixture fixture(nominal());
+    const std::chrono::nanoseconds start = milliseconds(1000);
+    EXPECT_DOUBLE_EQ(fixture.converterHertz(2048, mode, start), 2000);
+    const double early = fixture.converterHertz(3048, mode, start);
+    const double oneTau = fixture.converterHertz(3048, mode, start + tau);
+    const double late = fixture.converterHertz(3048, mode, start + 20 * tau);
+    if (mode == 0) {
+      EXPECT_DOUBLE_EQ(early, 3000);
+      EXPECT_DOUBLE_EQ(oneTau, 3000);
+    } else {
+      EXPECT_DOUBLE_EQ(early, 2000);
+      EXPECT_NEAR(oneTau, 3000 - 1000 * std::exp(-1), 1e-6);
+    }
+    EXPECT_NEAR(fixture.cell().unsettledMillivolts(start + tau),
+                mode == 0 ? 0 : -1000 * std::exp(-1), 1e-6);
+    EXPECT_NEAR(late, 3000, 1e-5);
+  }
+}
+
+// A stuck switch holds its contact open or closed whatever its bit; the
+// others follow theirs. D0's contact, the WE-RE link, is closed at rest.
+TEST(UnitFixtureTest, AStuckSwitchIgnoresItsBit) {
+  for (size_t n = 0; n < DummyCell::kSwitches; ++n) {
+    for (const bool closed : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (closed ? " closed" : " open"));
+      DummyCell::StuckSwitches stuck{};
+      stuck[n] = closed;
+      const DummyCell cell(stuck);
+      const uint8_t bit = static_cast<uint8_t>(1 << n);
+      const bool switched = closed != (n == 0);
+      EXPECT_EQ(cell.switchedBy(0x0F) & bit, switched ? bit : 0);
+      EXPECT_EQ(cell.switchedBy(0) & bit, switched ? bit : 0);
+      EXPECT_EQ(cell.switchedBy(0x0F) | bit, 0x0F);
+    }
+  }
+  FixtureSetup weReOpen;
+  weReOpen.stuckSwitches[0] = false;
+  EXPECT_EQ(UnitFixture(weReOpen).converterHertz(3048), 2000);
+}
+
+// On the module's registers: a mode write switches the cell at once, and
+// an unsettled input gives each measurement its frequency as it starts.
+TEST(UnitFixtureTest, TheModulesModeRegisterSwitchesTheCell) {
+  std::chrono::nanoseconds now{0};
+  Dulo517Registers module([&now] { return now; });
+  module.setFixture(nominal());
+  module.write(kBase + 1, 0x0B);
+  module.write(kBase, 0xE8);
+  EXPECT_EQ(module.converterHertz(), 3000);
+  module.write(kBase + 2, 0b0001);
+  EXPECT_EQ(module.converterHertz(), 2000);
+  module.write(kBase + 2, 0);
+  module.write(kBase + 2, 0b1000);
+  EXPECT_EQ(module.converterHertz(), 3000);
+  module.write(kBase + 1, 0x04);
+  module.write(kBase, 0x18);
+  EXPECT_DOUBLE_EQ(module.converterHertz(), 3000);
+  now = DummyCell::kTimeConstant;
+  module.read(kBase + 1);
+  EXPECT_NEAR(module.converterHertz(), 1000 + 2000 * std::exp(-1), 1e-6);
 }
 
 }  // namespace

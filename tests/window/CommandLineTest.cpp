@@ -128,6 +128,20 @@ class CommandLineTest : public QObject {
     QTest::newRow("control past 255") << QStringList{"--fault", "control=256"} << "'control=256'";
     QTest::newRow("negative gain") << QStringList{"--fault", "gain=-1"} << "'gain=-1'";
     QTest::newRow("unknown fault") << QStringList{"--fault", "short"} << "--fault: 'short'";
+    QTest::newRow("mode bit 4") << QStringList{"--fault", "mode-bit=4"} << "'mode-bit=4'";
+    QTest::newRow("mode bit stuck at 2")
+        << QStringList{"--fault", "mode-bit=1:2"} << "'mode-bit=1:2'";
+    QTest::newRow("mode bit without a switch")
+        << QStringList{"--fault", "mode-bit="} << "'mode-bit='";
+    // A unit has one fault of each kind: the second would silently win.
+    QTest::newRow("two DAC bits") << QStringList{"--fault", "dac-bit=3", "--fault", "dac-bit=4"}
+                                  << "--fault: 'dac-bit=4' after 'dac-bit=3'";
+    QTest::newRow("one switch stuck both ways")
+        << QStringList{"--fault", "mode-bit=2", "--fault", "mode-bit=2:1"}
+        << "--fault: 'mode-bit=2:1' after 'mode-bit=2'";
+    QTest::newRow("no converter twice")
+        << QStringList{"--fault", "no-converter", "--fault", "no-converter"}
+        << "--fault: 'no-converter' after 'no-converter'";
     QTest::newRow("argument") << QStringList{"240"} << "'240'";
     QTest::newRow("control characters")
         << QStringList{"--base", "1\n\x1b[2J"} << "--base: '1\\x0A\\x1B[2J'";
@@ -165,7 +179,7 @@ class CommandLineTest : public QObject {
     addBenchOptions(parser);
     QVERIFY(parser.parse({"dulo517-sim", "--unit", "D517-000001", "--noise-ppm", "20", "--fault",
                           "dac-bit=3", "--fault", "control=42", "--fault", "gain=1.1", "--fault",
-                          "no-converter"}));
+                          "no-converter", "--fault", "mode-bit=0", "--fault", "mode-bit=3:1"}));
     const BenchOptions options = readBenchOptions(parser);
     QCOMPARE(options.error, QString());
     QVERIFY(options.setup.fixture);
@@ -178,9 +192,11 @@ class CommandLineTest : public QObject {
     QCOMPARE(fixture.controlByte, std::optional<uint8_t>(42));
     QCOMPARE(fixture.gainFactor, 1.1);
     QVERIFY(fixture.noConverter);
+    QVERIFY((fixture.stuckSwitches == DummyCell::StuckSwitches{false, {}, {}, true}));
     QCOMPARE(options.setup.fixtureText,
              QString("--unit D517-000001 --noise-ppm 20 --fault dac-bit=3 --fault control=42 "
-                     "--fault gain=1.1 --fault no-converter"));
+                     "--fault gain=1.1 --fault no-converter --fault mode-bit=0 --fault "
+                     "mode-bit=3:1"));
 
     QCommandLineParser transfer;
     addBenchOptions(transfer);
