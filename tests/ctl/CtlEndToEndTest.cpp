@@ -125,7 +125,7 @@ class CtlEndToEndTest : public QObject {
     QTest::newRow("600 ms") << "600"
                             << "gate shortened from 600 to 62 ms";
     QTest::newRow("auto") << "auto"
-                          << "gate 62 ms, the longest the counters allow";
+                          << "gate 62 ms, the finest resolution the counters allow";
   }
 
   void gateTooLongForTheFrequencyIsShortened() {
@@ -135,8 +135,9 @@ class CtlEndToEndTest : public QObject {
     const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "3",
                          "--interval", "0", "--format", "csv", "--output", log});
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
-    // A busy machine may hold a gate open past the margin: that reading is
-    // over range, with no frequency; every other is true to the count.
+    // A busy machine may hold a gate open past the margin: the converter
+    // counter's run round is put back, or the reading is over range, with no
+    // frequency; every other is true to the count.
     int trusted = 0;
     for (const QString& row : dataRows(log)) {
       const QStringList fields = row.split(',');
@@ -145,9 +146,10 @@ class CtlEndToEndTest : public QObject {
         continue;
       }
       ++trusted;
-      // 62 ms of 1 us periods, one count of 10 us either way.
-      QVERIFY2(std::abs(fields[3].toDouble() - fields[2].toDouble() * 10) <= 10, qPrintable(row));
-      QVERIFY2(fields[3].toInt() > 60000, qPrintable(row));
+      // 62 ms or more of 1 us periods, one count of 10 us either way.
+      const double pulses = fields[4].toDouble() * fields[2].toDouble() / 100000;
+      QVERIFY2(std::abs(pulses - fields[2].toDouble() * 10) <= 10, qPrintable(row));
+      QVERIFY2(pulses > 60000, qPrintable(row));
     }
     QCOMPARE(run.status, trusted > 0 ? 0 : 1);
   }
