@@ -243,8 +243,7 @@ std::optional<uint32_t> converterPulses(const Measurement& reading,
   const double openSeconds = (reading.referenceCount + 1) * kReferenceCountSeconds;
   const double mostPulses = openSeconds * kHighestConverterHertz + 1;
   std::vector<uint32_t> possible;
-  for (uint32_t pulses = reading.converterCount; pulses <= mostPulses;
-       pulses += static_cast<uint32_t>(kReferenceCounterSpan)) {
+  for (uint32_t pulses = reading.converterCount; pulses <= mostPulses; pulses += kFullCount) {
     possible.push_back(pulses);
   }
   if (possible.size() > 1 && knownHertz) {

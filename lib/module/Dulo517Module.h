@@ -158,10 +158,10 @@ struct GateOpening {
 GateOpening openingOf(int64_t gateMilliseconds, double hertz);
 
 // How far a converter may move from one reading to the next for
-// converterPulses to follow it: a quarter of its frequency.
-inline constexpr double kLargestStepBetweenReadings = 0.25;
+// converterPulses to follow it: a tenth of its frequency.
+inline constexpr double kLargestStepBetweenReadings = 0.1;
 
-// The converter pulses a reading stands for: its 16-bit count plus 65,536 for
+// The converter pulses a reading stands for: its 16-bit count plus 65,535 for
 // each time the counter ran round, which the counts alone cannot tell. The
 // gate's open time (the reference count) bounds how many pulses a converter
 // within its range can give in it. Where that leaves more than one number,

@@ -154,6 +154,44 @@ class CtlEndToEndTest : public QObject {
     QCOMPARE(run.status, trusted > 0 ? 0 : 1);
   }
 
+  // A converter that steps up past what a long gate's converter counter
+  // holds: every reading is true to within one count at the frequency before
+  // or after the step, or over range with no frequency; never the counter's
+  // wrapped count.
+  void steppingFrequencyOnALongGateReadsTrueOrOverRange_data() {
+    QTest::addColumn<QString>("gate");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("609 ms, 100 to 108 kHz") << "609" << 100000.0 << 108000.0;
+    QTest::newRow("609 ms, 100 Hz to 108 kHz") << "609" << 100.0 << 108000.0;
+    QTest::newRow("auto, 100 to 108 kHz") << "auto" << 100000.0 << 108000.0;
+    QTest::newRow("auto, 60 to 140 kHz") << "auto" << 60000.0 << 140000.0;
+  }
+
+  void steppingFrequencyOnALongGateReadsTrueOrOverRange() {
+    QFETCH(QString, gate);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const QString log = folder.filePath("step.csv");
+    const Run run = ctl({"--converter", QString::number(from), "--step", QString("4,%1").arg(to),
+                         "measure", "--gate", gate, "--count", "6", "--interval", "0", "--format",
+                         "csv", "--output", log});
+    int after = 0;
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      if (fields[4].isEmpty()) {
+        QCOMPARE(fields[7], QString("1"));
+        continue;
+      }
+      const double hertz = fields[4].toDouble();
+      const double resolution = fields[11].toDouble();
+      const double nearest = std::abs(hertz - from) < std::abs(hertz - to) ? from : to;
+      QVERIFY2(std::abs(hertz - nearest) <= 1.01 * resolution, qPrintable(row));
+      after += nearest == to ? 1 : 0;
+    }
+    QVERIFY2(after > 0, qPrintable(run.err));
+  }
+
   // Readings that take longer than the interval follow one another at once,
   // and the run says so once, rather than stretching the interval silently.
   void intervalShorterThanAReadingIsNamed() {
