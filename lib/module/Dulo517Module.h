@@ -26,6 +26,10 @@ inline constexpr int64_t kCloseBoundMilliseconds = 1000;
 // The converter's range: above it a 55 ms gate runs the converter counter
 // round.
 inline constexpr double kHighestConverterHertz = 1'000'000;
+// The fastest reading any gate counts: one converter pulse more than that
+// range gives, in a gate that a whole-millisecond clock closed after a single
+// reference count of 10 us.
+inline constexpr double kHighestReadingHertz = kHighestConverterHertz + 100'000;
 
 struct ConverterTiming {
   double periodSeconds = 0;
