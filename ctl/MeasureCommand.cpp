@@ -243,9 +243,11 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
                        QStringLiteral("; nothing was measured"));
   }
   const std::optional<GateChoice> chosen = chooseGate(module, request);
-  if (!chosen || !output.start()) {
+  // A stop during the first reading, which no row comes of, leaves an
+  // existing log as it was.
+  if (!chosen || stop.finish || !output.start()) {
     output.abandon();
-    return chosen ? reportError(output.error()) : statusAfterSignals(stop, 0);
+    return chosen && !stop.finish ? reportError(output.error()) : statusAfterSignals(stop, 0);
   }
   const std::unique_ptr<ReadingWriter> writer =
       makeReadingWriter(request.format, output.device(), request.limits);
@@ -280,8 +282,8 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
       break;
     }
     const std::chrono::duration<double> sinceFirst = take->began - first;
-    const Reading reading = readingOf(take->measurement, take->pulses, take->time,
-                                      sinceFirst.count(), request.limits);
+    const Reading reading =
+        readingOf(take->measurement, take->pulses, take->time, sinceFirst.count(), request.limits);
     if (reading.frequencyHertz) {
       gate.knownHertz = reading.frequencyHertz;
     }

@@ -103,6 +103,47 @@ class CtlEndToEndTest : public QObject {
     QVERIFY2(run.err.contains(QString("readings,%1\n").arg(rows.size())), qPrintable(run.err));
   }
 
+  // --converter keeps its meaning beside the fixture's options: the
+  // converter runs at it whatever the DAC gives, jitter and unit aside.
+  void converterHoldsOnAFixture_data() {
+    QTest::addColumn<QStringList>("fixture");
+    QTest::newRow("noise") << QStringList{"--noise-ppm", "10"};
+    QTest::newRow("unit") << QStringList{"--unit", "D517-000001"};
+  }
+
+  void converterHoldsOnAFixture() {
+    QFETCH(QStringList, fixture);
+    const QString log = folder.filePath("fixture.csv");
+    const Run run = ctl(QStringList{"--converter", "5000"} + fixture +
+                        QStringList{"measure", "--count", "2", "--interval", "0", "--format", "csv",
+                                    "--output", log});
+    QCOMPARE(run.status, 0);
+    for (const QString& row : dataRows(log)) {
+      // Within the unit's spread of three standard deviations of 0.2 %.
+      QVERIFY2(std::abs(row.split(',')[4].toDouble() - 5000) < 31, qPrintable(row));
+    }
+  }
+
+  // A stop during auto's first reading, which gives no row, leaves
+  // yesterday's log as it was.
+  void stopDuringTheFirstReadingLeavesTheLogAlone() {
+    const QString log = folder.filePath(QStringLiteral("yesterday.csv"));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("yesterday\n");
+    file.close();
+    QProcess process;
+    start(process,
+          {"--converter", "1.7", "measure", "--gate", "auto", "--format", "csv", "--output", log});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const Run run = finishProcess(process);
+    QCOMPARE(run.status, 128 + SIGINT);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("yesterday\n"));
+  }
+
   // "-" is standard output, not a file of that name.
   void dashIsStandardOutput() {
     QProcess process;
@@ -309,9 +350,10 @@ class CtlEndToEndTest : public QObject {
     QTest::newRow("unwritable output")
         << QStringList{"measure", "--output", "/nonexistent/folder/log.csv"}
         << "/nonexistent/folder/log.csv";
+    // Which of its faults is named first depends on the program's bytes.
     QTest::newRow("not a log") << QStringList{"plot", DULO517CTL_SIM_EXECUTABLE, "--output",
                                               "/tmp/never.png"}
-                               << "not a dulo517ctl measure log";
+                               << DULO517CTL_SIM_EXECUTABLE;
   }
 
   void mistakesEndWithStatusTwoAndNameTheArgument() {
