@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MeasurementLog.h"
+#include "ReadingFields.h"
 #include "ReadingFormats.h"
 
 namespace {
@@ -164,6 +165,27 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
   for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
     EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
     EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
+  }
+}
+
+// The digits the resolution supports, and more where fewer would show a
+// value on the other side of a limit than the verdict.
+TEST(HertzText, NeverRoundsAcrossALimit) {
+  const struct {
+    double hertz;
+    double resolution;
+    Limits limits;
+    const char* shown;
+  } cases[] = {{1999.6364, 0.36, {}, "1999.6"},
+               {1999.6364, 0.36, {1999.63, {}}, "1999.64"},
+               {1999.6264, 0.36, {1999.63, {}}, "1999.6"},
+               {2000.04, 0.36, {{}, 2000.0}, "2000.04"},
+               {1999.99999, 0.36, {2000.0, 2001.0}, "1999.99999"},
+               {2000.0, 0.36, {2000.0, 2000.0}, "2000.0"},
+               {1000054.5, 170, {{}, 1000000.0}, "1000055"},
+               {1000000.3, 170, {{}, 1000000.0}, "1000000.3"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hertzTextTo(c.hertz, c.resolution, c.limits), c.shown) << c.hertz;
   }
 }
 
