@@ -17,6 +17,12 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// A gate closes on a converter edge: a reading that started right after it
+// would wait almost a whole period for the edge that opens its gate, and a
+// chosen gate, which ends a little before a whole number of periods, would
+// then span one period less.
+constexpr std::chrono::milliseconds kSettleAfterClose{5};
+
 // A stop asked for between readings is seen within this.
 constexpr std::chrono::milliseconds kStopLatency{20};
 
@@ -256,7 +262,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
   GateChoice gate = *chosen;
   int64_t retaken = 0;
   bool stretched = false;
-  const SteadyTime first = std::chrono::steady_clock::now();
+  const SteadyTime first = std::chrono::steady_clock::now() + kSettleAfterClose;
   const std::chrono::milliseconds interval(request.intervalMilliseconds);
   SteadyTime start = first;
   for (int64_t taken = 0; request.count == 0 || taken < request.count; ++taken) {
@@ -268,7 +274,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
                             "one another at once")
                  .arg(request.intervalMilliseconds));
       }
-      start = std::max(start + interval, now);
+      start = std::max(start + interval, now + kSettleAfterClose);
     }
     if (!waitUntil(start, stop)) {
       break;

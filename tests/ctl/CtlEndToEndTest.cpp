@@ -195,6 +195,33 @@ class CtlEndToEndTest : public QObject {
     QCOMPARE(run.status, trusted > 0 ? 0 : 1);
   }
 
+  // Below about 3 Hz auto's gate spans exactly one period, whatever its first
+  // reading did: at most one reading in ten times out, and each that gives a
+  // frequency counted one converter pulse.
+  void autoGateAtAFewHertzSpansOnePeriod_data() {
+    QTest::addColumn<QString>("hertz");
+    QTest::newRow("1.6 Hz") << "1.6";
+    QTest::newRow("1.7 Hz") << "1.7";
+    QTest::newRow("1.85 Hz") << "1.85";
+  }
+
+  void autoGateAtAFewHertzSpansOnePeriod() {
+    QFETCH(QString, hertz);
+    const QString log = folder.filePath("slow.csv");
+    const Run run = ctl({"--converter", hertz, "measure", "--gate", "auto", "--count", "10",
+                         "--interval", "0", "--format", "csv", "--output", log});
+    QVERIFY2(run.err.contains("the finest resolution the counters allow"), qPrintable(run.err));
+    int timedOut = 0;
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      timedOut += fields[6] == "1" ? 1 : 0;
+      if (!fields[4].isEmpty()) {
+        QCOMPARE(fields[3], QString("1"));
+      }
+    }
+    QVERIFY2(timedOut <= 1, qPrintable(run.err));
+  }
+
   // A converter that steps up past what a long gate's converter counter
   // holds: every reading is true to within one count at the frequency before
   // or after the step, or over range with no frequency; never the counter's
