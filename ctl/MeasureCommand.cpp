@@ -33,7 +33,8 @@ double wholeMilliseconds(double seconds) { return std::round(seconds * 1000) / 1
 // Counts whose converter pulses no single number fits stand for no
 // frequency: the reading is over range.
 Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses,
-                  const QDateTime& time, double seconds, const Limits& limits) {
+                  const QDateTime& time, double seconds, const MeasureRequest& request) {
+  const Limits& limits = request.limits;
   Reading reading;
   reading.time = time;
   reading.seconds = wholeMilliseconds(seconds);
@@ -42,9 +43,10 @@ Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses
   const std::optional<ConverterTiming> timing =
       pulses ? timingOfCounts(measurement.referenceCount, *pulses) : std::nullopt;
   if (timing) {
-    reading.frequencyHertz = timing->frequencyHertz;
-    reading.periodMilliseconds = timing->periodMilliseconds();
-    reading.resolutionHertz = timing->resolutionHertz;
+    const ConverterTiming corrected = correctedForReference(*timing, request.referencePpm);
+    reading.frequencyHertz = corrected.frequencyHertz;
+    reading.periodMilliseconds = corrected.periodMilliseconds();
+    reading.resolutionHertz = corrected.resolutionHertz;
   }
   reading.timedOut = measurement.timedOut;
   reading.overRange = measurement.overRange || (measurement.trustedTiming() && !pulses);
@@ -289,7 +291,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     }
     const std::chrono::duration<double> sinceFirst = take->began - first;
     const Reading reading =
-        readingOf(take->measurement, take->pulses, take->time, sinceFirst.count(), request.limits);
+        readingOf(take->measurement, take->pulses, take->time, sinceFirst.count(), request);
     if (reading.frequencyHertz) {
       gate.knownHertz = reading.frequencyHertz;
     }

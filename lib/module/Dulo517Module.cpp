@@ -186,6 +186,13 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t 
   return timing;
 }
 
+ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm) {
+  constexpr double kPerMillion = 1e-6;
+  const double factor = 1 + referencePpm * kPerMillion;
+  return {timing.periodSeconds / factor, timing.frequencyHertz * factor,
+          timing.resolutionHertz * factor};
+}
+
 double slowestMeasurableHertz(int64_t gateMilliseconds) {
   const double twoPeriods = static_cast<double>(gateMilliseconds + kCloseBoundMilliseconds);
   const double referenceSpan = (kReferenceCounterSpan - 1) * kReferenceCountSeconds;

@@ -129,6 +129,11 @@ class Dulo517Module {
 // converterPulses).
 std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t converterPulses);
 
+// The timing corrected for a reference that runs fast by referencePpm parts
+// per million: its 10 us counts are that much shorter, and every frequency
+// that much higher.
+ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm);
+
 // The lowest frequency a gate reads: the gate opens on a converter edge and
 // closes on the first edge after its wait, so two periods must fit the gate
 // plus the poll's bound, and one period the reference counter's 655.35 ms.

@@ -124,6 +124,32 @@ class CtlEndToEndTest : public QObject {
     }
   }
 
+  // --reference-ppm moves every frequency by the parts per million asked: a
+  // reference that runs fast counts too few of its 10 us for the same gate.
+  void referencePpmMovesEveryFrequency_data() {
+    QTest::addColumn<QString>("ppm");
+    QTest::newRow("fast") << "50";
+    QTest::newRow("slow") << "-23.5";
+    QTest::newRow("none") << "0";
+  }
+
+  void referencePpmMovesEveryFrequency() {
+    QFETCH(QString, ppm);
+    const QString log = folder.filePath("calibrated.csv");
+    const Run run = ctl({"measure", "--count", "3", "--interval", "0", "--reference-ppm", ppm,
+                         "--format", "csv", "--output", log});
+    QCOMPARE(run.status, 0);
+    const double factor = 1 + ppm.toDouble() * 1e-6;
+    const QStringList rows = dataRows(log);
+    QCOMPARE(rows.size(), 3);
+    for (const QString& row : rows) {
+      const QStringList fields = row.split(',');
+      // The simulated converter's 2000 Hz read from whole counts is exact.
+      QVERIFY2(std::abs(fields[4].toDouble() / factor - 2000) < 1e-9, qPrintable(row));
+      QVERIFY2(std::abs(fields[5].toDouble() * factor - 0.5) < 1e-12, qPrintable(row));
+    }
+  }
+
   // A stop during auto's first reading, which gives no row, leaves
   // yesterday's log as it was.
   void stopDuringTheFirstReadingLeavesTheLogAlone() {
