@@ -199,6 +199,39 @@ std::optional<double> referencePpmIn(const QString& text) {
 
 template <typename Target, typename Read>
 void readOption(const QCommandLineParser& parser, const QString& name, Read read,
+                const QString& expected, Target& target, Mistake& mistake);
+
+// --nominal-hz F --tolerance-ppm P: the band F x (1 -/+ P / 1e6), a second
+// way to give what --min-hz and --max-hz give.
+void readNominalLimits(const QCommandLineParser& parser, Limits& limits, Mistake& mistake) {
+  const QString nominalName = QStringLiteral("nominal-hz");
+  const QString toleranceName = QStringLiteral("tolerance-ppm");
+  if (!parser.isSet(nominalName) && !parser.isSet(toleranceName)) {
+    return;
+  }
+  if (!parser.isSet(nominalName) || !parser.isSet(toleranceName)) {
+    mistake = QStringLiteral("--nominal-hz and --tolerance-ppm go together");
+    return;
+  }
+  if (limits.any()) {
+    mistake = QStringLiteral(
+        "--nominal-hz and --tolerance-ppm give the limits --min-hz and "
+        "--max-hz give: use one way");
+    return;
+  }
+  double nominal = 0;
+  double tolerance = 0;
+  readOption(parser, nominalName, parsePlainDecimal,
+             QStringLiteral("a frequency in Hz, such as 2000"), nominal, mistake);
+  readOption(parser, toleranceName, parsePlainDecimal,
+             QStringLiteral("parts per million, such as 100"), tolerance, mistake);
+  constexpr double kPerMillion = 1e-6;
+  limits.minimumHertz = nominal * (1 - tolerance * kPerMillion);
+  limits.maximumHertz = nominal * (1 + tolerance * kPerMillion);
+}
+
+template <typename Target, typename Read>
+void readOption(const QCommandLineParser& parser, const QString& name, Read read,
                 const QString& expected, Target& target, Mistake& mistake) {
   if (!parser.isSet(name)) {
     return;
@@ -261,6 +294,7 @@ void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measur
       *measure.limits.minimumHertz > *measure.limits.maximumHertz) {
     mistake = QStringLiteral("--min-hz is above --max-hz");
   }
+  readNominalLimits(parser, measure.limits, mistake);
 }
 
 void addMeasureOptions(QCommandLineParser& parser) {
@@ -294,6 +328,14 @@ void addMeasureOptions(QCommandLineParser& parser) {
       {QStringLiteral("max-hz"),
        QStringLiteral("Highest frequency that passes, in Hz; a reading of exactly HZ passes."),
        QStringLiteral("HZ")},
+      {QStringLiteral("nominal-hz"),
+       QStringLiteral("With --tolerance-ppm, limits as a nominal frequency in Hz and a "
+                      "tolerance either side of it, instead of --min-hz and --max-hz."),
+       QStringLiteral("HZ")},
+      {QStringLiteral("tolerance-ppm"),
+       QStringLiteral("With --nominal-hz, how far either side of it a reading passes, in parts "
+                      "per million."),
+       QStringLiteral("PPM")},
       {QStringLiteral("reference-ppm"),
        QStringLiteral("The module's reference crystal's error in ppm, positive when it runs "
                       "fast, from a calibration against a better standard: every frequency, "
