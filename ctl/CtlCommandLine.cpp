@@ -185,6 +185,51 @@ struct Standard {
 
 // Reads a set option's text into target with read; a text that read turns
 // down is the mistake, saying what was expected.
+// A plain decimal with an optional minus sign; a crystal's error is tens of
+// ppm, so a thousand is a mistake.
+std::optional<double> referencePpmIn(const QString& text) {
+  constexpr double kLargestPpm = 1000;
+  const bool negative = text.startsWith(QLatin1Char('-'));
+  const std::optional<double> ppm = parsePlainDecimal(negative ? text.mid(1) : text);
+  if (!ppm || *ppm > kLargestPpm) {
+    return std::nullopt;
+  }
+  return negative ? -*ppm : *ppm;
+}
+
+template <typename Target, typename Read>
+void readOption(const QCommandLineParser& parser, const QString& name, Read read,
+                const QString& expected, Target& target, Mistake& mistake);
+
+// --nominal-hz F --tolerance-ppm P: the band F x (1 -/+ P / 1e6), a second
+// way to give what --min-hz and --max-hz give.
+void readNominalLimits(const QCommandLineParser& parser, Limits& limits, Mistake& mistake) {
+  const QString nominalName = QStringLiteral("nominal-hz");
+  const QString toleranceName = QStringLiteral("tolerance-ppm");
+  if (!parser.isSet(nominalName) && !parser.isSet(toleranceName)) {
+    return;
+  }
+  if (!parser.isSet(nominalName) || !parser.isSet(toleranceName)) {
+    mistake = QStringLiteral("--nominal-hz and --tolerance-ppm go together");
+    return;
+  }
+  if (limits.any()) {
+    mistake = QStringLiteral(
+        "--nominal-hz and --tolerance-ppm give the limits --min-hz and "
+        "--max-hz give: use one way");
+    return;
+  }
+  double nominal = 0;
+  double tolerance = 0;
+  readOption(parser, nominalName, parsePlainDecimal,
+             QStringLiteral("a frequency in Hz, such as 2000"), nominal, mistake);
+  readOption(parser, toleranceName, parsePlainDecimal,
+             QStringLiteral("parts per million, such as 100"), tolerance, mistake);
+  constexpr double kPerMillion = 1e-6;
+  limits.minimumHertz = nominal * (1 - tolerance * kPerMillion);
+  limits.maximumHertz = nominal * (1 + tolerance * kPerMillion);
+}
+
 template <typename Target, typename Read>
 void readOption(const QCommandLineParser& parser, const QString& name, Read read,
                 const QString& expected, Target& target, Mistake& mistake) {
@@ -231,6 +276,9 @@ void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measur
       [](const QString& text) { return wholeNumberIn(text, 0, kMostReadings); },
       QStringLiteral("a number of readings"), maxTimeouts, mistake);
   measure.maxTimeouts = maxTimeouts;
+  readOption(parser, QStringLiteral("reference-ppm"), referencePpmIn,
+             QStringLiteral("parts per million from -1000 to 1000, such as -23.5"),
+             measure.referencePpm, mistake);
   const QString hertz = QStringLiteral("a frequency in Hz, such as 1999.5");
   readOption(parser, QStringLiteral("min-hz"), parsePlainDecimal, hertz,
              measure.limits.minimumHertz, mistake);
@@ -246,6 +294,7 @@ void readMeasureOptions(const QCommandLineParser& parser, MeasureRequest& measur
       *measure.limits.minimumHertz > *measure.limits.maximumHertz) {
     mistake = QStringLiteral("--min-hz is above --max-hz");
   }
+  readNominalLimits(parser, measure.limits, mistake);
 }
 
 void addMeasureOptions(QCommandLineParser& parser) {
@@ -279,6 +328,19 @@ void addMeasureOptions(QCommandLineParser& parser) {
       {QStringLiteral("max-hz"),
        QStringLiteral("Highest frequency that passes, in Hz; a reading of exactly HZ passes."),
        QStringLiteral("HZ")},
+      {QStringLiteral("nominal-hz"),
+       QStringLiteral("With --tolerance-ppm, limits as a nominal frequency in Hz and a "
+                      "tolerance either side of it, instead of --min-hz and --max-hz."),
+       QStringLiteral("HZ")},
+      {QStringLiteral("tolerance-ppm"),
+       QStringLiteral("With --nominal-hz, how far either side of it a reading passes, in parts "
+                      "per million."),
+       QStringLiteral("PPM")},
+      {QStringLiteral("reference-ppm"),
+       QStringLiteral("The module's reference crystal's error in ppm, positive when it runs "
+                      "fast, from a calibration against a better standard: every frequency, "
+                      "period and resolution is corrected by it (default 0)."),
+       QStringLiteral("PPM")},
       {QStringLiteral("max-timeouts"),
        QStringLiteral("Readings that may time out before the run fails (default 0 with "
                       "limits; without, the run fails only when no reading gives a "

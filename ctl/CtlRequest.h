@@ -43,6 +43,10 @@ struct MeasureRequest {
   // Readings that may time out before the run fails; without it, none when
   // there are limits, and any number short of all without.
   std::optional<int64_t> maxTimeouts;
+  // The module's reference crystal's error in parts per million, positive
+  // when it runs fast, as a calibration against a better standard found it:
+  // every frequency is corrected by it.
+  double referencePpm = 0;
 };
 
 struct PlotRequest {

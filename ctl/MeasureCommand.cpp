@@ -17,6 +17,12 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// A gate closes on a converter edge: a reading that started right after it
+// would wait almost a whole period for the edge that opens its gate, and a
+// chosen gate, which ends a little before a whole number of periods, would
+// then span one period less.
+constexpr std::chrono::milliseconds kSettleAfterClose{5};
+
 // A stop asked for between readings is seen within this.
 constexpr std::chrono::milliseconds kStopLatency{20};
 
@@ -24,23 +30,26 @@ constexpr std::chrono::milliseconds kStopLatency{20};
 // over the same figures as the log's.
 double wholeMilliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
-// Counts the converter counter may have run round in stand for no
+// Counts whose converter pulses no single number fits stand for no
 // frequency: the reading is over range.
-Reading readingOf(const Measurement& measurement, bool ranRound, const QDateTime& time,
-                  double seconds, const Limits& limits) {
+Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses,
+                  const QDateTime& time, double seconds, const MeasureRequest& request) {
+  const Limits& limits = request.limits;
   Reading reading;
   reading.time = time;
   reading.seconds = wholeMilliseconds(seconds);
   reading.referenceCount = measurement.referenceCount;
   reading.converterCount = measurement.converterCount;
-  const std::optional<ConverterTiming> timing = measurement.trustedTiming();
-  if (timing && !ranRound) {
-    reading.frequencyHertz = timing->frequencyHertz;
-    reading.periodMilliseconds = timing->periodMilliseconds();
-    reading.resolutionHertz = timing->resolutionHertz;
+  const std::optional<ConverterTiming> timing =
+      pulses ? timingOfCounts(measurement.referenceCount, *pulses) : std::nullopt;
+  if (timing) {
+    const ConverterTiming corrected = correctedForReference(*timing, request.referencePpm);
+    reading.frequencyHertz = corrected.frequencyHertz;
+    reading.periodMilliseconds = corrected.periodMilliseconds();
+    reading.resolutionHertz = corrected.resolutionHertz;
   }
   reading.timedOut = measurement.timedOut;
-  reading.overRange = measurement.overRange || ranRound;
+  reading.overRange = measurement.overRange || (measurement.trustedTiming() && !pulses);
   if (limits.any()) {
     reading.pass = limits.passes(reading);
   }
@@ -67,18 +76,26 @@ void note(const QString& message) {
 
 struct GateChoice {
   int64_t milliseconds = kDefaultGateMilliseconds;
-  // The frequency of the first reading, when one was taken to choose by.
+  // The frequency of the last trusted reading, which the next is judged by.
   std::optional<double> knownHertz;
 };
 
-// A first 55 ms reading to choose the gate by; one that a busy machine held
-// open long enough to run the converter counter round is taken again.
-std::optional<Measurement> firstReading(Dulo517Module& module) {
+// A gate that spans exactly one period, without timing out, of any
+// converter from 1.53 Hz (one period fits the reference counter) to 1.9 Hz
+// (two fit a 55 ms gate and the poll's bound).
+constexpr int64_t kSlowProbeGateMilliseconds = 400;
+
+// A 55 ms reading to learn the converter's frequency by; one that a busy
+// machine held open long enough to leave the converter counter's runs round
+// open is taken again, and one that timed out is taken again on a gate that
+// a slow converter closes in time. Nothing when a stop came first.
+std::optional<Measurement> probeReading(Dulo517Module& module) {
   constexpr int kTries = 3;
   std::optional<Measurement> reading;
   for (int tries = 0; tries < kTries; ++tries) {
-    reading = module.measure();
-    if (!reading || !converterMayHaveRunRound(*reading, kDefaultGateMilliseconds, std::nullopt)) {
+    const bool slow = reading && reading->timedOut;
+    reading = module.measure(slow ? kSlowProbeGateMilliseconds : kDefaultGateMilliseconds);
+    if (!reading || reading->overRange || converterPulses(*reading, std::nullopt)) {
       return reading;
     }
   }
@@ -86,41 +103,95 @@ std::optional<Measurement> firstReading(Dulo517Module& module) {
   return reading;
 }
 
-// The gate asked for, or with auto the longest the counters allow at the
-// frequency of a first 55 ms reading; a gate longer than that is shortened.
-// A gate of 55 ms needs no such reading. Nothing when a stop came first.
+// Four significant digits, enough to tell which gate a frequency chose:
+// 1.7, 21.70, 102100.
+QString hertzText(double hertz) {
+  constexpr int kDigits = 4;
+  const int decimals = std::max(0, kDigits - 1 - static_cast<int>(std::floor(std::log10(hertz))));
+  return QString::number(hertz, 'f', decimals);
+}
+
+// The gate asked for, or with auto the one with the finest resolution at the
+// frequency of a first 55 ms reading; a gate the counters do not hold at that
+// frequency is shortened. A gate of 55 ms needs no such reading. Nothing when
+// a stop came first.
 std::optional<GateChoice> chooseGate(Dulo517Module& module, const MeasureRequest& request) {
   if (!request.autoGate && request.gateMilliseconds <= kDefaultGateMilliseconds) {
     return GateChoice{request.gateMilliseconds, std::nullopt};
   }
-  const std::optional<Measurement> first = firstReading(module);
+  const std::optional<Measurement> first = probeReading(module);
   if (!first) {
     return std::nullopt;
   }
   const int64_t asked = request.autoGate ? kDefaultGateMilliseconds : request.gateMilliseconds;
-  const std::optional<int64_t> longest = longestGateFor(*first);
-  if (!longest) {
-    note(QStringLiteral("no frequency from a 55 ms reading to choose the gate by; the gate "
+  if (!first->trustedTiming()) {
+    note(QStringLiteral("no frequency from a first reading to choose the gate by; the gate "
                         "stays %1 ms")
              .arg(asked));
     return GateChoice{asked, std::nullopt};
   }
   const double hertz = first->trustedTiming()->frequencyHertz;
+  const int64_t best = longestGateFor(hertz);
   if (request.autoGate) {
-    note(QStringLiteral("gate %1 ms, the longest the counters allow at %2 Hz")
-             .arg(*longest)
-             .arg(hertz, 0, 'f', 1));
-    return GateChoice{*longest, hertz};
+    note(QStringLiteral("gate %1 ms, the finest resolution the counters allow at %2 Hz")
+             .arg(best)
+             .arg(hertzText(hertz)));
+    return GateChoice{best, hertz};
   }
-  if (asked > *longest) {
-    note(QStringLiteral("gate shortened from %1 to %2 ms: at %3 Hz a longer gate runs a counter "
-                        "round")
+  const GateOpening opening = openingOf(asked, hertz);
+  if (!opening.countersHold) {
+    note(QStringLiteral("gate shortened from %1 to %2 ms: at %3 Hz a %1 ms gate may stay open "
+                        "%4 ms, to the converter's edge after it, which is more than the %5 "
+                        "counter holds")
              .arg(asked)
-             .arg(*longest)
-             .arg(hertz, 0, 'f', 1));
-    return GateChoice{*longest, hertz};
+             .arg(best)
+             .arg(hertzText(hertz))
+             .arg(QString::number(opening.longestSeconds * 1000, 'f', 1))
+             .arg(opening.converterCounterFirst ? QStringLiteral("converter")
+                                                : QStringLiteral("reference")));
+    return GateChoice{best, hertz};
   }
   return GateChoice{asked, hertz};
+}
+
+// A reading whose converter counter may have run round more often than the
+// last trusted frequency tells is taken again, after a 55 ms reading has
+// learnt the frequency anew (auto chooses its gate again by it). Nothing when
+// a stop came first.
+struct Take {
+  Measurement measurement;
+  std::optional<uint32_t> pulses;
+  QDateTime time;
+  std::chrono::steady_clock::time_point began;
+};
+
+constexpr int kMostRetakes = 3;
+
+std::optional<Take> takeReading(Dulo517Module& module, const MeasureRequest& request,
+                                GateChoice& gate, int64_t& retaken) {
+  for (int retakes = 0;; ++retakes) {
+    Take take{{}, std::nullopt, QDateTime::currentDateTimeUtc(), std::chrono::steady_clock::now()};
+    const std::optional<Measurement> measurement = module.measure(gate.milliseconds);
+    if (!measurement) {
+      return std::nullopt;
+    }
+    take.measurement = *measurement;
+    take.pulses = converterPulses(*measurement, gate.knownHertz);
+    if (take.pulses || !measurement->trustedTiming() || retakes == kMostRetakes) {
+      return take;
+    }
+    ++retaken;
+    const std::optional<Measurement> probe = probeReading(module);
+    if (!probe) {
+      return std::nullopt;
+    }
+    if (probe->trustedTiming()) {
+      gate.knownHertz = probe->trustedTiming()->frequencyHertz;
+      if (request.autoGate) {
+        gate.milliseconds = longestGateFor(*gate.knownHertz);
+      }
+    }
+  }
 }
 
 // How many readings may time out before the run fails.
@@ -179,18 +250,21 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     return reportError(notAnswering(module.baseAddress(), controlByte) +
                        QStringLiteral("; nothing was measured"));
   }
-  const std::optional<GateChoice> gate = chooseGate(module, request);
-  if (!gate || !output.start()) {
+  const std::optional<GateChoice> chosen = chooseGate(module, request);
+  // A stop during the first reading, which no row comes of, leaves an
+  // existing log as it was.
+  if (!chosen || stop.finish || !output.start()) {
     output.abandon();
-    return gate ? reportError(output.error()) : statusAfterSignals(stop, 0);
+    return chosen && !stop.finish ? reportError(output.error()) : statusAfterSignals(stop, 0);
   }
   const std::unique_ptr<ReadingWriter> writer =
       makeReadingWriter(request.format, output.device(), request.limits);
   writer->begin();
   FrequencyStatistics statistics;
-  std::optional<double> knownHertz = gate->knownHertz;
+  GateChoice gate = *chosen;
+  int64_t retaken = 0;
   bool stretched = false;
-  const SteadyTime first = std::chrono::steady_clock::now();
+  const SteadyTime first = std::chrono::steady_clock::now() + kSettleAfterClose;
   const std::chrono::milliseconds interval(request.intervalMilliseconds);
   SteadyTime start = first;
   for (int64_t taken = 0; request.count == 0 || taken < request.count; ++taken) {
@@ -202,7 +276,7 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
                             "one another at once")
                  .arg(request.intervalMilliseconds));
       }
-      start = std::max(start + interval, now);
+      start = std::max(start + interval, now + kSettleAfterClose);
     }
     if (!waitUntil(start, stop)) {
       break;
@@ -211,19 +285,15 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     if (taken > 0) {
       module.readControlByte();
     }
-    const QDateTime time = QDateTime::currentDateTimeUtc();
-    const SteadyTime began = std::chrono::steady_clock::now();
-    const std::optional<Measurement> measurement = module.measure(gate->milliseconds);
-    if (!measurement) {
+    const std::optional<Take> take = takeReading(module, request, gate, retaken);
+    if (!take) {
       break;
     }
-    const std::chrono::duration<double> sinceFirst = began - first;
-    // A trusted reading's frequency is what the next is judged by.
-    const bool ranRound = converterMayHaveRunRound(*measurement, gate->milliseconds, knownHertz);
+    const std::chrono::duration<double> sinceFirst = take->began - first;
     const Reading reading =
-        readingOf(*measurement, ranRound, time, sinceFirst.count(), request.limits);
+        readingOf(take->measurement, take->pulses, take->time, sinceFirst.count(), request);
     if (reading.frequencyHertz) {
-      knownHertz = reading.frequencyHertz;
+      gate.knownHertz = reading.frequencyHertz;
     }
     writer->write(reading);
     statistics.add(reading);
@@ -235,6 +305,11 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
   }
   const bool written = output.finish();
   printStatistics(request.format, statistics);
+  if (retaken > 0) {
+    note(QStringLiteral("%1 readings taken again: the converter counter may have run round more "
+                        "often than the last frequency tells")
+             .arg(retaken));
+  }
   if (stop.signal != 0) {
     return statusAfterSignals(stop, 0);
   }

@@ -11,6 +11,7 @@ namespace {
 const QString kBase = QStringLiteral("base");
 const QString kConverter = QStringLiteral("converter");
 const QString kDevice = QStringLiteral("device");
+const QString kStep = QStringLiteral("step");
 const QString kTransfer = QStringLiteral("transfer");
 const QString kUnit = QStringLiteral("unit");
 const QString kNoise = QStringLiteral("noise-ppm");
@@ -54,6 +55,21 @@ std::optional<BusDevice> deviceValue(const QString& text) {
 
 QString badValue(const QString& option, const QString& value, const QString& expected) {
   return QStringLiteral("--%1: '%2' is not %3").arg(option, value, expected);
+}
+
+// N,HZ: a whole number of measurements, then a frequency as --converter's.
+std::optional<std::pair<uint64_t, double>> stepValue(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 2) {
+    return std::nullopt;
+  }
+  const FieldNumber measurements = parseFieldNumber(parts[0]);
+  const std::optional<double> hertz = hertzValue(parts[1]);
+  if (!measurements.ok || measurements.value < 0 || parts[0].startsWith(QLatin1Char(' ')) ||
+      !hertz) {
+    return std::nullopt;
+  }
+  return std::pair<uint64_t, double>{measurements.value, *hertz};
 }
 
 // HZ0,HZ_PER_MV: plain decimals, the slope of either sign.
@@ -185,6 +201,22 @@ bool readFixtureOptions(const QCommandLineParser& parser, BenchOptions& options)
   if (!readFaults(parser, fixture, given, options)) {
     return false;
   }
+  if (!given.isEmpty() && options.setup.converterHertz) {
+    // On a fixture the converter follows the DAC: --converter sets that
+    // frequency at every DAC output, unless --transfer sets another.
+    if (parser.isSet(kTransfer)) {
+      options.error =
+          QStringLiteral("--converter and --transfer both set the converter's frequency: give one");
+      return false;
+    }
+    fixture.hertzAtZero = *options.setup.converterHertz;
+    fixture.hertzPerMillivolt = 0;
+  }
+  if (!given.isEmpty() && options.setup.step) {
+    options.error = QStringLiteral(
+        "--step steps the module's own converter; on a fixture the converter follows the DAC");
+    return false;
+  }
   if (!given.isEmpty()) {
     options.setup.fixture = fixture;
     options.setup.fixtureText = given.join(QLatin1Char(' '));
@@ -202,8 +234,13 @@ void addBenchOptions(QCommandLineParser& parser) {
        QStringLiteral("N")});
   parser.addOption({kConverter,
                     QStringLiteral("The converter's frequency in Hz, 0 (stopped) or 0.01 to "
-                                   "1000000, as a plain decimal (default 2000)."),
+                                   "1000000, as a plain decimal (default 2000); on a fixture, "
+                                   "at every DAC output."),
                     QStringLiteral("HZ")});
+  parser.addOption({kStep,
+                    QStringLiteral("After N more measurements the converter runs at HZ (as "
+                                   "--converter): a frequency that steps during a run."),
+                    QStringLiteral("N,HZ")});
   parser.addOption({kDevice,
                     QStringLiteral("Another device on the bus: a register at ADDRESS that reads "
                                    "BYTE, both 0 to 255. Repeatable."),
@@ -250,6 +287,16 @@ BenchOptions readBenchOptions(const QCommandLineParser& parser) {
       return options;
     }
   }
+  if (parser.isSet(kStep)) {
+    const QString text = parser.value(kStep);
+    options.setup.step = stepValue(text);
+    if (!options.setup.step) {
+      options.error = badValue(kStep, text,
+                               QStringLiteral("N,HZ: a number of measurements, then 0 or a "
+                                              "frequency from 0.01 to 1000000 Hz"));
+      return options;
+    }
+  }
   for (const QString& text : parser.values(kDevice)) {
     const std::optional<BusDevice> device = deviceValue(text);
     if (!device) {
@@ -269,6 +316,9 @@ void applyBenchSetup(const BenchSetup& setup, SimulatedBench& bench) {
   }
   if (setup.converterHertz) {
     bench.module().setConverterHertz(*setup.converterHertz);
+  }
+  if (setup.step) {
+    bench.module().stepConverterAfter(setup.step->first, setup.step->second);
   }
   for (const BusDevice& device : setup.devices) {
     bench.addDevice(device.address, device.answer);

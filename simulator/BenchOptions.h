@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "SimulatedBench.h"
@@ -14,6 +15,8 @@
 struct BenchSetup {
   std::optional<uint8_t> baseAddress;
   std::optional<double> converterHertz;
+  // --step N,HZ: after N more measurements the converter runs at HZ.
+  std::optional<std::pair<uint64_t, double>> step;
   std::vector<BusDevice> devices;
   // Any of --transfer, --unit, --noise-ppm, --fault puts the module on a
   // fixture; without them it behaves as it always has.
@@ -28,7 +31,7 @@ struct BenchOptions {
   QString error;
 };
 
-// --base N, --converter HZ, --device ADDRESS=BYTE (repeatable), and for the
+// --base N, --converter HZ, --step N,HZ, --device ADDRESS=BYTE (repeatable), and for the
 // fixture --transfer HZ0,HZ_PER_MV, --unit SERIAL, --noise-ppm N and --fault
 // FAULT (repeatable).
 void addBenchOptions(QCommandLineParser& parser);

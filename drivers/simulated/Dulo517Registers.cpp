@@ -98,6 +98,10 @@ uint16_t Dulo517Registers::dacCode() const {
   return static_cast<uint16_t>(((m_dacHigh & 0x0F) << 8) | m_dacLow);
 }
 
+void Dulo517Registers::stepConverterAfter(uint64_t measurements, double hertz) {
+  m_step = Step{measurements, hertz};
+}
+
 // A jittering converter takes a new frequency for each measurement, and so
 // does one whose input is still settling: the frequency a measurement finds
 // is the one its start found.
@@ -105,6 +109,10 @@ void Dulo517Registers::startMeasurement() {
   if (m_fixture &&
       (m_fixture->setup().noisePpm != 0 || m_fixture->cell().unsettledMillivolts(m_clock()) != 0)) {
     followOutputs();
+  }
+  if (m_step && m_step->measurements-- == 0) {
+    m_counters.setConverterHertz(m_step->hertz);
+    m_step.reset();
   }
   m_counters.startMeasurement();
 }

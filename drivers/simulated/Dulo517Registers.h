@@ -49,6 +49,10 @@ class Dulo517Registers {
   // The last whole value read out of counter 0, 1 or 2 over the bus.
   SIMULATED_EXPORT std::optional<uint16_t> lastCounterValue(int counter) const;
 
+  // After this many measurements more have started, the converter runs at
+  // hertz from then on: a frequency that steps during a run.
+  SIMULATED_EXPORT void stepConverterAfter(uint64_t measurements, double hertz);
+
   // Puts the module on a test fixture: from now on its converter follows
   // its DAC output through the fixture's cell as the working mode switches
   // it, and the unit's faults show.
@@ -73,4 +77,9 @@ class Dulo517Registers {
   uint8_t m_modeByte = 0;
   CounterBlock m_counters;
   std::optional<UnitFixture> m_fixture;
+  struct Step {
+    uint64_t measurements = 0;
+    double hertz = 0;
+  };
+  std::optional<Step> m_step;
 };

@@ -32,6 +32,10 @@ bool mayHaveRunRound(uint16_t referenceCount, int64_t gateBoundMilliseconds) {
 // below the counters' span, room for the frequency to drift up and for a
 // wait that a busy machine stretched by a few milliseconds.
 constexpr double kChosenGateCounts = 0.95 * kReferenceCounterSpan;
+// A chosen gate's wait ends this long before the converter edge that a whole
+// number of periods would end on, so that the clock's whole milliseconds and
+// a late wake-up do not add a period.
+constexpr double kGateEndsBeforeEdgeSeconds = 0.003;
 // A whole number, not 1 / kReferenceCountSeconds, which a double holds only
 // nearly.
 constexpr double kReferenceCountsPerSecond = 100'000;
@@ -169,17 +173,24 @@ std::optional<ConverterTiming> Measurement::trustedTiming() const {
 
 // Each a single division of whole numbers, which doubles hold exactly here:
 // the result is the correctly rounded ratio, exact when the ratio is.
-std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t converterCount) {
-  if (referenceCount == 0 || converterCount == 0) {
+std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t converterPulses) {
+  if (referenceCount == 0 || converterPulses == 0) {
     return std::nullopt;
   }
   const double reference = referenceCount;
-  const double converter = converterCount;
+  const double converter = converterPulses;
   ConverterTiming timing;
   timing.frequencyHertz = converter * kReferenceCountsPerSecond / reference;
   timing.periodSeconds = reference / (converter * kReferenceCountsPerSecond);
   timing.resolutionHertz = converter * kReferenceCountsPerSecond / (reference * reference);
   return timing;
+}
+
+ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm) {
+  constexpr double kPerMillion = 1e-6;
+  const double factor = 1 + referencePpm * kPerMillion;
+  return {timing.periodSeconds / factor, timing.frequencyHertz * factor,
+          timing.resolutionHertz * factor};
 }
 
 double slowestMeasurableHertz(int64_t gateMilliseconds) {
@@ -194,36 +205,77 @@ double highestMeasurableHertz(int64_t gateMilliseconds) {
                   static_cast<double>(kReferenceCounterSpan - 2) / gateSeconds);
 }
 
-// The gate stays open for its wait and then up to one converter period more,
-// while each counter counts at its own rate.
 std::optional<int64_t> longestGateFor(const Measurement& reading) {
   const std::optional<ConverterTiming> timing = reading.trustedTiming();
   if (!timing) {
     return std::nullopt;
   }
-  const double hertz = timing->frequencyHertz;
+  return longestGateFor(timing->frequencyHertz);
+}
+
+// The gate stays open from a converter edge to the first edge after its
+// wait: whole periods, as many as fit the margin while each counter counts at
+// its own rate. One period fits the reference counter down to about 1.53 Hz,
+// and a gate shorter than a period always spans exactly one.
+int64_t longestGateFor(double hertz) {
+  const double period = 1 / hertz;
   const double fastest = std::max(hertz, kReferenceCountsPerSecond);
-  const double openSeconds = kChosenGateCounts / fastest;
-  const double gate = std::floor((openSeconds - 1 / hertz) * kMillisecondsPerSecond);
+  const double periods = std::max(1.0, std::floor(kChosenGateCounts / fastest / period));
+  const double endsBefore = std::min(kGateEndsBeforeEdgeSeconds, period / 2);
+  const double gate = std::floor((periods * period - endsBefore) * kMillisecondsPerSecond);
   return static_cast<int64_t>(std::clamp(gate, static_cast<double>(kShortestGateMilliseconds),
                                          static_cast<double>(kLongestGateMilliseconds)));
 }
 
-bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
-                              std::optional<double> knownHertz) {
-  const std::optional<ConverterTiming> timing = reading.trustedTiming();
-  if (!timing) {
-    return false;
+GateOpening openingOf(int64_t gateMilliseconds, double hertz) {
+  const double period = 1 / hertz;
+  const double wait = static_cast<double>(gateMilliseconds) / kMillisecondsPerSecond;
+  GateOpening opening;
+  opening.longestSeconds = (std::floor(wait / period) + 1) * period;
+  opening.converterCounterFirst = hertz > kReferenceCountsPerSecond;
+  // A gate shorter than a period spans exactly one, whatever else: the
+  // margin for a late wake-up is not needed.
+  const double most = wait < period ? kReferenceCounterSpan - 1 : kChosenGateCounts;
+  opening.countersHold =
+      opening.longestSeconds * std::max(hertz, kReferenceCountsPerSecond) <= most;
+  return opening;
+}
+
+std::optional<uint32_t> converterPulses(const Measurement& reading,
+                                        std::optional<double> knownHertz) {
+  if (!reading.trustedTiming()) {
+    return std::nullopt;
   }
-  const double openSeconds = reading.referenceCount * kReferenceCountSeconds;
-  const double span = kReferenceCounterSpan;
-  if (knownHertz) {
-    return openSeconds * *knownHertz >= span;
+  // The reference count may be one short of the time the gate was open.
+  const double openSeconds = (reading.referenceCount + 1) * kReferenceCountSeconds;
+  const double mostPulses = openSeconds * kHighestConverterHertz + 1;
+  std::vector<uint32_t> possible;
+  for (uint32_t pulses = reading.converterCount; pulses <= mostPulses; pulses += kFullCount) {
+    possible.push_back(pulses);
   }
-  const double expectedSeconds =
-      static_cast<double>(gateMilliseconds + kClockSlackMilliseconds + 1) / kMillisecondsPerSecond +
-      timing->periodSeconds;
-  return openSeconds * kHighestConverterHertz >= span && openSeconds > expectedSeconds;
+  if (possible.size() > 1 && knownHertz) {
+    std::erase_if(possible, [&](uint32_t pulses) {
+      const double hertz = timingOfCounts(reading.referenceCount, pulses)->frequencyHertz;
+      return std::abs(hertz - *knownHertz) > kLargestStepBetweenReadings * *knownHertz;
+    });
+  } else if (possible.size() > 1) {
+    // The gate opened on the first converter edge after the start and closed
+    // on the first after its wait: without a late wake-up, its open time is
+    // the wait's to within one period at the frequency the pulses give. A
+    // wake-up late enough to pass for a slow converter's period is not
+    // excluded, so this serves only where no frequency is known yet.
+    const double waitSeconds =
+        static_cast<double>(reading.waitMilliseconds) / kMillisecondsPerSecond;
+    const double slackSeconds =
+        static_cast<double>(kClockSlackMilliseconds) / kMillisecondsPerSecond;
+    std::erase_if(possible, [&](uint32_t pulses) {
+      return std::abs(openSeconds - waitSeconds) > openSeconds / pulses + slackSeconds;
+    });
+  }
+  if (possible.size() != 1) {
+    return std::nullopt;
+  }
+  return possible.front();
 }
 
 std::optional<uint8_t> moduleAddressFromText(QStringView text) {

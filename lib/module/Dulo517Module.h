@@ -26,6 +26,10 @@ inline constexpr int64_t kCloseBoundMilliseconds = 1000;
 // The converter's range: above it a 55 ms gate runs the converter counter
 // round.
 inline constexpr double kHighestConverterHertz = 1'000'000;
+// The fastest reading any gate counts: one converter pulse more than that
+// range gives, in a gate that a whole-millisecond clock closed after a single
+// reference count of 10 us.
+inline constexpr double kHighestReadingHertz = kHighestConverterHertz + 100'000;
 
 struct ConverterTiming {
   double periodSeconds = 0;
@@ -121,7 +125,14 @@ class Dulo517Module {
 // The timing that whole counts stand for, worked out from their ratio so that
 // a whole number of hertz comes out exact (110 periods in 5500 counts are
 // 2000 Hz, not 1999.9999999999998). Nothing when either count is zero.
-std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint16_t converterCount);
+// The converter's pulses may number more than its counter holds (see
+// converterPulses).
+std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t converterPulses);
+
+// The timing corrected for a reference that runs fast by referencePpm parts
+// per million: its 10 us counts are that much shorter, and every frequency
+// that much higher.
+ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm);
 
 // The lowest frequency a gate reads: the gate opens on a converter edge and
 // closes on the first edge after its wait, so two periods must fit the gate
@@ -134,21 +145,42 @@ double slowestMeasurableHertz(int64_t gateMilliseconds);
 // gate of 65 ms, about 100 kHz at 655 ms.
 double highestMeasurableHertz(int64_t gateMilliseconds);
 
-// The longest gate from 1 to 655 ms whose counts, at the frequency a reading
-// gave, stay a margin below the counters' 65,536 (the gate may stay open one
-// period past its wait); nothing when the reading has no frequency.
+// The gate from 1 to 655 ms that gives the finest resolution at the frequency
+// a reading gave, keeping both counters a margin below their 65,536. The gate
+// stays open until the first converter edge after its wait, so the counts
+// span whole periods: at a few hertz the gate ends a little before a whole
+// number of periods (one period below about 3 Hz), so that the open time does
+// not depend on where in a period the gate opened. Nothing when the reading
+// has no frequency.
 std::optional<int64_t> longestGateFor(const Measurement& reading);
+int64_t longestGateFor(double hertz);
 
-// Whether the converter counter may have run round in a reading (past 65,535
-// periods), which its counts alone cannot tell. With the converter's known
-// frequency (a run's last trusted reading), when the gate was open long
-// enough for that many periods at it. Without one, when the gate stayed open
-// well past its wait and one period, as a busy machine's late wake-up
-// leaves it, long enough for a converter near the top of its range to run
-// the counter round. A reading that timed out or ran over range already has
-// no timing to doubt.
-bool converterMayHaveRunRound(const Measurement& reading, int64_t gateMilliseconds,
-                              std::optional<double> knownHertz);
+// How long a gate may stay open at a frequency: its wait and on to the first
+// converter edge after it, whole periods from the edge that opened it.
+struct GateOpening {
+  double longestSeconds = 0;
+  // Above 100 kHz the converter counter fills before the reference counter.
+  bool converterCounterFirst = false;
+  // Both counters stay the chosen gates' margin below their 65,536.
+  bool countersHold = false;
+};
+GateOpening openingOf(int64_t gateMilliseconds, double hertz);
+
+// How far a converter may move from one reading to the next for
+// converterPulses to follow it: a tenth of its frequency.
+inline constexpr double kLargestStepBetweenReadings = 0.1;
+
+// The converter pulses a reading stands for: its 16-bit count plus 65,535 for
+// each time the counter ran round, which the counts alone cannot tell. The
+// gate's open time (the reference count) bounds how many pulses a converter
+// within its range can give in it. Where that leaves more than one number,
+// the frequency of the run's last trusted reading (knownHertz) keeps those
+// within kLargestStepBetweenReadings of it; without one, those whose period
+// the gate's open time past its wait allows. Nothing unless exactly one
+// number is left, or when the reading has no trusted timing: such a reading
+// stands for no frequency.
+std::optional<uint32_t> converterPulses(const Measurement& reading,
+                                        std::optional<double> knownHertz);
 
 // The base address an address field's text stands for: the low 8 bits of a
 // number in any form the field takes (300 is 44, -1 is 255); nothing for a

@@ -11,7 +11,7 @@ void FrequencyStatistics::add(const Reading& reading) {
   if (reading.overRange) {
     ++m_overRange;
   }
-  if (reading.pass == false) {
+  if (reading.pass == false && !reading.timedOut) {
     ++m_failed;
   }
   const std::optional<double> hertz = reading.trustedHertz();

@@ -15,7 +15,8 @@ class FrequencyStatistics {
   int64_t readings() const;
   int64_t timedOut() const;
   int64_t overRange() const;
-  // Readings judged against limits that did not pass them.
+  // Readings judged against limits that did not pass them; one that timed
+  // out is counted as such, not here.
   int64_t failed() const;
   // Readings that have a frequency; the figures below are over these.
   int64_t frequencies() const;

@@ -52,10 +52,14 @@ QString quotedField(const QString& text) {
   return QLatin1Char('"') + text.left(kLongestQuotedField) + QStringLiteral("\"...");
 }
 
-// A frequency the module can give: from 0 to its converter's range. A
-// period or a resolution that follows from one is no larger than the
-// reference counter spans, which the same test bounds well enough.
-bool isMeasurable(double value) { return value >= 0 && value <= kHighestConverterHertz; }
+// A frequency the module can give: from 0 to the fastest reading any gate
+// counts (see kHighestReadingHertz). A period or a resolution that follows
+// from one is no larger than the reference counter spans, which the same
+// test bounds well enough.
+bool isMeasurable(double value) { return value >= 0 && value <= kHighestReadingHertz; }
+
+// A limit is the user's own number: any that measure takes.
+bool isLimit(double value) { return value >= 0; }
 
 // Collects the first problem of a row; every reader of a field goes on with
 // a placeholder, so that the first problem is the one reported.
@@ -78,7 +82,9 @@ class RowProblem {
 };
 
 const QString kANumber = QStringLiteral("a number");
-const QString kMeasurable = QStringLiteral("a number from 0 to 1000000");
+const QString kMeasurable =
+    QStringLiteral("a number from 0 to 1100000 (no gate of the module counts faster)");
+const QString kLimit = QStringLiteral("a number from 0 up");
 
 // The time the writers write, 2026-12-16T10:05:31.123Z, read digit by
 // digit: QDateTime's own parser costs more than the rest of a row. Any
@@ -131,15 +137,9 @@ class CsvFields {
   }
 
   std::optional<double> measurable(Column column) {
-    if (column >= m_fields.size() || m_fields[column].isEmpty()) {
-      return std::nullopt;
-    }
-    const double value = number(column);
-    if (std::isfinite(value) && !isMeasurable(value)) {
-      notA(column, kMeasurable);
-    }
-    return value;
+    return bounded(column, isMeasurable, kMeasurable);
   }
+  std::optional<double> limit(Column column) { return bounded(column, isLimit, kLimit); }
 
   uint16_t count(Column column) {
     bool ok = false;
@@ -166,6 +166,17 @@ class CsvFields {
   }
 
  private:
+  std::optional<double> bounded(Column column, bool (*within)(double), const QString& expected) {
+    if (column >= m_fields.size() || m_fields[column].isEmpty()) {
+      return std::nullopt;
+    }
+    const double value = number(column);
+    if (std::isfinite(value) && !within(value)) {
+      notA(column, expected);
+    }
+    return value;
+  }
+
   void notA(Column column, const QString& expected) {
     m_problem.notA(column, QString::fromUtf8(m_fields[column]), expected);
   }
@@ -199,15 +210,9 @@ class JsonFields {
   }
 
   std::optional<double> measurable(Column column) {
-    const QJsonValue value = m_object.value(readingFieldNames()[column]);
-    if (value.isNull() || value.isUndefined()) {
-      return std::nullopt;
-    }
-    if (!value.isDouble() || !isMeasurable(value.toDouble())) {
-      m_problem.notA(column, shown(value), kMeasurable);
-    }
-    return value.toDouble();
+    return bounded(column, isMeasurable, kMeasurable);
   }
+  std::optional<double> limit(Column column) { return bounded(column, isLimit, kLimit); }
 
   uint16_t count(Column column) {
     const QJsonValue value = member(column);
@@ -235,6 +240,17 @@ class JsonFields {
   }
 
  private:
+  std::optional<double> bounded(Column column, bool (*within)(double), const QString& expected) {
+    const QJsonValue value = m_object.value(readingFieldNames()[column]);
+    if (value.isNull() || value.isUndefined()) {
+      return std::nullopt;
+    }
+    if (!value.isDouble() || !within(value.toDouble())) {
+      m_problem.notA(column, shown(value), expected);
+    }
+    return value.toDouble();
+  }
+
   QJsonValue member(Column column) {
     const QString name = readingFieldNames()[column];
     QJsonValue value = m_object.value(name);
@@ -279,8 +295,8 @@ LogRow rowOf(Fields& fields) {
   row.reading.periodMilliseconds = fields.measurable(kPeriod);
   row.reading.timedOut = fields.flag(kTimedOut);
   row.reading.overRange = fields.flag(kOverRange);
-  row.limits.minimumHertz = fields.measurable(kMinimum);
-  row.limits.maximumHertz = fields.measurable(kMaximum);
+  row.limits.minimumHertz = fields.limit(kMinimum);
+  row.limits.maximumHertz = fields.limit(kMaximum);
   row.reading.pass = fields.optionalFlag(kPass);
   row.reading.resolutionHertz = fields.measurable(kResolution);
   return row;

@@ -8,6 +8,17 @@ namespace {
 
 constexpr int kDefaultHertzDecimals = 4;
 constexpr int kMostHertzDecimals = 6;
+// Past this, the value itself rather than more rounded digits.
+constexpr int kMostLimitDecimals = 9;
+
+// The shown value passes where the reading does.
+bool judgedAlike(double shown, double hertz, const Limits& limits) {
+  Reading reading;
+  reading.frequencyHertz = hertz;
+  Reading shownReading;
+  shownReading.frequencyHertz = shown;
+  return limits.passes(reading) == limits.passes(shownReading);
+}
 
 }  // namespace
 
@@ -38,11 +49,18 @@ QString exactText(double value) {
   return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
-QString hertzTextTo(double hertz, std::optional<double> resolutionHertz) {
-  if (!resolutionHertz || !(*resolutionHertz > 0)) {
-    return QString::number(hertz, 'f', kDefaultHertzDecimals);
+QString hertzTextTo(double hertz, std::optional<double> resolutionHertz, const Limits& limits) {
+  int decimals = kDefaultHertzDecimals;
+  if (resolutionHertz && *resolutionHertz > 0) {
+    const double supported = std::ceil(-std::log10(*resolutionHertz));
+    decimals = static_cast<int>(std::clamp(supported, 0.0, double{kMostHertzDecimals}));
   }
-  const double decimals = std::ceil(-std::log10(*resolutionHertz));
-  return QString::number(hertz, 'f',
-                         static_cast<int>(std::clamp(decimals, 0.0, double{kMostHertzDecimals})));
+  QString text = QString::number(hertz, 'f', decimals);
+  while (!judgedAlike(text.toDouble(), hertz, limits)) {
+    if (decimals == kMostLimitDecimals) {
+      return exactText(hertz);
+    }
+    text = QString::number(hertz, 'f', ++decimals);
+  }
+  return text;
 }

@@ -3,6 +3,8 @@
 // uses, with "." as the point whatever the locale.
 #pragma once
 
+#include "Reading.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,9 @@ QString hertzText(double hertz);
 // worked out.
 QString exactText(double value);
 // As many decimals as a resolution supports: 2000.0 for 0.36 Hz, 2000.03 for
-// 0.033 Hz; 4 without one.
-QString hertzTextTo(double hertz, std::optional<double> resolutionHertz);
+// 0.033 Hz; 4 without one. More where fewer would put the shown value on the
+// other side of a limit than the reading: 1999.6364 passes a minimum of
+// 1999.63, where 1999.6 would not.
+QString hertzTextTo(double hertz, std::optional<double> resolutionHertz, const Limits& limits = {});
 // 5 decimals: 0.50000.
 QString millisecondsText(double milliseconds);

@@ -18,12 +18,12 @@ std::optional<ReadingFormat> readingFormatNamed(const QString& name) {
 }
 
 // The text format shows the verdict rather than the band, which the person
-// running it gave on the command line.
+// running it gave on the command line; its digits do not round across it.
 std::unique_ptr<ReadingWriter> makeReadingWriter(ReadingFormat format, QIODevice& output,
                                                  const Limits& limits) {
   switch (format) {
     case ReadingFormat::Text:
-      return std::make_unique<TextWriter>(output);
+      return std::make_unique<TextWriter>(output, limits);
     case ReadingFormat::Csv:
       return std::make_unique<CsvWriter>(output, limits);
     case ReadingFormat::Json:

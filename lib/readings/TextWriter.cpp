@@ -16,12 +16,13 @@ QString optionalText(std::optional<double> value, QString (*text)(double)) {
   return value ? text(*value) : QStringLiteral("-");
 }
 
-// With the digits the reading's resolution supports.
-QString frequencyText(const Reading& reading) {
+// With the digits the reading's resolution supports, and any it takes to
+// stay on its side of a limit.
+QString frequencyText(const Reading& reading, const Limits& limits) {
   if (!reading.frequencyHertz) {
     return QStringLiteral("-");
   }
-  return hertzTextTo(*reading.frequencyHertz, reading.resolutionHertz);
+  return hertzTextTo(*reading.frequencyHertz, reading.resolutionHertz, limits);
 }
 
 QString resolutionText(const Reading& reading) {
@@ -47,7 +48,8 @@ QString markers(const Reading& reading) {
 
 }  // namespace
 
-TextWriter::TextWriter(QIODevice& output) : m_output(output) {}
+TextWriter::TextWriter(QIODevice& output, const Limits& limits)
+    : m_output(output), m_limits(limits) {}
 
 void TextWriter::write(const Reading& reading) {
   const QString line =
@@ -56,7 +58,7 @@ void TextWriter::write(const Reading& reading) {
       QString::number(reading.referenceCount).rightJustified(kCountWidth) +
       QStringLiteral("  conv ") +
       QString::number(reading.converterCount).rightJustified(kCountWidth) + QStringLiteral("  ") +
-      frequencyText(reading).rightJustified(kHertzWidth) + QStringLiteral(" Hz  ") +
+      frequencyText(reading, m_limits).rightJustified(kHertzWidth) + QStringLiteral(" Hz  ") +
       optionalText(reading.periodMilliseconds, millisecondsText)
           .rightJustified(kMillisecondsWidth) +
       QStringLiteral(" ms") + resolutionText(reading) + markers(reading);

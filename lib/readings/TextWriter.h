@@ -6,9 +6,12 @@
 
 class TextWriter : public ReadingWriter {
  public:
-  explicit TextWriter(QIODevice& output);
+  // The limits the readings are judged against, so that no shown value
+  // rounds across one.
+  TextWriter(QIODevice& output, const Limits& limits);
   void write(const Reading& reading) override;
 
  private:
   QIODevice& m_output;
+  Limits m_limits;
 };

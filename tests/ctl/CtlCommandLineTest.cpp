@@ -61,6 +61,15 @@ TEST(CtlCommandLine, ReadsMeasureAndPlotOptions) {
   EXPECT_EQ(m.limits.minimumHertz, 1999.5);
   EXPECT_EQ(m.limits.maximumHertz, 2000.5);
 
+  // The same band as a nominal frequency and a tolerance either side; a
+  // crystal's error of either sign.
+  const CtlParse nominal = parse(
+      {"measure", "--nominal-hz", "2000", "--tolerance-ppm", "250", "--reference-ppm", "-12.5"});
+  ASSERT_TRUE(nominal.request);
+  EXPECT_DOUBLE_EQ(nominal.request->measure.limits.minimumHertz.value(), 1999.5);
+  EXPECT_DOUBLE_EQ(nominal.request->measure.limits.maximumHertz.value(), 2000.5);
+  EXPECT_EQ(nominal.request->measure.referencePpm, -12.5);
+
   const CtlParse defaults = parse({"measure"});
   ASSERT_TRUE(defaults.request);
   EXPECT_EQ(defaults.request->measure.count, 1);
@@ -220,6 +229,11 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"measure", "--max-hz", "1,5"}, "--max-hz: '1,5'"},
       {{"measure", "--min-hz", "5", "--max-hz", "1"}, "--min-hz is above --max-hz"},
       {{"measure", "--bogus"}, "bogus"},
+      {{"measure", "--nominal-hz", "2000"}, "--nominal-hz and --tolerance-ppm go together"},
+      {{"measure", "--nominal-hz", "2000", "--tolerance-ppm", "50", "--min-hz", "1"},
+       "use one way"},
+      {{"measure", "--nominal-hz", "2000", "--tolerance-ppm", "-5"}, "--tolerance-ppm: '-5'"},
+      {{"measure", "--reference-ppm", "1001"}, "--reference-ppm: '1001'"},
       // The program's own options go before the command.
       {{"status", "--address", "240"}, "--address is an option of the program, not of the command"},
       {{"measure", "--gate", "0"}, "--gate: '0' is not a time from 1 to 655 ms, or auto"},

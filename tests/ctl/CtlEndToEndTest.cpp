@@ -103,6 +103,73 @@ class CtlEndToEndTest : public QObject {
     QVERIFY2(run.err.contains(QString("readings,%1\n").arg(rows.size())), qPrintable(run.err));
   }
 
+  // --converter keeps its meaning beside the fixture's options: the
+  // converter runs at it whatever the DAC gives, jitter and unit aside.
+  void converterHoldsOnAFixture_data() {
+    QTest::addColumn<QStringList>("fixture");
+    QTest::newRow("noise") << QStringList{"--noise-ppm", "10"};
+    QTest::newRow("unit") << QStringList{"--unit", "D517-000001"};
+  }
+
+  void converterHoldsOnAFixture() {
+    QFETCH(QStringList, fixture);
+    const QString log = folder.filePath("fixture.csv");
+    const Run run = ctl(QStringList{"--converter", "5000"} + fixture +
+                        QStringList{"measure", "--count", "2", "--interval", "0", "--format", "csv",
+                                    "--output", log});
+    QCOMPARE(run.status, 0);
+    for (const QString& row : dataRows(log)) {
+      // Within the unit's spread of three standard deviations of 0.2 %.
+      QVERIFY2(std::abs(row.split(',')[4].toDouble() - 5000) < 31, qPrintable(row));
+    }
+  }
+
+  // --reference-ppm moves every frequency by the parts per million asked: a
+  // reference that runs fast counts too few of its 10 us for the same gate.
+  void referencePpmMovesEveryFrequency_data() {
+    QTest::addColumn<QString>("ppm");
+    QTest::newRow("fast") << "50";
+    QTest::newRow("slow") << "-23.5";
+    QTest::newRow("none") << "0";
+  }
+
+  void referencePpmMovesEveryFrequency() {
+    QFETCH(QString, ppm);
+    const QString log = folder.filePath("calibrated.csv");
+    const Run run = ctl({"measure", "--count", "3", "--interval", "0", "--reference-ppm", ppm,
+                         "--format", "csv", "--output", log});
+    QCOMPARE(run.status, 0);
+    const double factor = 1 + ppm.toDouble() * 1e-6;
+    const QStringList rows = dataRows(log);
+    QCOMPARE(rows.size(), 3);
+    for (const QString& row : rows) {
+      const QStringList fields = row.split(',');
+      // The simulated converter's 2000 Hz read from whole counts is exact.
+      QVERIFY2(std::abs(fields[4].toDouble() / factor - 2000) < 1e-9, qPrintable(row));
+      QVERIFY2(std::abs(fields[5].toDouble() * factor - 0.5) < 1e-12, qPrintable(row));
+    }
+  }
+
+  // A stop during auto's first reading, which gives no row, leaves
+  // yesterday's log as it was.
+  void stopDuringTheFirstReadingLeavesTheLogAlone() {
+    const QString log = folder.filePath(QStringLiteral("yesterday.csv"));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("yesterday\n");
+    file.close();
+    QProcess process;
+    start(process,
+          {"--converter", "1.7", "measure", "--gate", "auto", "--format", "csv", "--output", log});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(300);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const Run run = finishProcess(process);
+    QCOMPARE(run.status, 128 + SIGINT);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("yesterday\n"));
+  }
+
   // "-" is standard output, not a file of that name.
   void dashIsStandardOutput() {
     QProcess process;
@@ -125,7 +192,7 @@ class CtlEndToEndTest : public QObject {
     QTest::newRow("600 ms") << "600"
                             << "gate shortened from 600 to 62 ms";
     QTest::newRow("auto") << "auto"
-                          << "gate 62 ms, the longest the counters allow";
+                          << "gate 62 ms, the finest resolution the counters allow";
   }
 
   void gateTooLongForTheFrequencyIsShortened() {
@@ -135,8 +202,9 @@ class CtlEndToEndTest : public QObject {
     const Run run = ctl({"--converter", "1000000", "measure", "--gate", gate, "--count", "3",
                          "--interval", "0", "--format", "csv", "--output", log});
     QVERIFY2(run.err.contains(said), qPrintable(run.err));
-    // A busy machine may hold a gate open past the margin: that reading is
-    // over range, with no frequency; every other is true to the count.
+    // A busy machine may hold a gate open past the margin: the converter
+    // counter's run round is put back, or the reading is over range, with no
+    // frequency; every other is true to the count.
     int trusted = 0;
     for (const QString& row : dataRows(log)) {
       const QStringList fields = row.split(',');
@@ -145,11 +213,77 @@ class CtlEndToEndTest : public QObject {
         continue;
       }
       ++trusted;
-      // 62 ms of 1 us periods, one count of 10 us either way.
-      QVERIFY2(std::abs(fields[3].toDouble() - fields[2].toDouble() * 10) <= 10, qPrintable(row));
-      QVERIFY2(fields[3].toInt() > 60000, qPrintable(row));
+      // 62 ms or more of 1 us periods, one count of 10 us either way.
+      const double pulses = fields[4].toDouble() * fields[2].toDouble() / 100000;
+      QVERIFY2(std::abs(pulses - fields[2].toDouble() * 10) <= 10, qPrintable(row));
+      QVERIFY2(pulses > 60000, qPrintable(row));
     }
     QCOMPARE(run.status, trusted > 0 ? 0 : 1);
+  }
+
+  // Below about 3 Hz auto's gate spans exactly one period, whatever its first
+  // reading did: at most one reading in ten times out, and each that gives a
+  // frequency counted one converter pulse.
+  void autoGateAtAFewHertzSpansOnePeriod_data() {
+    QTest::addColumn<QString>("hertz");
+    QTest::newRow("1.6 Hz") << "1.6";
+    QTest::newRow("1.7 Hz") << "1.7";
+    QTest::newRow("1.85 Hz") << "1.85";
+  }
+
+  void autoGateAtAFewHertzSpansOnePeriod() {
+    QFETCH(QString, hertz);
+    const QString log = folder.filePath("slow.csv");
+    const Run run = ctl({"--converter", hertz, "measure", "--gate", "auto", "--count", "10",
+                         "--interval", "0", "--format", "csv", "--output", log});
+    QVERIFY2(run.err.contains("the finest resolution the counters allow"), qPrintable(run.err));
+    int timedOut = 0;
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      timedOut += fields[6] == "1" ? 1 : 0;
+      if (!fields[4].isEmpty()) {
+        QCOMPARE(fields[3], QString("1"));
+      }
+    }
+    QVERIFY2(timedOut <= 1, qPrintable(run.err));
+  }
+
+  // A converter that steps up past what a long gate's converter counter
+  // holds: every reading is true to within one count at the frequency before
+  // or after the step, or over range with no frequency; never the counter's
+  // wrapped count.
+  void steppingFrequencyOnALongGateReadsTrueOrOverRange_data() {
+    QTest::addColumn<QString>("gate");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("609 ms, 100 to 108 kHz") << "609" << 100000.0 << 108000.0;
+    QTest::newRow("609 ms, 100 Hz to 108 kHz") << "609" << 100.0 << 108000.0;
+    QTest::newRow("auto, 100 to 108 kHz") << "auto" << 100000.0 << 108000.0;
+    QTest::newRow("auto, 60 to 140 kHz") << "auto" << 60000.0 << 140000.0;
+  }
+
+  void steppingFrequencyOnALongGateReadsTrueOrOverRange() {
+    QFETCH(QString, gate);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const QString log = folder.filePath("step.csv");
+    const Run run = ctl({"--converter", QString::number(from), "--step", QString("4,%1").arg(to),
+                         "measure", "--gate", gate, "--count", "6", "--interval", "0", "--format",
+                         "csv", "--output", log});
+    int after = 0;
+    for (const QString& row : dataRows(log)) {
+      const QStringList fields = row.split(',');
+      if (fields[4].isEmpty()) {
+        QCOMPARE(fields[7], QString("1"));
+        continue;
+      }
+      const double hertz = fields[4].toDouble();
+      const double resolution = fields[11].toDouble();
+      const double nearest = std::abs(hertz - from) < std::abs(hertz - to) ? from : to;
+      QVERIFY2(std::abs(hertz - nearest) <= 1.01 * resolution, qPrintable(row));
+      after += nearest == to ? 1 : 0;
+    }
+    QVERIFY2(after > 0, qPrintable(run.err));
   }
 
   // Readings that take longer than the interval follow one another at once,

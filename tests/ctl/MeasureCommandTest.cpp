@@ -128,11 +128,11 @@ TEST_F(MeasureCommand, JsonLinesIsAnObjectALineWithNullForNoFrequency) {
   ASSERT_EQ(err.size(), 2) << run.err;
   const QJsonObject statistics = QJsonDocument::fromJson(err[0].toUtf8()).object();
   EXPECT_EQ(statistics["readings"].toInt(), 3);
-  EXPECT_EQ(statistics["failed"].toInt(), 2);
+  EXPECT_EQ(statistics["failed"].toInt(), 1);
   EXPECT_EQ(statistics["timed_out"].toInt(), 1);
   EXPECT_EQ(statistics["mean_hz"].toDouble(), 2000.0);
   EXPECT_TRUE(
-      err[1].contains("2 of 3 readings failed the limits, 1 of 3 timed out (at most 0 "
+      err[1].contains("1 of 3 readings failed the limits, 1 of 3 timed out (at most 0 "
                       "may)"))
       << err[1].toStdString();
   EXPECT_EQ(run.status, 1);
@@ -192,7 +192,15 @@ TEST_F(MeasureCommand, TooManyTimeoutsFailTheRun) {
     std::optional<int64_t> maxTimeouts;
     Limits limits;
     int status;
-  } cases[] = {{std::nullopt, {}, 0}, {0, {}, 1}, {1, {}, 0}, {std::nullopt, {1.0, {}}, 1}};
+    // With limits, a reading that timed out counts as timed out, not as
+    // one that failed them: --max-timeouts lets it pass.
+    const char* failure;
+  } cases[] = {{std::nullopt, {}, 0, ""},
+               {0, {}, 1, "1 of 2 timed out (at most 0 may)"},
+               {1, {}, 0, ""},
+               {std::nullopt, {1.0, {}}, 1, "1 of 2 timed out (at most 0 may)"},
+               {1, {1.0, 3000.0}, 0, ""},
+               {1, {1.0, 1500.0}, 1, "1 of 2 readings failed the limits\n"}};
   for (const auto& c : cases) {
     std::deque<uint8_t> answers = {0xFF, 41};
     addReading(answers, {40}, {0x0B, 0xFE, 0xF5, 0xFF}, true);
@@ -202,7 +210,9 @@ TEST_F(MeasureCommand, TooManyTimeoutsFailTheRun) {
     request.intervalMilliseconds = 0;
     request.maxTimeouts = c.maxTimeouts;
     request.limits = c.limits;
-    EXPECT_EQ(measure(answers, request).status, c.status) << c.maxTimeouts.value_or(-1);
+    const MeasureRun run = measure(answers, request);
+    EXPECT_EQ(run.status, c.status) << c.maxTimeouts.value_or(-1);
+    EXPECT_NE(run.err.find(c.failure), std::string::npos) << run.err;
   }
 }
 

@@ -254,13 +254,17 @@ TEST(CountTiming, HighestMeasurableFrequencyFollowsTheGate) {
   EXPECT_NEAR(highestMeasurableHertz(655), 65534 / 0.655, 1e-6);
 }
 
-// The chosen gate plus the period it may stay open longer keeps both
-// counters below their span, and is the longest that does by the margin.
+// The chosen gate keeps both counters below their span however long it
+// stays open past its wait, and is the longest that does by the margin; at a
+// few hertz it spans as many whole periods as fit, one below about 3 Hz.
 TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
   const struct {
     uint16_t reference;
     uint16_t converter;
-  } readings[] = {{5500, 55}, {5500, 110}, {5500, 2750}, {5500, 55000}, {5501, 54000}, {50000, 1}};
+    int periods;
+  } readings[] = {{5500, 55, 0},    {5500, 110, 0}, {5500, 2750, 0}, {5500, 55000, 0},
+                  {5501, 54000, 0}, {50000, 1, 1},  {58824, 1, 1},   {62500, 1, 1},
+                  {54054, 1, 1},    {45454, 3, 4},  {55299, 12, 13}};
   for (const auto& r : readings) {
     Measurement reading;
     reading.referenceCount = r.reference;
@@ -268,47 +272,57 @@ TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
     reading.timing = timingOfCounts(r.reference, r.converter);
     const int64_t gate = longestGateFor(reading).value();
     const double hertz = reading.timing->frequencyHertz;
-    const double open = static_cast<double>(gate) / 1000 + 1 / hertz;
-    EXPECT_LT(open * 100000, 65536) << hertz;
-    EXPECT_LT(open * hertz, 65536) << hertz;
+    const GateOpening opening = openingOf(gate, hertz);
+    EXPECT_TRUE(opening.countersHold) << hertz;
+    EXPECT_LT(opening.longestSeconds * std::max(hertz, 100000.0), 65536) << hertz;
     EXPECT_GE(gate, 1) << hertz;
     EXPECT_LE(gate, kLongestGateMilliseconds) << hertz;
+    if (r.periods > 0) {
+      EXPECT_NEAR(opening.longestSeconds * hertz, r.periods, 1e-9) << hertz;
+    }
     // A gate 10% longer would no longer keep the margin, unless capped.
     if (gate > 1 && gate < kLongestGateMilliseconds) {
-      const double longer = (static_cast<double>(gate) * 1.1) / 1000 + 1 / hertz;
-      EXPECT_GT(longer * std::max(hertz, 100000.0), 0.95 * 65536) << hertz;
+      EXPECT_FALSE(openingOf(gate * 11 / 10, hertz).countersHold) << hertz;
     }
   }
   EXPECT_FALSE(longestGateFor(Measurement{}));
 }
 
-// A late wake-up can hold a 55 ms gate open past 65.5 ms: at 1 MHz the
-// converter counter then runs round unseen in its counts. A known frequency
-// tells; without one, a gate that closed well after its wait and one period
-// is doubted.
-TEST(CountTiming, ConverterRunRoundIsSeenByTheTimeTheGateWasOpen) {
+// A late wake-up can hold a 55 ms gate open past 65.5 ms, and a long gate
+// at a frequency that stepped up runs the converter counter round: the counts
+// alone cannot tell. The gate's open time and the converter's range leave
+// one number of pulses, or the last trusted frequency picks the one near it;
+// otherwise none.
+TEST(CountTiming, ConverterPulsesAreOnlyWhatTheGateAndTheLastFrequencyAllow) {
   const struct {
     const char* name;
     uint16_t reference;
     uint16_t converter;
+    int64_t waitMilliseconds;
     std::optional<double> knownHertz;
-    bool doubted;
+    std::optional<uint32_t> pulses;
   } cases[] = {
-      {"1 MHz held 70 ms, known", 7000, 4464, 1e6, true},
-      {"1 MHz held 70 ms, unknown", 7000, 4464, std::nullopt, true},
-      {"2 kHz held 70 ms", 7000, 140, 2000.0, false},
-      {"63.8 kHz held 70 ms, unknown: the same counts", 7000, 4464, 63771.0, false},
-      {"1 MHz in 55 ms", 5500, 55000, std::nullopt, false},
-      {"10 Hz, one period of 100 ms", 10000, 1, std::nullopt, false},
-      {"2 kHz in a 622 ms gate", 62200, 1244, 2000.0, false},
-      {"1 MHz in a 62 ms gate", 6200, 62000, 1e6, false},
+      {"1 MHz held 70 ms, known", 7000, 4465, 70, 1e6, 70000},
+      {"1 MHz held 70 ms, unknown", 7000, 4464, 70, std::nullopt, std::nullopt},
+      {"2 kHz held 70 ms", 7000, 140, 70, 2000.0, 140},
+      {"63.8 kHz held 70 ms, known: the same counts", 7000, 4464, 70, 63771.0, 4464},
+      {"1 MHz in 55 ms", 5500, 55000, 55, std::nullopt, 55000},
+      {"10 Hz, one period of 100 ms in a 55 ms gate", 10000, 1, 55, std::nullopt, 1},
+      {"2 kHz in a 622 ms gate", 62200, 1244, 622, 2000.0, 1244},
+      {"2 kHz in a 622 ms gate, unknown", 62200, 1244, 622, std::nullopt, std::nullopt},
+      {"1 MHz in a 62 ms gate", 6200, 62000, 62, 1e6, 62000},
+      {"108 kHz in 609 ms after 100 kHz", 60900, 237, 609, 1e5, 65772},
+      {"108 kHz in 609 ms after 100 Hz", 60900, 237, 609, 100.0, std::nullopt},
+      {"60 kHz in 609 ms after 100 kHz: none near", 60900, 36540, 609, 1e5, std::nullopt},
+      {"2.1 kHz in 609 ms after 2 kHz: one near", 60900, 1279, 609, 2000.0, 1279},
   };
   for (const auto& c : cases) {
     Measurement reading;
     reading.referenceCount = c.reference;
     reading.converterCount = c.converter;
+    reading.waitMilliseconds = c.waitMilliseconds;
     reading.timing = timingOfCounts(c.reference, c.converter);
-    EXPECT_EQ(converterMayHaveRunRound(reading, 55, c.knownHertz), c.doubted) << c.name;
+    EXPECT_EQ(converterPulses(reading, c.knownHertz), c.pulses) << c.name;
   }
 }
 

@@ -87,19 +87,14 @@ TEST_F(ModuleOnSimulatedBenchTest, ChosenGateAtOneMegahertzKeepsTheConverterCoun
   sleeping.setUpCounters();
   const int64_t gate = longestGateFor(sleeping.measure().value()).value();
   EXPECT_GT(gate, kDefaultGateMilliseconds);
-  // A busy machine may hold a gate open past the margin; such a reading is
-  // seen as one the counter may have run round in. Every other is true.
-  int trusted = 0;
+  // A busy machine may hold a gate open past the margin; the known
+  // frequency puts back the counter's run round. Every reading is true.
   for (int tick = 0; tick < 5; ++tick) {
     const Measurement reading = sleeping.measure(gate).value();
-    if (converterMayHaveRunRound(reading, gate, kHertz)) {
-      continue;
-    }
-    ++trusted;
-    EXPECT_GT(reading.converterCount, 55000);
-    EXPECT_NEAR(reading.converterCount, reading.referenceCount * kHertz / 100000, 10);
+    const uint32_t pulses = converterPulses(reading, kHertz).value();
+    EXPECT_GT(pulses, 55000);
+    EXPECT_NEAR(pulses, reading.referenceCount * kHertz / 100000, 10);
   }
-  EXPECT_GT(trusted, 0);
 }
 
 // Below about 1.53 Hz one converter period outlasts the reference counter's

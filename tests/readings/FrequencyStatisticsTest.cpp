@@ -187,7 +187,8 @@ TEST(AllanDeviation, SaysItsTauAndBreaksTheChainWhereTimeGoesBack) {
 }
 
 // A reading that timed out or ran over range counts for nothing but itself,
-// even when a log written by an older version gave it a frequency.
+// even when a log written by an older version gave it a frequency; one that
+// timed out is no failed limit.
 TEST(FrequencyStatisticsCounts, TrustNoFrequencyOfATimedOutReadingAndCountFailures) {
   Reading oldTimedOut = at(1, 2000, false);
   oldTimedOut.timedOut = true;
@@ -198,7 +199,7 @@ TEST(FrequencyStatisticsCounts, TrustNoFrequencyOfATimedOutReadingAndCountFailur
   EXPECT_EQ(statistics.readings(), 4);
   EXPECT_EQ(statistics.timedOut(), 1);
   EXPECT_EQ(statistics.overRange(), 1);
-  EXPECT_EQ(statistics.failed(), 3);
+  EXPECT_EQ(statistics.failed(), 2);
   EXPECT_EQ(statistics.frequencies(), 2);
   EXPECT_EQ(statistics.meanHertz(), 2050.0);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MeasurementLog.h"
+#include "ReadingFields.h"
 #include "ReadingFormats.h"
 
 namespace {
@@ -164,6 +165,27 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
   for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
     EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
     EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
+  }
+}
+
+// The digits the resolution supports, and more where fewer would show a
+// value on the other side of a limit than the verdict.
+TEST(HertzText, NeverRoundsAcrossALimit) {
+  const struct {
+    double hertz;
+    double resolution;
+    Limits limits;
+    const char* shown;
+  } cases[] = {{1999.6364, 0.36, {}, "1999.6"},
+               {1999.6364, 0.36, {1999.63, {}}, "1999.64"},
+               {1999.6264, 0.36, {1999.63, {}}, "1999.6"},
+               {2000.04, 0.36, {{}, 2000.0}, "2000.04"},
+               {1999.99999, 0.36, {2000.0, 2001.0}, "1999.99999"},
+               {2000.0, 0.36, {2000.0, 2000.0}, "2000.0"},
+               {1000054.5, 170, {{}, 1000000.0}, "1000055"},
+               {1000000.3, 170, {{}, 1000000.0}, "1000000.3"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hertzTextTo(c.hertz, c.resolution, c.limits), c.shown) << c.hertz;
   }
 }
 
@@ -331,6 +353,42 @@ TEST_F(LogFile, ReadsBackWhatTheJsonWriterWrote) {
   }
 }
 
+// Every reading measure can give reads back, in both formats and under any
+// limits measure takes: a converter at the top of its range read one pulse
+// high, a counter run round put back, the shortest and the longest openings.
+TEST_F(LogFile, ReadsBackReadingsAtTheEdgesOfTheRange) {
+  const struct {
+    uint16_t reference;
+    uint32_t pulses;
+  } edges[] = {{5500, 55003}, {6200, 62001}, {61414, 66328}, {1, 11}, {65535, 1}};
+  std::vector<Reading> readings;
+  for (const auto& edge : edges) {
+    Reading r = reading("2026-12-16T10:05:31.123Z", 0, edge.reference,
+                        static_cast<uint16_t>(edge.pulses % 65535));
+    const double reference = edge.reference;
+    const double pulses = edge.pulses;
+    r.frequencyHertz = pulses * 100000 / reference;
+    r.periodMilliseconds = reference / (pulses * 100);
+    r.resolutionHertz = pulses * 100000 / (reference * reference);
+    readings.push_back(r);
+  }
+  const Limits bands[] = {kNoLimits, {999000, 1001000}, {{}, 1001000}, {0, 5000000}};
+  for (const ReadingFormat format : {ReadingFormat::Csv, ReadingFormat::Json}) {
+    for (const Limits& limits : bands) {
+      std::vector<Reading> judged = readings;
+      for (Reading& r : judged) {
+        r.pass = limits.any() ? std::optional<bool>(limits.passes(r)) : std::nullopt;
+      }
+      writeLog(written(format, limits, judged));
+      QString error;
+      const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+      ASSERT_TRUE(log) << error.toStdString();
+      EXPECT_EQ(written(ReadingFormat::Csv, log->limits, log->readings),
+                written(ReadingFormat::Csv, limits, judged));
+    }
+  }
+}
+
 // What the log reader refuses, line by line, and how a quoted field is
 // shown: cut to 40 characters.
 INSTANTIATE_TEST_SUITE_P(
@@ -338,11 +396,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReaderErrorCase{"frequency below zero",
                         kHeader + "2026-12-16T10:05:31.123Z,0.000,500,10,-2000,0.5,0,0,,,\n",
-                        " line 2: frequency_hz \"-2000\" is not a number from 0 to 1000000"},
+                        " line 2: frequency_hz \"-2000\" is not a number from 0 to 1100000 (no "
+                        "gate of the module counts faster)"},
         ReaderErrorCase{"frequency past the converter's range",
                         kHeader + kRow +
                             "2026-12-16T10:05:31.123Z,0.000,500,10,1e308,0.5,0,0,1999.5,2000.5,1\n",
-                        " line 3: frequency_hz \"1e308\" is not a number from 0 to 1000000"},
+                        " line 3: frequency_hz \"1e308\" is not a number from 0 to 1100000 (no "
+                        "gate of the module counts faster)"},
         ReaderErrorCase{"infinite limit",
                         kHeader + "2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,-inf,,1\n",
                         " line 2: min_hz \"-inf\" is not a number"},
@@ -363,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
                         R"("timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,)"
                         R"("pass":null,"resolution_hz":4})"
                         "\n",
-                        " line 1: frequency_hz \"2000000\" is not a number from 0 to 1000000"}));
+                        " line 1: frequency_hz \"2000000\" is not a number from 0 to 1100000 (no "
+                        "gate of the module counts faster)"}));
 
 // A device, a pipe or a folder is refused before anything is read from it:
 // a FIFO with no writer must not hold the reader.

@@ -123,6 +123,13 @@ class CommandLineTest : public QObject {
     QTest::newRow("transfer below 0") << QStringList{"--transfer", "-5,1"} << "'-5,1'";
     QTest::newRow("noise below 0") << QStringList{"--noise-ppm", "-5"} << "--noise-ppm: '-5'";
     QTest::newRow("unit without a serial") << QStringList{"--unit", ""} << "--unit";
+    QTest::newRow("converter beside transfer")
+        << QStringList{"--converter", "5000", "--transfer", "2000,1"}
+        << "--converter and --transfer both set the converter's frequency";
+    QTest::newRow("step without a frequency") << QStringList{"--step", "3"} << "--step: '3'";
+    QTest::newRow("step to 2 MHz") << QStringList{"--step", "3,2000000"} << "'3,2000000'";
+    QTest::newRow("step on a fixture")
+        << QStringList{"--step", "3,100", "--noise-ppm", "10"} << "--step";
     QTest::newRow("DAC bit 12") << QStringList{"--fault", "dac-bit=12"} << "--fault: 'dac-bit=12'";
     QTest::newRow("DAC bit with a sign") << QStringList{"--fault", "dac-bit=+3"} << "'dac-bit=+3'";
     QTest::newRow("control past 255") << QStringList{"--fault", "control=256"} << "'control=256'";
