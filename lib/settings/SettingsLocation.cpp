@@ -32,7 +32,7 @@ bool mayAddFilesTo(const QString& folder) {
 // copied into and a test's folder have none.
 bool isInstalled(const QString& programFolder) {
   const QDir drivers(QDir(programFolder).filePath(QStringLiteral(DULO517_INSTALLED_DRIVER_DIR)));
-  return !drivers.entryList({QStringLiteral("libportlib_*.so")}, QDir::Files).isEmpty();
+  return !drivers.entryList({QStringLiteral("libportlib_*.so*")}, QDir::Files).isEmpty();
 }
 
 }  // namespace

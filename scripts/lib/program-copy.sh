@@ -9,7 +9,7 @@ start_program_copy() {
   build=$(realpath "${BUILD_DIR:-build}")
   program_workdir=$(mktemp -d)
   trap 'rm -rf "$program_workdir"' EXIT
-  cp "$build/bin/$1" "$build"/bin/*.so "$program_workdir"/
+  cp "$build/bin/$1" "$build"/bin/*.so* "$program_workdir"/
   "$program_workdir/$1" "${@:2}" 2>/dev/null &
   program_pid=$!
 }

@@ -36,10 +36,9 @@ class CtlSettingsFileTest : public QObject {
     QFETCH(QString, said);
     QTemporaryDir folder;
     const QString program = folder.filePath("dulo517ctl-sim");
-    const QDir built = QFileInfo(QStringLiteral(DULO517CTL_SIM_EXECUTABLE)).dir();
     QVERIFY(QFile::copy(QStringLiteral(DULO517CTL_SIM_EXECUTABLE), program));
-    QVERIFY(QFile::copy(built.filePath("libportlib_simulated.so"),
-                        folder.filePath("libportlib_simulated.so")));
+    QVERIFY(QFile::copy(QStringLiteral(SIM_DRIVER_FILE),
+                        folder.filePath(QFileInfo(QStringLiteral(SIM_DRIVER_FILE)).fileName())));
     QFile settings(folder.filePath("dulo517.ini"));
     QVERIFY(settings.open(QIODevice::ReadWrite));
     QCOMPARE(settings.write(content), content.size());

@@ -26,8 +26,8 @@ bin/dulo517ctl
 bin/dulo517ctl-sim
 bin/dulo517-station
 bin/dulo517-station-sim
-$driver_dir/libportlib_hardware.so
-$driver_dir/libportlib_simulated.so
+$driver_dir/libportlib_hardware.so.1
+$driver_dir/libportlib_simulated.so.1
 lib/modules-load.d/dulo517.conf
 share/applications/$appstream_id.desktop
 share/applications/$appstream_id.sim.desktop
@@ -56,8 +56,8 @@ actual=$(cd "$work/prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 # takes those for the current folder).
 for file in bin/dulo517 bin/dulo517-sim bin/dulo517ctl bin/dulo517ctl-sim \
   bin/dulo517-station bin/dulo517-station-sim \
-  "$driver_dir"/libportlib_hardware.so \
-  "$driver_dir"/libportlib_simulated.so; do
+  "$driver_dir"/libportlib_hardware.so.1 \
+  "$driver_dir"/libportlib_simulated.so.1; do
   runpath=$(readelf -d "$work/prefix/$file" | sed -n 's/.*Library r[un]*path: \[\(.*\)\]/\1/p')
   [ -n "$runpath" ] || continue
   IFS=: read -ra entries <<<"$runpath:"
@@ -78,7 +78,7 @@ unset LD_LIBRARY_PATH
 for program in dulo517:portlib_hardware dulo517-sim:portlib_simulated \
   dulo517ctl:portlib_hardware dulo517ctl-sim:portlib_simulated \
   dulo517-station:portlib_hardware dulo517-station-sim:portlib_simulated; do
-  executable=$bin/${program%%:*} library=lib${program#*:}.so
+  executable=$bin/${program%%:*} library=lib${program#*:}.so.1
   loaded=$(ldd "$executable" | sed -n "s/^[[:space:]]*$library => \(.*\) (0x.*/\1/p")
   [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$work/moved/$driver_dir/$library" ] ||
     fail "${program%%:*} does not load $library from the moved tree:\n$(ldd "$executable")"

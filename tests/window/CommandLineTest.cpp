@@ -284,9 +284,8 @@ class CommandLineTest : public QObject {
     QTemporaryDir folder;
     const QString program = folder.filePath("dulo517-sim");
     QVERIFY(QFile::copy(QStringLiteral(DULO517_SIM_EXECUTABLE), program));
-    QVERIFY(QFile::copy(
-        QFileInfo(QStringLiteral(DULO517_SIM_EXECUTABLE)).dir().filePath("libportlib_simulated.so"),
-        folder.filePath("libportlib_simulated.so")));
+    QVERIFY(QFile::copy(QStringLiteral(SIM_DRIVER_FILE),
+                        folder.filePath(QFileInfo(QStringLiteral(SIM_DRIVER_FILE)).fileName())));
     const auto startWindow = [&](QProcess& process) {
       process.setProcessEnvironment(withoutDisplay());
       process.start(program, {"-platform", "offscreen"});
