@@ -1,6 +1,10 @@
 #include "LotRuns.h"
 
 #include <QHash>
+#include <QJsonArray>
+
+#include "LotSummaryOutput.h"
+#include "RecordTime.h"
 
 namespace {
 
@@ -69,4 +73,44 @@ std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportIn
     }
   }
   return before;
+}
+
+std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query,
+                                      int64_t issuedMs) {
+  const auto runs = lotRuns(store, query.filter);
+  if (!runs) {
+    return std::nullopt;
+  }
+  LotReportInput input;
+  input.runs = *runs;
+  input.sinceMs = query.filter.sinceMs.value_or(0);
+  input.untilMs = query.filter.untilMs;
+  input.planName = query.filter.planName;
+  input.station = query.filter.station;
+  input.includeEngineering = query.includeEngineering;
+  input.includeSimulated = query.includeSimulated;
+  input.issuedMs = issuedMs;
+  const auto before = testedBefore(store, input);
+  if (!before) {
+    return std::nullopt;
+  }
+  input.testedBefore = *before;
+  return input;
+}
+
+QJsonObject lotJson(const LotReportInput& input) {
+  const LotSelection selection = selectLotRuns(input);
+  QJsonArray each;
+  for (const RevisionSummary& revision : summarizeLotReport(input, selection)) {
+    each.append(revisionJson(revision));
+  }
+  QJsonObject json{{"revisions", each}};
+  json.insert(QStringLiteral("since"), localTimeText(input.sinceMs));
+  json.insert(QStringLiteral("until"),
+              input.untilMs ? QJsonValue(localTimeText(*input.untilMs)) : QJsonValue());
+  json.insert(QStringLiteral("plan"), input.planName);
+  json.insert(QStringLiteral("station"), input.station);
+  json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
+  json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
+  return json;
 }

@@ -229,6 +229,26 @@ std::optional<int> ResultsStore::nextIssueNumber(const QString& runId) {
   return query.value(0).toInt();
 }
 
+std::optional<std::vector<CertificateIssue>> ResultsStore::certificateIssues(const QString& runId) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query,
+            QStringLiteral("SELECT issue_number, report_number, issued_ms, issued_by, login "
+                           "FROM certificate_issues WHERE run_id = ? ORDER BY issue_number"),
+            {runId})) {
+    fail(QStringLiteral("cannot read the certificates of run %1").arg(runId),
+         query.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<CertificateIssue> issues;
+  while (query.next()) {
+    issues.push_back({runId, query.value(0).toInt(), query.value(1).toString(),
+                      query.value(2).toLongLong(), query.value(3).toString(),
+                      query.value(4).toString()});
+  }
+  return issues;
+}
+
 std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {
   const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
   m_lastError.clear();
