@@ -180,6 +180,13 @@ void DashboardServer::answer(const QHttpServerRequest& request, QHttpServerRespo
     respond(QHttpServerResponse("text/css; charset=utf-8", styleSheet()));
     return;
   }
+  // A browser asks for /favicon.ico where no page names an icon (a PDF).
+  if (!api && parts.size() == 1 &&
+      (parts.first() == QStringLiteral("icon.svg") ||
+       parts.first() == QStringLiteral("favicon.ico"))) {
+    respond(QHttpServerResponse("image/svg+xml", iconSvg()));
+    return;
+  }
   if (!api && parts == QStringList{QStringLiteral("refresh.js")}) {
     respond(QHttpServerResponse("text/javascript; charset=utf-8", refreshScript()));
     return;

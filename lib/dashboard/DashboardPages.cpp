@@ -44,7 +44,8 @@ QString page(const QString& title, const QString& body, const QString& head = {}
   return QStringLiteral(
              "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-             "<title>%1</title><link rel=\"stylesheet\" href=\"/style.css\">%2</head>"
+             "<title>%1</title><link rel=\"stylesheet\" href=\"/style.css\"><link rel=\"icon\" "
+             "href=\"/icon.svg\">%2</head>"
              "<body><header><a href=\"/\">DULO-517 line</a></header>%3</body></html>\n")
       .arg(htmlText(title), head, body);
 }
@@ -390,6 +391,13 @@ QByteArray styleSheet() {
       "stroke-dasharray:6 3}\n"
       "svg .spec{stroke:#b00}svg .series{fill:none;stroke:#888}svg .point{fill:#333}\n"
       "svg .break{fill:#b00}svg .bar{fill:#69c}svg .label{font-size:11px;fill:#333}\n");
+}
+
+QByteArray iconSvg() {
+  return QByteArrayLiteral(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" "
+      "height=\"16\" rx=\"3\" fill=\"#06c\"/><path d=\"M3 12 L6 7 L9 9 L13 4\" fill=\"none\" "
+      "stroke=\"#fff\" stroke-width=\"2\"/></svg>\n");
 }
 
 QByteArray refreshScript() {

@@ -36,3 +36,5 @@ QString errorPageHtml(int status, const QString& message);
 // the line page's figures every minute in place.
 QByteArray styleSheet();
 QByteArray refreshScript();
+// The pages' icon, /icon.svg: a trend line.
+QByteArray iconSvg();

@@ -26,6 +26,7 @@ def missing(what):
 
 try:
     from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
 except ImportError:
     missing("python3-selenium")
@@ -74,7 +75,7 @@ try:
     options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                               "download.prompt_for_download": False})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    browser = webdriver.Chrome(service=webdriver.ChromeService(shutil.which("chromedriver")),
+    browser = webdriver.Chrome(service=Service(shutil.which("chromedriver")),
                                options=options)
     browser.set_page_load_timeout(30)
 

@@ -15,6 +15,8 @@ struct RuleCase {
   std::vector<std::size_t> broken;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
+
 std::vector<std::size_t> brokenAt(const std::vector<double>& values, RunRule rule) {
   std::vector<std::size_t> at;
   for (const RuleBreak& b : ruleBreaks(values, kLimits)) {
