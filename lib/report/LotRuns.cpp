@@ -49,27 +49,34 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
 }
 
 std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot) {
+  // Serials looked up so many at a time: a few hundred queries for a lot of
+  // 100,000 units rather than one a unit.
+  constexpr qsizetype kSerialsAtOnce = 500;
   QSet<QString> serials;
   for (const TestRecord& run : lot.runs) {
     serials.insert(run.serial);
   }
+  const QStringList all = serials.values();
   QSet<QString> before;
-  for (const QString& serial : std::as_const(serials)) {
+  for (qsizetype first = 0; first < all.size(); first += kSerialsAtOnce) {
     RunFilter filter;
-    filter.serial = serial;
+    filter.serials = all.mid(first, kSerialsAtOnce);
     filter.untilMs = lot.sinceMs;
     const auto runs = store.listRuns(filter);
     if (!runs) {
       return std::nullopt;
     }
-    LotReportInput earlier;
-    earlier.includeEngineering = lot.includeEngineering;
-    earlier.includeSimulated = lot.includeSimulated;
+    QHash<QString, LotReportInput> earlier;
     for (const RunSummary& run : *runs) {
-      earlier.runs.push_back(recordOf(run));
+      LotReportInput& serial = earlier[run.serial];
+      serial.includeEngineering = lot.includeEngineering;
+      serial.includeSimulated = lot.includeSimulated;
+      serial.runs.push_back(recordOf(run));
     }
-    if (!selectLotRuns(earlier).counted.empty()) {
-      before.insert(serial);
+    for (auto at = earlier.cbegin(); at != earlier.cend(); ++at) {
+      if (!selectLotRuns(*at).counted.empty()) {
+        before.insert(at.key());
+      }
     }
   }
   return before;

@@ -16,7 +16,7 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
 
 // The serials of the lot's runs that had runs before its span, at any
 // station and on any plan, of the kinds the lot counts: a unit belongs to the
-// span of its first run ever. One indexed look-up a serial.
+// span of its first run ever. One indexed look-up for many serials.
 std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot);
 
 // Which lot to read: the runs' filter (its span, plan and station), and

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,8 @@ struct RunFilter {
   std::optional<Outcome> outcome;
   QString planName;
   QString station{};
+  // Any of these serials, for a look-up of many at once.
+  QStringList serials{};
 };
 
 // One run, without its steps and measurements.

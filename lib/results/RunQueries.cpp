@@ -49,6 +49,14 @@ QString whereClause(const RunFilter& filter, QVariantList& values) {
     conditions << QStringLiteral("r.serial = ?");
     values << filter.serial;
   }
+  if (!filter.serials.isEmpty()) {
+    QStringList marks;
+    for (const QString& serial : filter.serials) {
+      marks << QStringLiteral("?");
+      values << serial;
+    }
+    conditions << QStringLiteral("r.serial IN (%1)").arg(marks.join(QLatin1Char(',')));
+  }
   if (filter.sinceMs) {
     conditions << QStringLiteral("r.started_ms >= ?");
     values << static_cast<qlonglong>(*filter.sinceMs);
