@@ -64,12 +64,19 @@ bool StoreThread::run(std::function<bool(ResultsStore&)> job, QString* away) {
     std::promise<void> done;
     bool answered = false;
     QString away;
+    // Set when the wait gave up: a job not begun by then is left undone,
+    // so that late questions do not pile up behind a slow one.
+    std::atomic<bool> abandoned{false};
   };
   auto answer = std::make_shared<Answer>();
   std::future<void> done = answer->done.get_future();
   QMetaObject::invokeMethod(
       &m_worker->context,
       [worker = m_worker, answer, job = std::move(job)] {
+        if (answer->abandoned) {
+          answer->done.set_value();
+          return;
+        }
         ResultsStore* store = worker->open(&answer->away);
         if (store != nullptr) {
           answer->answered = job(*store);
@@ -83,6 +90,7 @@ bool StoreThread::run(std::function<bool(ResultsStore&)> job, QString* away) {
       },
       Qt::QueuedConnection);
   if (done.wait_for(m_deadline) != std::future_status::ready) {
+    answer->abandoned = true;
     m_worker->stop = true;
     *away = QStringLiteral("%1 did not answer within %2 s")
                 .arg(m_address.display())
