@@ -75,6 +75,9 @@ std::variant<PeriodAsked, Refusal> periodOf(const QUrlQuery& query) {
     const QString name = QLatin1String(key);
     if (query.hasQueryItem(name)) {
       carried.addQueryItem(name, query.queryItemValue(name, QUrl::FullyEncoded));
+      if (name != QStringLiteral("since") && name != QStringLiteral("until")) {
+        asked.context.formFields.append({name, query.queryItemValue(name, QUrl::FullyDecoded)});
+      }
     }
   }
   asked.context.periodQuery = carried.toString(QUrl::FullyEncoded);

@@ -261,10 +261,17 @@ QString linePageHtml(const LineView& line, const PageContext& context) {
   body += QStringLiteral("<h2>Control charts</h2>") + chartsSection(controlCharts(line.lot), query);
   body += QStringLiteral("<h2>Last runs</h2>") + lastRunsTable(line.lot.runs) +
           QStringLiteral("</main>");
+  QString hidden;
+  for (const auto& [name, value] : context.formFields) {
+    hidden += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+                  .arg(htmlText(name), htmlText(value));
+  }
   const QString form = QStringLiteral(
-      "<form method=\"get\" action=\"/\"><label>since <input name=\"since\" "
-      "placeholder=\"YYYY-MM-DD\"></label> <label>until <input name=\"until\" "
-      "placeholder=\"YYYY-MM-DD\"></label> <button>Show</button></form>");
+                           "<form method=\"get\" action=\"/\"><label>since <input "
+                           "name=\"since\" placeholder=\"YYYY-MM-DD\"></label> <label>until "
+                           "<input name=\"until\" placeholder=\"YYYY-MM-DD\"></label> %1"
+                           "<button>Show</button></form>")
+                           .arg(hidden);
   return page(QStringLiteral("DULO-517 line"), form + body,
               QStringLiteral("<script src=\"/refresh.js\" defer></script>"));
 }

@@ -16,6 +16,9 @@ struct PageContext {
   QString periodQuery;
   // The period as the user reads it.
   QString periodText;
+  // What the period's form carries on besides its dates: plan, station,
+  // include, as asked.
+  QList<std::pair<QString, QString>> formFields;
 };
 
 QString linePageHtml(const LineView& line, const PageContext& context);

@@ -60,6 +60,8 @@ PYTHON
 grep -qi "^content-security-policy: default-src 'self'" "$work/headers" || fail "no CSP"
 grep -q '66.7 %' "$work/body" || fail "the line page's first-pass yield"
 grep -q 'href="/unit/D517-000002"' "$work/body" || fail "no link to a unit"
+grep -q 'name="include" value="engineering,simulated"' "$work/body" ||
+  fail "the period's form drops what else was asked"
 
 run=$("${ctl[@]}" results --serial D517-000001 --format json --database "$db" |
   python3 -c 'import json, sys; print(json.loads(sys.stdin.readline())["run_id"])')
