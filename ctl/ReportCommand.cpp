@@ -3,7 +3,6 @@
 // report. Each PDF is written whole or not at all, never over a file
 // already there (NewPdfFile.h).
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "CertificateFile.h"
@@ -22,26 +21,8 @@
 namespace {
 
 std::optional<LotReportInput> lotOf(ResultsStore& store, const StoreRequest& request) {
-  const auto runs = lotRuns(store, request.filter);
-  if (!runs) {
-    return std::nullopt;
-  }
-  LotReportInput input;
-  input.runs = *runs;
-  input.sinceMs = request.filter.sinceMs.value_or(0);
-  input.untilMs = request.filter.untilMs;
-  input.planName = request.filter.planName;
-  input.station = request.filter.station;
-  input.workOrder = request.filter.workOrder;
-  input.includeEngineering = request.includeEngineering;
-  input.includeSimulated = request.includeSimulated;
-  input.issuedMs = QDateTime::currentMSecsSinceEpoch();
-  const auto before = testedBefore(store, input);
-  if (!before) {
-    return std::nullopt;
-  }
-  input.testedBefore = *before;
-  return input;
+  return readLot(store, {request.filter, request.includeEngineering, request.includeSimulated},
+                 QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace
@@ -100,26 +81,14 @@ int runResultsSummary(ResultsStore& store, const StoreRequest& request) {
   if (!input) {
     return reportError(store.lastError());
   }
-  const LotSelection selection = selectLotRuns(*input);
-  const std::vector<RevisionSummary> revisions = summarizeLotReport(*input, selection);
   if (request.format == ResultsFormat::Json) {
-    QJsonArray each;
-    for (const RevisionSummary& revision : revisions) {
-      each.append(revisionJson(revision));
-    }
-    QJsonObject json{{"revisions", each}};
-    json.insert(QStringLiteral("since"), localTimeText(input->sinceMs));
-    json.insert(QStringLiteral("until"),
-                input->untilMs ? QJsonValue(localTimeText(*input->untilMs)) : QJsonValue());
-    json.insert(QStringLiteral("plan"), input->planName);
-    json.insert(QStringLiteral("station"), input->station);
-    json.insert(QStringLiteral("work_order"), input->workOrder);
-    json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
-    json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
-    printText(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)) +
-                          QLatin1Char('\n'));
+    printText(stdout,
+              QString::fromUtf8(QJsonDocument(lotJson(*input)).toJson(QJsonDocument::Compact)) +
+                  QLatin1Char('\n'));
     return 0;
   }
+  const LotSelection selection = selectLotRuns(*input);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(*input, selection);
   printText(stdout, QStringLiteral("runs started from %1 %2\n")
                         .arg(localTimeReadable(input->sinceMs),
                              input->untilMs ? QStringLiteral("until before ") +

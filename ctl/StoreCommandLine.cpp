@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "NameText.h"
+#include "RecordTime.h"
 
 namespace {
 
@@ -66,15 +67,6 @@ const std::array<StoreCommandInfo, 10> kStoreCommands{{
      "measurement's spread and Cpk with its n over each unit's first PASS or FAIL run."},
 }};
 
-QCommandLineOption databaseOption() {
-  return {QStringLiteral("database"),
-          QStringLiteral("The results store: sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE "
-                         "(?host=FOLDER for a Unix socket). Without it, DULO517_DATABASE, else "
-                         "results.sqlite (results-simulated.sqlite for the simulated module) in "
-                         "$XDG_DATA_HOME/dulo517."),
-          QStringLiteral("ADDRESS")};
-}
-
 // The span and the plan, station and work order of a listing, an export or
 // a lot.
 void addSpanOptions(QCommandLineParser& parser) {
@@ -114,21 +106,6 @@ void addInclusionOption(QCommandLineParser& parser, const char* counts) {
                                               "simulated module (simulated), or both "
                                               "(engineering,simulated)."),
        QStringLiteral("KINDS")});
-}
-
-// A date is its day's first instant, or for the end of a span the next
-// day's; a date and time is that instant. Local time.
-std::optional<int64_t> localInstant(const QString& text, bool endOfSpan) {
-  // Qt reads the date at the start of a date and time too.
-  const QDate date = QDate::fromString(text, Qt::ISODate);
-  if (date.isValid() && text.size() == 10) {
-    return (endOfSpan ? date.addDays(1) : date).startOfDay().toMSecsSinceEpoch();
-  }
-  const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-  if (time.isValid() && text.size() >= 16 && text.at(10) == QLatin1Char('T')) {
-    return time.toMSecsSinceEpoch();
-  }
-  return std::nullopt;
 }
 
 class StoreParse {

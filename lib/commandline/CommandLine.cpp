@@ -139,6 +139,15 @@ void addPortOption(QCommandLineParser& parser) {
                     QStringLiteral("device")});
 }
 
+QCommandLineOption databaseOption() {
+  return {QStringLiteral("database"),
+          QStringLiteral("The results store: sqlite:PATH or postgresql://USER@HOST:PORT/DATABASE "
+                         "(?host=FOLDER for a Unix socket). Without it, DULO517_DATABASE, else "
+                         "results.sqlite (results-simulated.sqlite for the simulated module) in "
+                         "$XDG_DATA_HOME/dulo517."),
+          QStringLiteral("ADDRESS")};
+}
+
 QString applyPortOption(const QCommandLineParser& parser) {
   if (!parser.isSet(kPortOption)) {
     return {};

@@ -62,6 +62,10 @@ void printText(std::FILE* stream, const QString& text);
 
 // --port DEVICE, for the programs on the real parallel port.
 void addPortOption(QCommandLineParser& parser);
+// --database ADDRESS, for the programs that read or write the results
+// store; the address is resolved by DatabaseAddress::resolve.
+QCommandLineOption databaseOption();
+
 // Hands a --port value on to the port driver, which reads DULO517_PORT when
 // it opens the port: so the option wins over the environment. The line to
 // fail with when the value names no device; empty when all is well.

@@ -71,3 +71,28 @@ std::optional<int> issueCertificateFile(ResultsStore& store, const TestRecord& r
   }
   return number;
 }
+
+bool writeIssuedCertificate(ResultsStore& store, const TestRecord& record, const SiteSettings& site,
+                            QIODevice& output, QString* error) {
+  const auto issues = store.certificateIssues(record.runId);
+  const std::optional<PlanApproval> approval =
+      issues ? store.approvalOf(record.plan) : std::nullopt;
+  if (!issues || !store.lastError().isEmpty()) {
+    *error = store.lastError();
+    return false;
+  }
+  if (issues->empty()) {
+    *error = QStringLiteral("no certificate of run %1 has been issued").arg(record.runId);
+    return false;
+  }
+  const CertificateIssue& latest = issues->back();
+  const CertificateInput input{record,
+                               earlierRuns(store, record),
+                               latest.issuedMs,
+                               latest.number,
+                               latest.by,
+                               latest.login,
+                               site,
+                               approval};
+  return writeCertificate(input, output, error);
+}

@@ -29,3 +29,11 @@ struct CertificateIssuer {
 std::optional<int> issueCertificateFile(ResultsStore& store, const TestRecord& record,
                                         const CertificateIssuer& issuer, const QString& path,
                                         QString* error);
+
+// The certificate of the run's latest issue, made again as it was issued
+// (its number, date and who) for reading, and nothing recorded: the store
+// may be read-only. False, with *error one line, when the store cannot be
+// read, no certificate of the run has been issued, or the PDF cannot be
+// written to `output`.
+bool writeIssuedCertificate(ResultsStore& store, const TestRecord& record, const SiteSettings& site,
+                            QIODevice& output, QString* error);

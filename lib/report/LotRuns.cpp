@@ -1,6 +1,10 @@
 #include "LotRuns.h"
 
 #include <QHash>
+#include <QJsonArray>
+
+#include "LotSummaryOutput.h"
+#include "RecordTime.h"
 
 namespace {
 
@@ -45,28 +49,77 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
 }
 
 std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot) {
+  // Serials looked up so many at a time: a few hundred queries for a lot of
+  // 100,000 units rather than one a unit.
+  constexpr qsizetype kSerialsAtOnce = 500;
   QSet<QString> serials;
   for (const TestRecord& run : lot.runs) {
     serials.insert(run.serial);
   }
+  const QStringList all = serials.values();
   QSet<QString> before;
-  for (const QString& serial : std::as_const(serials)) {
+  for (qsizetype first = 0; first < all.size(); first += kSerialsAtOnce) {
     RunFilter filter;
-    filter.serial = serial;
+    filter.serials = all.mid(first, kSerialsAtOnce);
     filter.untilMs = lot.sinceMs;
     const auto runs = store.listRuns(filter);
     if (!runs) {
       return std::nullopt;
     }
-    LotReportInput earlier;
-    earlier.includeEngineering = lot.includeEngineering;
-    earlier.includeSimulated = lot.includeSimulated;
+    QHash<QString, LotReportInput> earlier;
     for (const RunSummary& run : *runs) {
-      earlier.runs.push_back(recordOf(run));
+      LotReportInput& serial = earlier[run.serial];
+      serial.includeEngineering = lot.includeEngineering;
+      serial.includeSimulated = lot.includeSimulated;
+      serial.runs.push_back(recordOf(run));
     }
-    if (!selectLotRuns(earlier).counted.empty()) {
-      before.insert(serial);
+    for (auto at = earlier.cbegin(); at != earlier.cend(); ++at) {
+      if (!selectLotRuns(*at).counted.empty()) {
+        before.insert(at.key());
+      }
     }
   }
   return before;
+}
+
+std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query,
+                                      int64_t issuedMs) {
+  const auto runs = lotRuns(store, query.filter);
+  if (!runs) {
+    return std::nullopt;
+  }
+  LotReportInput input;
+  input.runs = *runs;
+  input.sinceMs = query.filter.sinceMs.value_or(0);
+  input.untilMs = query.filter.untilMs;
+  input.planName = query.filter.planName;
+  input.station = query.filter.station;
+  input.workOrder = query.filter.workOrder;
+  input.includeEngineering = query.includeEngineering;
+  input.includeSimulated = query.includeSimulated;
+  input.issuedMs = issuedMs;
+  const auto before = testedBefore(store, input);
+  if (!before) {
+    return std::nullopt;
+  }
+  input.testedBefore = *before;
+  return input;
+}
+
+QJsonObject lotJson(const LotReportInput& input) {
+  const LotSelection selection = selectLotRuns(input);
+  QJsonArray each;
+  for (const RevisionSummary& revision : summarizeLotReport(input, selection)) {
+    each.append(revisionJson(revision));
+  }
+  QJsonObject json{{"revisions", each}};
+  json.insert(QStringLiteral("since"), localTimeText(input.sinceMs));
+  json.insert(QStringLiteral("until"),
+              input.untilMs ? QJsonValue(localTimeText(*input.untilMs)) : QJsonValue());
+  json.insert(QStringLiteral("plan"), input.planName);
+  json.insert(QStringLiteral("station"), input.station);
+  json.insert(QStringLiteral("work_order"), input.workOrder);
+  json.insert(QStringLiteral("left_out_engineering"), selection.leftOutEngineering);
+  json.insert(QStringLiteral("left_out_simulated"), selection.leftOutSimulated);
+  return json;
 }

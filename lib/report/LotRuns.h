@@ -2,6 +2,7 @@
 // tally count them.
 #pragma once
 
+#include <QJsonObject>
 #include <QSet>
 #include <optional>
 #include <vector>
@@ -15,5 +16,23 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
 
 // The serials of the lot's runs that had runs before its span, at any
 // station and on any plan, of the kinds the lot counts: a unit belongs to the
-// span of its first run ever. One indexed look-up a serial.
+// span of its first run ever. One indexed look-up for many serials.
 std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportInput& lot);
+
+// Which lot to read: the runs' filter (its span, plan and station), and
+// whether runs of unapproved plans and of the simulated module count.
+struct LotQuery {
+  RunFilter filter;
+  bool includeEngineering = false;
+  bool includeSimulated = false;
+};
+
+// The lot's runs and the serials tested before it, as the lot report and
+// `results summary` read them; none when the store cannot be read
+// (lastError() says). `issuedMs`: when the report is made.
+std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query, int64_t issuedMs);
+
+// The lot's figures as `results summary --format json` prints them: since,
+// until, plan, station, left_out_engineering, left_out_simulated, and
+// revisions, each as revisionJson() (LotSummaryOutput.h) gives it.
+QJsonObject lotJson(const LotReportInput& input);

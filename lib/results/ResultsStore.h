@@ -153,6 +153,8 @@ class ResultsStore {
   // Records the issue. False when it cannot, or when another program
   // recorded that number for the run meanwhile (lastError() says).
   bool recordIssue(const CertificateIssue& issue);
+  // The run's issues, the first first; none when the store cannot be read.
+  std::optional<std::vector<CertificateIssue>> certificateIssues(const QString& runId);
 
   // The run with that id, or with the one id that starts so (at least 4
   // characters). None when there is none, or several: lastError() says.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,8 @@ struct RunFilter {
   QString planName;
   QString station{};
   QString workOrder{};
+  // Any of these serials, for a look-up of many at once.
+  QStringList serials{};
 };
 
 // One run, without its steps and measurements.

@@ -52,6 +52,14 @@ QString whereClause(const RunFilter& filter, const QString& workOrder, QVariantL
     conditions << QStringLiteral("r.serial = ?");
     values << filter.serial;
   }
+  if (!filter.serials.isEmpty()) {
+    QStringList marks;
+    for (const QString& serial : filter.serials) {
+      marks << QStringLiteral("?");
+      values << serial;
+    }
+    conditions << QStringLiteral("r.serial IN (%1)").arg(marks.join(QLatin1Char(',')));
+  }
   if (filter.sinceMs) {
     conditions << QStringLiteral("r.started_ms >= ?");
     values << static_cast<qlonglong>(*filter.sinceMs);
@@ -241,6 +249,26 @@ std::optional<int> ResultsStore::nextIssueNumber(const QString& runId) {
     return std::nullopt;
   }
   return query.value(0).toInt();
+}
+
+std::optional<std::vector<CertificateIssue>> ResultsStore::certificateIssues(const QString& runId) {
+  const WatchedCalls calls(m_watch.get(), kServerAnswerDeadline);
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  if (!exec(query,
+            QStringLiteral("SELECT issue_number, report_number, issued_ms, issued_by, login "
+                           "FROM certificate_issues WHERE run_id = ? ORDER BY issue_number"),
+            {runId})) {
+    fail(QStringLiteral("cannot read the certificates of run %1").arg(runId),
+         query.lastError().text());
+    return std::nullopt;
+  }
+  std::vector<CertificateIssue> issues;
+  while (query.next()) {
+    issues.push_back({runId, query.value(0).toInt(), query.value(1).toString(),
+                      query.value(2).toLongLong(), query.value(3).toString(),
+                      query.value(4).toString()});
+  }
+  return issues;
 }
 
 std::optional<PlanApproval> ResultsStore::approvalOf(const PlanIdentity& plan) {

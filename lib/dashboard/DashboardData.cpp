@@ -1,0 +1,49 @@
+#include "DashboardData.h"
+
+#include <QMap>
+
+std::optional<LineView> readLine(ResultsStore& store, const LotQuery& query, int64_t nowMs) {
+  auto lot = readLot(store, query, nowMs);
+  if (!lot) {
+    return std::nullopt;
+  }
+  return LineView{std::move(*lot), store.address().display()};
+}
+
+std::optional<UnitView> readUnit(ResultsStore& store, const QString& serial) {
+  RunFilter filter;
+  filter.serial = serial;
+  const auto runs = store.listRuns(filter);
+  if (!runs) {
+    return std::nullopt;
+  }
+  UnitView unit{serial, {}, runs->size()};
+  for (std::size_t i = 0; i < runs->size() && i < kUnitRuns; ++i) {
+    auto record = store.loadRun(runs->at(i).runId);
+    const auto issues = record ? store.certificateIssues(record->runId) : std::nullopt;
+    if (!issues) {
+      return std::nullopt;
+    }
+    unit.runs.push_back({std::move(*record), static_cast<int>(issues->size())});
+  }
+  return unit;
+}
+
+std::vector<std::pair<QString, std::vector<RevisionSummary>>> stationSummaries(
+    const LotReportInput& lot) {
+  QMap<QString, LotReportInput> stations;
+  for (const TestRecord& run : lot.runs) {
+    auto at = stations.find(run.station);
+    if (at == stations.end()) {
+      at = stations.insert(run.station, lot);
+      at->runs.clear();
+      at->station = run.station;
+    }
+    at->runs.push_back(run);
+  }
+  std::vector<std::pair<QString, std::vector<RevisionSummary>>> summaries;
+  for (auto at = stations.cbegin(); at != stations.cend(); ++at) {
+    summaries.emplace_back(at.key(), summarizeLotReport(*at, selectLotRuns(*at)));
+  }
+  return summaries;
+}

@@ -1,0 +1,3 @@
+#include "SvgText.h"
+
+QString svgNumber(double value) { return QString::number(value, 'f', 2); }
