@@ -17,7 +17,7 @@ fail() {
 env -u DESTDIR "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 
 # The programs, their driver libraries, what loads the port's kernel modules,
-# launchers, icons, man pages, metadata, licence and the shipped test plans:
+# the dashboard's service, launchers, icons, man pages, metadata, licence and the shipped test plans:
 # no tests, nothing else.
 expected=$(LC_ALL=C sort <<EOF_FILES
 bin/dulo517
@@ -26,9 +26,11 @@ bin/dulo517ctl
 bin/dulo517ctl-sim
 bin/dulo517-station
 bin/dulo517-station-sim
+bin/dulo517-dashboard
 $driver_dir/libportlib_hardware.so.1
 $driver_dir/libportlib_simulated.so.1
 lib/modules-load.d/dulo517.conf
+lib/systemd/system/dulo517-dashboard.service
 share/applications/$appstream_id.desktop
 share/applications/$appstream_id.sim.desktop
 share/applications/$appstream_id.station.desktop
@@ -46,6 +48,7 @@ share/man/man1/dulo517ctl.1.gz
 share/man/man1/dulo517ctl-sim.1.gz
 share/man/man1/dulo517-station.1.gz
 share/man/man1/dulo517-station-sim.1.gz
+share/man/man1/dulo517-dashboard.1.gz
 share/metainfo/$appstream_id.metainfo.xml
 EOF_FILES
 )
