@@ -94,7 +94,7 @@ bool StoreThread::run(std::function<bool(ResultsStore&)> job, QString* away) {
     m_worker->stop = true;
     *away = QStringLiteral("%1 did not answer within %2 s")
                 .arg(m_address.display())
-                .arg(m_deadline.count() / 1000.0);
+                .arg(double(m_deadline.count()) / 1000.0);
     return false;
   }
   if (!answer->answered) {

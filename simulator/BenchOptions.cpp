@@ -96,7 +96,7 @@ bool readStuckSwitch(const QString& value, FixtureSetup& fixture) {
   if (parts.size() > 2 || (parts.size() == 2 && parts[1] != QLatin1String("1"))) {
     return false;
   }
-  const QString number = parts[0];
+  const QString& number = parts[0];
   if (number.size() != 1 || number[0] < QLatin1Char('0') ||
       number[0] >= QLatin1Char('0' + DummyCell::kSwitches)) {
     return false;

@@ -88,7 +88,7 @@ std::optional<QString> StationStore::refusal(TestRecord record, std::optional<in
     return std::nullopt;
   }
   record.plan.approved = m_store->isApproved(record.plan);
-  const std::optional<QString> refused = attemptsRefusal(*m_store, record, maxAttempts);
+  std::optional<QString> refused = attemptsRefusal(*m_store, record, maxAttempts);
   if (!refused) {
     *why = m_store->lastError();
     if (m_store->serverLost()) {

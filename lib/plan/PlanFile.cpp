@@ -515,7 +515,7 @@ QString serialExampleOf(const toml::table& document, const QString& pattern) {
   if (node == nullptr) {
     return {};
   }
-  const QString example = identityOf(*node, "serial_example", kLongestName);
+  QString example = identityOf(*node, "serial_example", kLongestName);
   if (const SerialCheck check = checkSerial(example, pattern); !check.serial) {
     fail(node->source(), QStringLiteral("'serial_example': %1").arg(check.error));
   }

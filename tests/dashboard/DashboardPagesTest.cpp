@@ -14,7 +14,7 @@
 namespace {
 
 const int64_t kDayStart = QDate(2026, 12, 18).startOfDay().toMSecsSinceEpoch();
-constexpr int64_t kMinute = 60 * 1000;
+constexpr int64_t kMinute = int64_t{60} * 1000;
 
 class DashboardPagesTest : public testing::Test {
  protected:
@@ -38,7 +38,7 @@ class DashboardPagesTest : public testing::Test {
   LineView line() {
     LotQuery query;
     query.filter.sinceMs = kDayStart;
-    query.filter.untilMs = kDayStart + 24 * 60 * kMinute;
+    query.filter.untilMs = kDayStart + int64_t{24} * 60 * kMinute;
     query.includeSimulated = true;
     query.includeEngineering = true;
     const auto read = readLine(*m_store, query, kDayStart);
@@ -111,7 +111,7 @@ TEST_F(DashboardPagesTest, DriftIsFlaggedBeforeAnyUnitFails) {
   }
   const LineView view = line();
   QStringList flagged;
-  for (const QJsonValue& chart : lineJson(view)[QStringLiteral("breaking_run_rules")].toArray()) {
+  for (const auto& chart : lineJson(view)[QStringLiteral("breaking_run_rules")].toArray()) {
     flagged << chart[QStringLiteral("measurement")].toString();
   }
   EXPECT_EQ(flagged, QStringList{QStringLiteral("transfer.gain")});
