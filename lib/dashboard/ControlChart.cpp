@@ -113,7 +113,7 @@ QJsonValue optionalNumber(const std::optional<double>& value) {
   return value ? QJsonValue(*value) : QJsonValue();
 }
 
-// The value axis: the points, the control and the specification limits.
+// The value axis: the points, the control limits and the plan's limits.
 struct Span {
   double low = 0;
   double high = 1;
@@ -256,10 +256,10 @@ QString controlChartSvg(const ControlChart& chart) {
     svg += levelLine(yOf(l.mean - 3 * l.sigma), QStringLiteral("control"), QStringLiteral("-3σ"));
   }
   if (chart.high) {
-    svg += levelLine(yOf(*chart.high), QStringLiteral("spec"), numberLabel(*chart.high));
+    svg += levelLine(yOf(*chart.high), QStringLiteral("plan-limit"), numberLabel(*chart.high));
   }
   if (chart.low) {
-    svg += levelLine(yOf(*chart.low), QStringLiteral("spec"), numberLabel(*chart.low));
+    svg += levelLine(yOf(*chart.low), QStringLiteral("plan-limit"), numberLabel(*chart.low));
   }
   QString path;
   for (std::size_t i = 0; i < chart.points.size(); ++i) {
@@ -307,10 +307,10 @@ QString histogramSvg(const ControlChart& chart) {
                     svgNumber(binWidth), svgNumber(height));
   }
   if (chart.low) {
-    svg += markLine(xOf(*chart.low), QStringLiteral("spec"), numberLabel(*chart.low));
+    svg += markLine(xOf(*chart.low), QStringLiteral("plan-limit"), numberLabel(*chart.low));
   }
   if (chart.high) {
-    svg += markLine(xOf(*chart.high), QStringLiteral("spec"), numberLabel(*chart.high));
+    svg += markLine(xOf(*chart.high), QStringLiteral("plan-limit"), numberLabel(*chart.high));
   }
   if (chart.limits) {
     svg += markLine(xOf(chart.limits->mean), QStringLiteral("mean"), QStringLiteral("mean"));

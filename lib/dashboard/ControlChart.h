@@ -45,7 +45,7 @@ struct ControlChart {
   std::size_t baselineUnits = 0;
   // None below two points or without spread.
   std::optional<ControlLimits> limits;
-  // The specification limits of the latest run that had the measurement.
+  // The plan's limits in the latest run that had the measurement.
   std::optional<double> low;
   std::optional<double> high;
   std::vector<RuleBreak> breaks;

@@ -348,7 +348,7 @@ QString chartPageHtml(const ControlChart& chart, const PageContext& context) {
                         chartHref(chart.plan, chart.measurement, context.periodQuery),
                     QStringLiteral("JSON")));
   if (chart.limits) {
-    body += QStringLiteral("<p>mean %1, sigma %2, control limits %3 to %4; specification %5</p>")
+    body += QStringLiteral("<p>mean %1, sigma %2, control limits %3 to %4; plan limits %5</p>")
                 .arg(QString::number(chart.limits->mean, 'g', 7),
                      QString::number(chart.limits->sigma, 'g', 4),
                      QString::number(chart.limits->mean - 3 * chart.limits->sigma, 'g', 7),
@@ -396,7 +396,7 @@ QByteArray styleSheet() {
       "svg.pareto{width:100%;max-width:700px;display:block}\n"
       "svg .frame{fill:none;stroke:#999}svg .mean{stroke:#06c}svg .control{stroke:#c60;"
       "stroke-dasharray:6 3}\n"
-      "svg .spec{stroke:#b00}svg .series{fill:none;stroke:#888}svg .point{fill:#333}\n"
+      "svg .plan-limit{stroke:#b00}svg .series{fill:none;stroke:#888}svg .point{fill:#333}\n"
       "svg .break{fill:#b00}svg .bar{fill:#69c}svg .label{font-size:11px;fill:#333}\n");
 }
 
