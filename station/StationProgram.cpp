@@ -18,8 +18,19 @@ int runStation(int& argc, char* argv[], StationSetup setup) {
   }
   setup.moduleAddress = moduleAddressFromText(tester.settings.address).value_or(0);
   setup.settingsPath = stationSettingsPath();
-  if (setup.operatorName.isEmpty()) {
-    const StationSettings remembered = readStationSettings(setup.settingsPath).settings;
+  const StationSettings remembered = readStationSettings(setup.settingsPath).settings;
+  if (!setup.operatorName.isEmpty()) {
+    // With a badge list, the command line signs in as the dialog does: a
+    // badge's code becomes its name, and nobody off the list is recorded.
+    const SignIn given = signIn(setup.operatorName, remembered.badges);
+    if (!given.problem.isEmpty()) {
+      return reportCommandLineError(
+          QCoreApplication::applicationName(),
+          QStringLiteral("--operator %1 is not a badge or a name in the [Badges] list of %2")
+              .arg(setup.operatorName, setup.settingsPath));
+    }
+    setup.operatorName = given.name;
+  } else {
     const auto name =
         askOperator(nullptr, remembered.operatorName, remembered.badges, remembered.terminator);
     if (!name) {
