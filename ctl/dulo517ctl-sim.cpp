@@ -5,8 +5,18 @@
 
 namespace {
 
+// `test` runs a plan on a unit in its fixture, as the station does; the
+// other commands take the module as the options leave it.
+BenchOptions benchOptions(const QCommandLineParser& parser) {
+  BenchOptions options = readBenchOptions(parser);
+  if (parser.positionalArguments().value(0) == QLatin1String("test")) {
+    options.setup = onTestFixture(options.setup);
+  }
+  return options;
+}
+
 QString applyBenchOptions(const QCommandLineParser& parser) {
-  const BenchOptions options = readBenchOptions(parser);
+  const BenchOptions options = benchOptions(parser);
   if (options.error.isEmpty()) {
     applyBenchSetup(options.setup, simulatedBench());
   }
@@ -20,6 +30,6 @@ int main(int argc, char* argv[]) {
       QStringLiteral("The DULO-517 measuring module from the command line, on a simulated module "
                      "instead of the parallel port."),
       addBenchOptions, applyBenchOptions,
-      [](const QCommandLineParser& parser) { return readBenchOptions(parser).setup.fixtureText; }};
+      [](const QCommandLineParser& parser) { return benchOptions(parser).setup.fixtureText; }};
   return runCtl(argc, argv, program);
 }

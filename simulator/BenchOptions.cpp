@@ -328,6 +328,24 @@ void applyBenchSetup(const BenchSetup& setup, SimulatedBench& bench) {
   }
 }
 
+BenchSetup onTestFixture(BenchSetup setup) {
+  if (setup.fixture || setup.step) {
+    return setup;
+  }
+  FixtureSetup nominal;
+  if (setup.converterHertz) {
+    nominal.hertzAtZero = *setup.converterHertz;
+    nominal.hertzPerMillivolt = 0;
+    setup.fixtureText = QStringLiteral("a fixture at --converter %1").arg(*setup.converterHertz);
+  } else {
+    setup.fixtureText = QStringLiteral("the nominal fixture, --transfer %1,%2")
+                            .arg(nominal.hertzAtZero)
+                            .arg(nominal.hertzPerMillivolt);
+  }
+  setup.fixture = nominal;
+  return setup;
+}
+
 QString fixtureDescription(const UnitFixture& fixture) {
   const FixtureSetup& setup = fixture.setup();
   QStringList parts{QStringLiteral("%1 Hz %2 %3 Hz/mV")

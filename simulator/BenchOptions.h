@@ -38,5 +38,12 @@ void addBenchOptions(QCommandLineParser& parser);
 BenchOptions readBenchOptions(const QCommandLineParser& parser);
 void applyBenchSetup(const BenchSetup& setup, SimulatedBench& bench);
 
+// A module under production test sits in a test fixture: without fixture
+// options the nominal one, so that a good unit passes a production plan, its
+// converter held at --converter's frequency when that is given, as on any
+// fixture. --step, which steps the module's own converter, keeps it off one.
+// The fixture's text then names it, for the record.
+BenchSetup onTestFixture(BenchSetup setup);
+
 // One line for the fixture: its transfer, unit, noise and faults.
 QString fixtureDescription(const UnitFixture& fixture);

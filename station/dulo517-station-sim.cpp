@@ -26,14 +26,9 @@ int main(int argc, char* argv[]) {
   if (const auto status = commandLine.checkDisplay()) {
     return *status;
   }
-  // A station's module sits in a test fixture: without fixture options,
-  // the nominal one, so that a production plan can pass.
-  BenchSetup bench = options.setup;
-  if (!bench.fixture) {
-    bench.fixture = FixtureSetup{};
-  }
+  const BenchSetup bench = onTestFixture(options.setup);
   applyBenchSetup(bench, simulatedBench());
   setup.simulated = true;
-  setup.simulatedUnit = options.setup.fixtureText;
+  setup.simulatedUnit = bench.fixtureText;
   return runStation(argc, argv, setup);
 }

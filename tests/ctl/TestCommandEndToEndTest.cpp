@@ -144,6 +144,27 @@ class TestCommandEndToEndTest : public QObject {
     QVERIFY(record->endedMs > record->startedMs);
   }
 
+  // Without fixture options the module sits in the nominal fixture, as at the
+  // station, so a good unit passes the production plan; --converter holds the
+  // fixture's converter, so a stopped one fails. The SIMULATED line says which.
+  void withoutFixtureOptionsTheModuleSitsInTheNominalFixture() {
+    const struct {
+      QStringList bench;
+      int status;
+      const char* simulated;
+    } cases[] = {
+        {{}, 0, "SIMULATED module: the nominal fixture, --transfer 2000,1\n"},
+        {{"--converter", "0"}, 1, "SIMULATED module: a fixture at --converter 0\n"},
+    };
+    for (const auto& c : cases) {
+      const ProcessRun run = test(c.bench, "D517-000010");
+      QCOMPARE(run.status, c.status);
+      QVERIFY2(run.out.contains(c.simulated), qPrintable(run.out));
+      QCOMPARE(stored(runIdIn(run.out))->simulatedUnit,
+               QString::fromLatin1(c.simulated).section(": ", 1).trimmed());
+    }
+  }
+
   // The shipped plan ends the run at the first failure: DAC bit 3 bends the
   // DAC bit walk's line, and the switch checks after it are not run.
   void aBadUnitFailsWithStatusOneAtItsMeasurement() {

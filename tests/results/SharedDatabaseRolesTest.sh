@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The roles of a line's shared PostgreSQL database, as README grants them,
+# The roles of a line's shared PostgreSQL database, as docs/database.md grants them,
 # run by with-postgresql.sh: the benches' role tests units, finishes their
 # runs and issues their certificates but may not approve a plan, revoke an
 # approval nor change a finished run; the approvers' role approves and
