@@ -62,6 +62,7 @@ std::vector<ControlChart> controlCharts(const LotReportInput& lot);
 bool breaksNow(const ControlChart& chart);
 
 QJsonObject chartJson(const ControlChart& chart);
-// The chart and the histogram as SVG documents, every text escaped.
-QString controlChartSvg(const ControlChart& chart);
-QString histogramSvg(const ControlChart& chart);
+// The chart and the histogram drawn by the plot library, as SVG elements to
+// put in a page, every text escaped. Need a QGuiApplication.
+QString controlChartElement(const ControlChart& chart);
+QString histogramElement(const ControlChart& chart);

@@ -227,6 +227,12 @@ QString pointsTable(const ControlChart& chart) {
   return html + QStringLiteral("</table>");
 }
 
+// The style sheet sizes a chart by its figure: the plot library's SVG has
+// no class of its own.
+QString figure(const QString& svg) {
+  return QStringLiteral("<figure class=\"chart\">%1</figure>").arg(svg);
+}
+
 QString capabilityList(const ControlChart& chart) {
   QString html;
   for (const RevisionCapability& c : chart.capability) {
@@ -357,14 +363,14 @@ QString chartPageHtml(const ControlChart& chart, const PageContext& context) {
   } else {
     body += QStringLiteral("<p>Too few values, or none apart, for control limits.</p>");
   }
-  body += controlChartSvg(chart);
+  body += figure(controlChartElement(chart));
   body += QStringLiteral("<h2>Run rules broken (%1)</h2>").arg(chart.breaks.size()) +
           (breaksNow(chart) ? QStringLiteral("<p class=\"alarm\">A rule is broken among the last "
                                              "%1 points.</p>")
                                   .arg(kRecentPoints)
                             : QString()) +
           pointsTable(chart);
-  body += QStringLiteral("<h2>Histogram and capability</h2>") + histogramSvg(chart) +
+  body += QStringLiteral("<h2>Histogram and capability</h2>") + figure(histogramElement(chart)) +
           capabilityList(chart) + QStringLiteral("</main>");
   return page(title, body);
 }
@@ -392,12 +398,10 @@ QByteArray styleSheet() {
       "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
       "td.pass{color:#060}td.fail{color:#b00;font-weight:bold}td.none{color:#a60}\n"
       ".alarm{color:#b00;font-weight:bold}.calm{color:#060}.store{color:#555}\n"
-      "svg.chart{width:100%;max-width:760px;display:block}\n"
+      "figure.chart{margin:.5em 0}\n"
+      ".chart svg{width:100%;max-width:760px;height:auto;display:block}\n"
       "svg.pareto{width:100%;max-width:700px;display:block}\n"
-      "svg .frame{fill:none;stroke:#999}svg .mean{stroke:#06c}svg .control{stroke:#c60;"
-      "stroke-dasharray:6 3}\n"
-      "svg .plan-limit{stroke:#b00}svg .series{fill:none;stroke:#888}svg .point{fill:#333}\n"
-      "svg .break{fill:#b00}svg .bar{fill:#69c}svg .label{font-size:11px;fill:#333}\n");
+      "svg .bar{fill:#69c}svg .label{font-size:11px;fill:#333}\n");
 }
 
 QByteArray iconSvg() {

@@ -6,9 +6,9 @@
 #include <QXmlStreamReader>
 
 #include "ControlChart.h"
-#include "CoreApplication.h"
 #include "DashboardData.h"
 #include "DashboardPages.h"
+#include "GuiApplication.h"
 #include "SampleRecord.h"
 
 namespace {
@@ -126,29 +126,41 @@ TEST_F(DashboardPagesTest, DriftIsFlaggedBeforeAnyUnitFails) {
   // The Cpk is the lot summary's, with its n.
   ASSERT_EQ(gain.capability.size(), 1u);
   EXPECT_EQ(gain.capability.front().count, kUnits);
-  EXPECT_TRUE(wellFormed(controlChartSvg(gain)));
-  EXPECT_TRUE(wellFormed(histogramSvg(gain)));
+  EXPECT_TRUE(wellFormed(controlChartElement(gain)));
+  EXPECT_TRUE(wellFormed(histogramElement(gain)));
 }
 
-// A serial full of markup shows as text on every page and in every
-// picture, and leaves the SVG well-formed.
+// A serial and a measurement's name full of markup show as text on every
+// page and in every picture (the charts draw the name), and leave the SVG
+// well-formed.
 TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
-  const QString serial = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
+  const QString markup = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
   for (int unit = 0; unit < 3; ++unit) {
-    saveRun(serial + QString::number(unit), unit, unit == 1 ? 200 : 0);
+    TestRecord record = sample::record(markup + QString::number(unit), sample::newRunId(),
+                                       kDayStart + unit * kMinute, unit == 1 ? 200 : 0);
+    for (MeasurementRecord& m : record.measurements) {
+      if (m.name == QStringLiteral("f_0mV")) {
+        m.name = markup;
+      }
+    }
+    save(record);
   }
   const LineView view = line();
-  const auto unit = readUnit(*m_store, serial + QStringLiteral("1"));
+  const auto unit = readUnit(*m_store, markup + QStringLiteral("1"));
   ASSERT_TRUE(unit);
-  const ControlChart chart = controlChart(view.lot, sample::plan().name, QStringLiteral("f_0mV"));
+  const ControlChart chart = controlChart(view.lot, sample::plan().name, markup);
+  ASSERT_EQ(chart.points.size(), 3u);
+  const QString pictures[] = {controlChartElement(chart), histogramElement(chart)};
   const QString pages[] = {linePageHtml(view, {}), unitPageHtml(*unit), chartPageHtml(chart, {}),
-                           controlChartSvg(chart)};
+                           pictures[0], pictures[1]};
   for (const QString& page : pages) {
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b onload")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert")));
   }
-  EXPECT_TRUE(wellFormed(controlChartSvg(chart)));
+  for (const QString& picture : pictures) {
+    EXPECT_TRUE(wellFormed(picture));
+  }
 }
 
 }  // namespace
