@@ -128,11 +128,6 @@ ControlChartData plotDataOf(const ControlChart& chart) {
   return data;
 }
 
-// Without the XML declaration, which has no place inside a page.
-QString inlineSvg(const QByteArray& document) {
-  return QString::fromUtf8(document.mid(std::max<qsizetype>(document.indexOf("<svg"), 0)));
-}
-
 }  // namespace
 
 ControlChart controlChart(const LotReportInput& lot, const QString& plan,
@@ -199,10 +194,10 @@ QJsonObject chartJson(const ControlChart& chart) {
           {"capability", capability}};
 }
 
-QString controlChartElement(const ControlChart& chart) {
-  return inlineSvg(controlChartSvg(plotDataOf(chart), kChartSize));
+QByteArray controlChartPicture(const ControlChart& chart) {
+  return controlChartSvg(plotDataOf(chart), kChartSize);
 }
 
-QString histogramElement(const ControlChart& chart) {
-  return inlineSvg(valueHistogramSvg(plotDataOf(chart), kChartSize));
+QByteArray histogramPicture(const ControlChart& chart) {
+  return valueHistogramSvg(plotDataOf(chart), kChartSize);
 }

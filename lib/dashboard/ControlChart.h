@@ -5,6 +5,7 @@
 // break a run rule; and the Cpk with its n as the lot summary gives it.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>
@@ -62,7 +63,7 @@ std::vector<ControlChart> controlCharts(const LotReportInput& lot);
 bool breaksNow(const ControlChart& chart);
 
 QJsonObject chartJson(const ControlChart& chart);
-// The chart and the histogram drawn by the plot library, as SVG elements to
-// put in a page, every text escaped. Need a QGuiApplication.
-QString controlChartElement(const ControlChart& chart);
-QString histogramElement(const ControlChart& chart);
+// The chart and the histogram as SVG documents drawn by the plot library,
+// every text escaped. Need a QGuiApplication.
+QByteArray controlChartPicture(const ControlChart& chart);
+QByteArray histogramPicture(const ControlChart& chart);

@@ -126,20 +126,20 @@ TEST_F(DashboardPagesTest, DriftIsFlaggedBeforeAnyUnitFails) {
   // The Cpk is the lot summary's, with its n.
   ASSERT_EQ(gain.capability.size(), 1u);
   EXPECT_EQ(gain.capability.front().count, kUnits);
-  EXPECT_TRUE(wellFormed(controlChartElement(gain)));
-  EXPECT_TRUE(wellFormed(histogramElement(gain)));
+  EXPECT_TRUE(wellFormed(QString::fromUtf8(controlChartPicture(gain))));
+  EXPECT_TRUE(wellFormed(QString::fromUtf8(histogramPicture(gain))));
 }
 
 // A serial and a measurement's name full of markup show as text on every
-// page and in every picture (the charts draw the name), and leave the SVG
-// well-formed.
+// page and in every picture (the charts and the line page's Pareto of first
+// failures draw the name), and leave the SVG well-formed.
 TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
   const QString markup = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
   for (int unit = 0; unit < 3; ++unit) {
     TestRecord record = sample::record(markup + QString::number(unit), sample::newRunId(),
                                        kDayStart + unit * kMinute, unit == 1 ? 200 : 0);
     for (MeasurementRecord& m : record.measurements) {
-      if (m.name == QStringLiteral("f_0mV")) {
+      if (m.name == QStringLiteral("f_500mV")) {
         m.name = markup;
       }
     }
@@ -150,7 +150,8 @@ TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
   ASSERT_TRUE(unit);
   const ControlChart chart = controlChart(view.lot, sample::plan().name, markup);
   ASSERT_EQ(chart.points.size(), 3u);
-  const QString pictures[] = {controlChartElement(chart), histogramElement(chart)};
+  const QString pictures[] = {QString::fromUtf8(controlChartPicture(chart)),
+                              QString::fromUtf8(histogramPicture(chart))};
   const QString pages[] = {linePageHtml(view, {}), unitPageHtml(*unit), chartPageHtml(chart, {}),
                            pictures[0], pictures[1]};
   for (const QString& page : pages) {
