@@ -7,9 +7,11 @@
 #include "LotSummaryOutput.h"
 #include "MeasurementText.h"
 #include "ParetoPlot.h"
+#include "PlotPicture.h"
 #include "RecordJson.h"
 #include "RecordTime.h"
 #include "SvgText.h"
+#include "SweepChart.h"
 
 namespace {
 
@@ -184,6 +186,22 @@ QString measurementsTable(const TestRecord& run) {
   return html + QStringLiteral("</table>");
 }
 
+// Each sweep with a frequency as the certificate draws it, scaled down by
+// the page.
+QString sweepFigures(const TestRecord& run) {
+  constexpr QSize kSweepSize{2000, 1400};
+  QString html;
+  for (const SweepRecord& sweep : run.sweeps) {
+    if (hasMeasuredPoint(sweep)) {
+      html += figure(QStringLiteral("chart"),
+                     svgPicture(kSweepSize, QStringLiteral("Sweep"), [&](QPainter& painter) {
+                       paintSweepChart(painter, sweep, maxResidualLimit(run, sweep), kSweepSize);
+                     }));
+    }
+  }
+  return html;
+}
+
 QString runSection(const UnitRun& unitRun) {
   const TestRecord& run = unitRun.record;
   const QString outcome = run.outcome ? outcomeName(*run.outcome) : QStringLiteral("INCOMPLETE");
@@ -200,7 +218,7 @@ QString runSection(const UnitRun& unitRun) {
                               QStringLiteral("Certificate, issue %1 (PDF)").arg(unitRun.issues)))
               : QStringLiteral("<p>No certificate issued (dulo517ctl report %1).</p>")
                     .arg(htmlText(run.runId));
-  return html + measurementsTable(run) + QStringLiteral("</section>");
+  return html + measurementsTable(run) + sweepFigures(run) + QStringLiteral("</section>");
 }
 
 QString pointsTable(const ControlChart& chart) {

@@ -130,9 +130,10 @@ TEST_F(DashboardPagesTest, DriftIsFlaggedBeforeAnyUnitFails) {
   EXPECT_TRUE(wellFormed(QString::fromUtf8(histogramPicture(gain))));
 }
 
-// A serial and a measurement's name full of markup show as text on every
-// page and in every picture (the charts and the line page's Pareto of first
-// failures draw the name), and leave the SVG well-formed.
+// A serial, a measurement's and a sweep's name full of markup show as text
+// on every page and in every picture (the charts, the line page's Pareto of
+// first failures and the unit page's sweeps draw the names), and leave the
+// SVG well-formed.
 TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
   const QString markup = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
   for (int unit = 0; unit < 3; ++unit) {
@@ -142,6 +143,9 @@ TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
       if (m.name == QStringLiteral("f_500mV")) {
         m.name = markup;
       }
+    }
+    for (SweepRecord& sweep : record.sweeps) {
+      sweep.name = markup;
     }
     save(record);
   }
@@ -162,6 +166,8 @@ TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
   for (const QString& picture : pictures) {
     EXPECT_TRUE(wellFormed(picture));
   }
+  // The unit's sweep, drawn under its name.
+  EXPECT_EQ(pages[1].count(QStringLiteral("<svg")), unit->runs.front().record.sweeps.size());
 }
 
 }  // namespace
