@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -130,19 +131,23 @@ void paintLevels(QPainter& painter, const ControlChartData& data,
   }
 }
 
+// Each colour set once: the SVG generator starts a group at each change of
+// pen or brush, which would double a long lot's picture.
 void paintPoints(QPainter& painter, const PlotFrame& frame, const ControlChartData& data) {
-  const auto pointAt = [&](std::size_t index) {
-    return QPointF(frame.xAt(static_cast<double>(index + 1)), frame.yAt(data.values[index]));
-  };
-  painter.setPen(QPen(QColor(kSeriesColor), 1));
-  for (std::size_t index = 1; index < data.values.size(); ++index) {
-    painter.drawLine(pointAt(index - 1), pointAt(index));
-  }
+  QPolygonF points;
   for (std::size_t index = 0; index < data.values.size(); ++index) {
-    paintDot(painter, pointAt(index), kDotRadius, kTrendPointColor);
+    points << QPointF(frame.xAt(static_cast<double>(index + 1)), frame.yAt(data.values[index]));
   }
+  painter.setPen(QPen(QColor(kSeriesColor), 1));
+  painter.drawPolyline(points);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(kTrendPointColor));
+  for (const QPointF& point : points) {
+    painter.drawEllipse(point, kDotRadius, kDotRadius);
+  }
+  painter.setBrush(QColor(kFailedPointColor));
   for (const std::size_t index : data.breaks) {
-    paintDot(painter, pointAt(index), kBreakRadius, kFailedPointColor);
+    painter.drawEllipse(points[static_cast<qsizetype>(index)], kBreakRadius, kBreakRadius);
   }
 }
 

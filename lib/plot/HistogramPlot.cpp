@@ -54,20 +54,20 @@ HistogramGeometry histogramGeometry(const PlotData& data, QSize size) {
   return geometry;
 }
 
-void paintBars(QPainter& painter, const PlotFrame& geometry, const PlotData& data) {
+void paintBars(QPainter& painter, const PlotFrame& frame, const PlotData& data) {
   for (const auto& [index, bin] : data.bins()) {
-    const double left = geometry.xAt(static_cast<double>(index) * data.binHertz());
+    const double left = frame.xAt(static_cast<double>(index) * data.binHertz());
     const double right =
-        std::max(geometry.xAt(static_cast<double>(index + 1) * data.binHertz()), left + 1);
+        std::max(frame.xAt(static_cast<double>(index + 1) * data.binHertz()), left + 1);
     // A bin of a single reading among a million still shows.
-    const double bottom = geometry.area.bottom();
+    const double bottom = frame.area.bottom();
     const double passedTop =
-        bin.passed > 0 ? std::min(geometry.yAt(static_cast<double>(bin.passed)), bottom - kLeastBar)
+        bin.passed > 0 ? std::min(frame.yAt(static_cast<double>(bin.passed)), bottom - kLeastBar)
                        : bottom;
-    const double failedTop =
-        bin.failed > 0 ? std::min(geometry.yAt(static_cast<double>(bin.passed + bin.failed)),
-                                  passedTop - kLeastBar)
-                       : passedTop;
+    const double failedTop = bin.failed > 0
+                                 ? std::min(frame.yAt(static_cast<double>(bin.passed + bin.failed)),
+                                            passedTop - kLeastBar)
+                                 : passedTop;
     painter.fillRect(QRectF(QPointF(left, passedTop), QPointF(right, bottom)),
                      QColor(kTrendPointColor));
     painter.fillRect(QRectF(QPointF(left, failedTop), QPointF(right, passedTop)),
@@ -75,12 +75,12 @@ void paintBars(QPainter& painter, const PlotFrame& geometry, const PlotData& dat
   }
 }
 
-void paintLimits(QPainter& painter, const PlotFrame& geometry, const Limits& limits) {
+void paintLimits(QPainter& painter, const PlotFrame& frame, const Limits& limits) {
   painter.setPen(QPen(QColor(kLimitColor), 2, Qt::DashLine));
   for (const std::optional<double>& limit : {limits.minimumHertz, limits.maximumHertz}) {
     if (limit) {
-      const double x = geometry.xAt(*limit);
-      painter.drawLine(QPointF(x, geometry.area.top()), QPointF(x, geometry.area.bottom()));
+      const double x = frame.xAt(*limit);
+      painter.drawLine(QPointF(x, frame.area.top()), QPointF(x, frame.area.bottom()));
     }
   }
 }
