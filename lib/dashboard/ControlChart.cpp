@@ -2,22 +2,17 @@
 
 #include <QJsonArray>
 #include <QMap>
+#include <QSize>
 #include <algorithm>
-#include <cmath>
 
+#include "ControlChartPlot.h"
 #include "LotSummary.h"
 #include "RecordTime.h"
-#include "SvgText.h"
 
 namespace {
 
-constexpr double kWidth = 760;
-constexpr double kHeight = 280;
-constexpr double kLeft = 70;
-constexpr double kRight = 20;
-constexpr double kTop = 20;
-constexpr double kBottom = 30;
-constexpr int kHistogramBins = 20;
+// As wide as the page shows it at most.
+constexpr QSize kChartSize{760, 340};
 
 // The lot summary's own choice of a unit's run for its spread: the first
 // that ended PASS or FAIL.
@@ -113,63 +108,25 @@ QJsonValue optionalNumber(const std::optional<double>& value) {
   return value ? QJsonValue(*value) : QJsonValue();
 }
 
-// The value axis: the points, the control limits and the plan's limits.
-struct Span {
-  double low = 0;
-  double high = 1;
-};
-
-Span spanOf(const ControlChart& chart) {
-  std::vector<double> shown;
+ControlChartData plotDataOf(const ControlChart& chart) {
+  ControlChartData data;
+  data.title = chart.plan + QStringLiteral(": ") + chart.measurement;
+  data.valueTitle = chart.unit.isEmpty()
+                        ? chart.measurement
+                        : QStringLiteral("%1 [%2]").arg(chart.measurement, chart.unit);
   for (const ChartPoint& point : chart.points) {
-    shown.push_back(point.value);
+    data.values.push_back(point.value);
+  }
+  for (const RuleBreak& b : chart.breaks) {
+    data.breaks.push_back(b.index);
   }
   if (chart.limits) {
-    shown.push_back(chart.limits->mean - 3 * chart.limits->sigma);
-    shown.push_back(chart.limits->mean + 3 * chart.limits->sigma);
+    data.control = ControlBand{chart.limits->mean, chart.limits->sigma};
   }
-  for (const auto& limit : {chart.low, chart.high}) {
-    if (limit) {
-      shown.push_back(*limit);
-    }
-  }
-  if (shown.empty()) {
-    return {};
-  }
-  const auto [low, high] = std::minmax_element(shown.begin(), shown.end());
-  const double margin = *high > *low ? (*high - *low) * 0.05 : std::max(1.0, std::abs(*low) * 0.01);
-  return {*low - margin, *high + margin};
+  data.low = chart.low;
+  data.high = chart.high;
+  return data;
 }
-
-QString svgStart(const QString& title) {
-  return QStringLiteral(
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %2\" role=\"img\" "
-             "class=\"chart\"><title>%3</title>"
-             "<rect class=\"frame\" x=\"%4\" y=\"%5\" width=\"%6\" height=\"%7\"/>")
-      .arg(svgNumber(kWidth), svgNumber(kHeight), htmlText(title), svgNumber(kLeft),
-           svgNumber(kTop), svgNumber(kWidth - kLeft - kRight),
-           svgNumber(kHeight - kTop - kBottom));
-}
-
-// A horizontal line across the plot at `y`, labelled at the left.
-QString levelLine(double y, const QString& kind, const QString& label) {
-  return QStringLiteral(
-             "<line class=\"%1\" x1=\"%2\" y1=\"%3\" x2=\"%4\" y2=\"%3\"/>"
-             "<text class=\"label\" x=\"%5\" y=\"%3\" text-anchor=\"end\">%6</text>")
-      .arg(kind, svgNumber(kLeft), svgNumber(y), svgNumber(kWidth - kRight), svgNumber(kLeft - 4),
-           htmlText(label));
-}
-
-// A vertical line at `x`, labelled at the top.
-QString markLine(double x, const QString& kind, const QString& label) {
-  return QStringLiteral(
-             "<line class=\"%1\" x1=\"%2\" y1=\"%3\" x2=\"%2\" y2=\"%4\"/>"
-             "<text class=\"label\" x=\"%2\" y=\"%5\" text-anchor=\"middle\">%6</text>")
-      .arg(kind, svgNumber(x), svgNumber(kTop), svgNumber(kHeight - kBottom), svgNumber(kTop - 6),
-           htmlText(label));
-}
-
-QString numberLabel(double value) { return QString::number(value, 'g', 7); }
 
 }  // namespace
 
@@ -237,83 +194,10 @@ QJsonObject chartJson(const ControlChart& chart) {
           {"capability", capability}};
 }
 
-QString controlChartSvg(const ControlChart& chart) {
-  const Span span = spanOf(chart);
-  const double plotWidth = kWidth - kLeft - kRight;
-  const double plotHeight = kHeight - kTop - kBottom;
-  const auto yOf = [&](double v) {
-    return kTop + plotHeight * (span.high - v) / (span.high - span.low);
-  };
-  const auto xOf = [&](std::size_t i) {
-    return kLeft + plotWidth * (static_cast<double>(i) + 0.5) /
-                       static_cast<double>(std::max<std::size_t>(chart.points.size(), 1));
-  };
-  QString svg = svgStart(chart.plan + QStringLiteral(": ") + chart.measurement);
-  if (chart.limits) {
-    const ControlLimits& l = *chart.limits;
-    svg += levelLine(yOf(l.mean), QStringLiteral("mean"), QStringLiteral("mean"));
-    svg += levelLine(yOf(l.mean + 3 * l.sigma), QStringLiteral("control"), QStringLiteral("+3σ"));
-    svg += levelLine(yOf(l.mean - 3 * l.sigma), QStringLiteral("control"), QStringLiteral("-3σ"));
-  }
-  if (chart.high) {
-    svg += levelLine(yOf(*chart.high), QStringLiteral("plan-limit"), numberLabel(*chart.high));
-  }
-  if (chart.low) {
-    svg += levelLine(yOf(*chart.low), QStringLiteral("plan-limit"), numberLabel(*chart.low));
-  }
-  QString path;
-  for (std::size_t i = 0; i < chart.points.size(); ++i) {
-    path += (i == 0 ? QStringLiteral("M") : QStringLiteral(" L")) + svgNumber(xOf(i)) +
-            QLatin1Char(' ') + svgNumber(yOf(chart.points[i].value));
-  }
-  if (!path.isEmpty()) {
-    svg += QStringLiteral("<path class=\"series\" d=\"%1\"/>").arg(path);
-  }
-  std::vector<bool> broken(chart.points.size(), false);
-  for (const RuleBreak& b : chart.breaks) {
-    broken[b.index] = true;
-  }
-  for (std::size_t i = 0; i < chart.points.size(); ++i) {
-    svg += QStringLiteral(
-               "<circle class=\"%1\" cx=\"%2\" cy=\"%3\" r=\"%4\"><title>%5: "
-               "%6</title></circle>")
-               .arg(broken[i] ? QStringLiteral("break") : QStringLiteral("point"),
-                    svgNumber(xOf(i)), svgNumber(yOf(chart.points[i].value)),
-                    broken[i] ? QStringLiteral("4") : QStringLiteral("2.5"),
-                    htmlText(chart.points[i].serial), numberLabel(chart.points[i].value));
-  }
-  return svg + QStringLiteral("</svg>");
+QByteArray controlChartPicture(const ControlChart& chart) {
+  return controlChartSvg(plotDataOf(chart), kChartSize);
 }
 
-QString histogramSvg(const ControlChart& chart) {
-  const Span span = spanOf(chart);
-  const double plotWidth = kWidth - kLeft - kRight;
-  const double plotHeight = kHeight - kTop - kBottom;
-  const auto xOf = [&](double v) {
-    return kLeft + plotWidth * (v - span.low) / (span.high - span.low);
-  };
-  std::vector<int> bins(kHistogramBins, 0);
-  for (const ChartPoint& point : chart.points) {
-    const double at = (point.value - span.low) / (span.high - span.low) * kHistogramBins;
-    ++bins[std::clamp(static_cast<int>(at), 0, kHistogramBins - 1)];
-  }
-  const int tallest = std::max(1, *std::max_element(bins.begin(), bins.end()));
-  QString svg = svgStart(chart.measurement + QStringLiteral(" histogram"));
-  const double binWidth = plotWidth / kHistogramBins;
-  for (int i = 0; i < kHistogramBins; ++i) {
-    const double height = plotHeight * bins[i] / tallest;
-    svg += QStringLiteral("<rect class=\"bar\" x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>")
-               .arg(svgNumber(kLeft + i * binWidth), svgNumber(kTop + plotHeight - height),
-                    svgNumber(binWidth), svgNumber(height));
-  }
-  if (chart.low) {
-    svg += markLine(xOf(*chart.low), QStringLiteral("plan-limit"), numberLabel(*chart.low));
-  }
-  if (chart.high) {
-    svg += markLine(xOf(*chart.high), QStringLiteral("plan-limit"), numberLabel(*chart.high));
-  }
-  if (chart.limits) {
-    svg += markLine(xOf(chart.limits->mean), QStringLiteral("mean"), QStringLiteral("mean"));
-  }
-  return svg + QStringLiteral("</svg>");
+QByteArray histogramPicture(const ControlChart& chart) {
+  return valueHistogramSvg(plotDataOf(chart), kChartSize);
 }

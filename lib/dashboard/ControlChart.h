@@ -5,6 +5,7 @@
 // break a run rule; and the Cpk with its n as the lot summary gives it.
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>
@@ -62,6 +63,7 @@ std::vector<ControlChart> controlCharts(const LotReportInput& lot);
 bool breaksNow(const ControlChart& chart);
 
 QJsonObject chartJson(const ControlChart& chart);
-// The chart and the histogram as SVG documents, every text escaped.
-QString controlChartSvg(const ControlChart& chart);
-QString histogramSvg(const ControlChart& chart);
+// The chart and the histogram as SVG documents drawn by the plot library,
+// every text escaped. Need a QGuiApplication.
+QByteArray controlChartPicture(const ControlChart& chart);
+QByteArray histogramPicture(const ControlChart& chart);

@@ -6,9 +6,12 @@
 
 #include "LotSummaryOutput.h"
 #include "MeasurementText.h"
+#include "ParetoPlot.h"
+#include "PlotPicture.h"
 #include "RecordJson.h"
 #include "RecordTime.h"
 #include "SvgText.h"
+#include "SweepChart.h"
 
 namespace {
 
@@ -91,30 +94,20 @@ QString stationsTable(const LotReportInput& lot) {
   return html + QStringLiteral("</table>");
 }
 
+// The style sheet sizes a chart by its figure's class: the plot library's
+// SVG has none of its own.
+QString figure(const QString& cssClass, const QByteArray& svg) {
+  return QStringLiteral("<figure class=\"%1\">%2</figure>").arg(cssClass, inlineSvg(svg));
+}
+
 // The Pareto of first failures: a bar each, longest first.
-QString paretoSvg(const std::vector<FailureCount>& failures) {
-  constexpr double kRow = 22;
-  constexpr double kLabel = 220;
-  constexpr double kBars = 420;
-  const int64_t most = failures.empty() ? 1 : std::max<int64_t>(1, failures.front().runs);
-  QString svg = QStringLiteral(
-                    "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"pareto\" viewBox=\"0 0 "
-                    "%1 %2\" role=\"img\"><title>First failures</title>")
-                    .arg(svgNumber(kLabel + kBars + 60),
-                         svgNumber(kRow * static_cast<double>(failures.size()) + 4));
-  double y = 2;
+QString paretoFigure(const std::vector<FailureCount>& failures) {
+  constexpr int kParetoWidth = 700;
+  std::vector<ParetoBar> bars;
   for (const FailureCount& f : failures) {
-    const double width = kBars * static_cast<double>(f.runs) / static_cast<double>(most);
-    svg += QStringLiteral(
-               "<text class=\"label\" x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>"
-               "<rect class=\"bar\" x=\"%4\" y=\"%5\" width=\"%6\" height=\"%7\"/>"
-               "<text class=\"label\" x=\"%8\" y=\"%2\">%9</text>")
-               .arg(svgNumber(kLabel - 6), svgNumber(y + 15), htmlText(f.measurement),
-                    svgNumber(kLabel), svgNumber(y + 2), svgNumber(width), svgNumber(kRow - 6),
-                    svgNumber(kLabel + width + 6), QString::number(f.runs));
-    y += kRow;
+    bars.push_back({f.measurement, f.runs});
   }
-  return svg + QStringLiteral("</svg>");
+  return figure(QStringLiteral("pareto"), paretoSvg(bars, kParetoWidth));
 }
 
 QString failuresSection(const std::vector<RevisionSummary>& revisions) {
@@ -124,7 +117,7 @@ QString failuresSection(const std::vector<RevisionSummary>& revisions) {
       continue;
     }
     html += QStringLiteral("<h3>%1</h3>").arg(htmlText(revisionName(r.plan))) +
-            paretoSvg(r.lot.firstFailures);
+            paretoFigure(r.lot.firstFailures);
   }
   return html.isEmpty() ? QStringLiteral("<p>No attempt failed.</p>") : html;
 }
@@ -193,6 +186,22 @@ QString measurementsTable(const TestRecord& run) {
   return html + QStringLiteral("</table>");
 }
 
+// Each sweep with a frequency as the certificate draws it, scaled down by
+// the page.
+QString sweepFigures(const TestRecord& run) {
+  constexpr QSize kSweepSize{2000, 1400};
+  QString html;
+  for (const SweepRecord& sweep : run.sweeps) {
+    if (hasMeasuredPoint(sweep)) {
+      html += figure(QStringLiteral("chart"),
+                     svgPicture(kSweepSize, QStringLiteral("Sweep"), [&](QPainter& painter) {
+                       paintSweepChart(painter, sweep, maxResidualLimit(run, sweep), kSweepSize);
+                     }));
+    }
+  }
+  return html;
+}
+
 QString runSection(const UnitRun& unitRun) {
   const TestRecord& run = unitRun.record;
   const QString outcome = run.outcome ? outcomeName(*run.outcome) : QStringLiteral("INCOMPLETE");
@@ -209,7 +218,7 @@ QString runSection(const UnitRun& unitRun) {
                               QStringLiteral("Certificate, issue %1 (PDF)").arg(unitRun.issues)))
               : QStringLiteral("<p>No certificate issued (dulo517ctl report %1).</p>")
                     .arg(htmlText(run.runId));
-  return html + measurementsTable(run) + QStringLiteral("</section>");
+  return html + measurementsTable(run) + sweepFigures(run) + QStringLiteral("</section>");
 }
 
 QString pointsTable(const ControlChart& chart) {
@@ -357,15 +366,16 @@ QString chartPageHtml(const ControlChart& chart, const PageContext& context) {
   } else {
     body += QStringLiteral("<p>Too few values, or none apart, for control limits.</p>");
   }
-  body += controlChartSvg(chart);
+  body += figure(QStringLiteral("chart"), controlChartPicture(chart));
   body += QStringLiteral("<h2>Run rules broken (%1)</h2>").arg(chart.breaks.size()) +
           (breaksNow(chart) ? QStringLiteral("<p class=\"alarm\">A rule is broken among the last "
                                              "%1 points.</p>")
                                   .arg(kRecentPoints)
                             : QString()) +
           pointsTable(chart);
-  body += QStringLiteral("<h2>Histogram and capability</h2>") + histogramSvg(chart) +
-          capabilityList(chart) + QStringLiteral("</main>");
+  body += QStringLiteral("<h2>Histogram and capability</h2>") +
+          figure(QStringLiteral("chart"), histogramPicture(chart)) + capabilityList(chart) +
+          QStringLiteral("</main>");
   return page(title, body);
 }
 
@@ -392,12 +402,9 @@ QByteArray styleSheet() {
       "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
       "td.pass{color:#060}td.fail{color:#b00;font-weight:bold}td.none{color:#a60}\n"
       ".alarm{color:#b00;font-weight:bold}.calm{color:#060}.store{color:#555}\n"
-      "svg.chart{width:100%;max-width:760px;display:block}\n"
-      "svg.pareto{width:100%;max-width:700px;display:block}\n"
-      "svg .frame{fill:none;stroke:#999}svg .mean{stroke:#06c}svg .control{stroke:#c60;"
-      "stroke-dasharray:6 3}\n"
-      "svg .plan-limit{stroke:#b00}svg .series{fill:none;stroke:#888}svg .point{fill:#333}\n"
-      "svg .break{fill:#b00}svg .bar{fill:#69c}svg .label{font-size:11px;fill:#333}\n");
+      "figure{margin:.5em 0}\n"
+      ".chart svg{width:100%;max-width:760px;height:auto;display:block}\n"
+      ".pareto svg{width:100%;max-width:700px;height:auto;display:block}\n");
 }
 
 QByteArray iconSvg() {

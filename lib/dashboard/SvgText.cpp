@@ -1,3 +1,7 @@
 #include "SvgText.h"
 
-QString svgNumber(double value) { return QString::number(value, 'f', 2); }
+#include <algorithm>
+
+QString inlineSvg(const QByteArray& document) {
+  return QString::fromUtf8(document.mid(std::max<qsizetype>(document.indexOf("<svg"), 0)));
+}

@@ -139,6 +139,13 @@ QStringList titleFigures(const PlotData& data) {
   return figures;
 }
 
+// The generic family, which a browser showing the SVG knows as well as Qt.
+QFont plotFont() {
+  QFont font(QStringLiteral("sans-serif"));
+  font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
 }  // namespace
 
 int PlotAxis::tickCount() const {
@@ -207,14 +214,14 @@ QStringList plotTitleLines(const PlotData& data, double width) {
 }
 
 QFont plotTitleFont() {
-  QFont font;
+  QFont font = plotFont();
   font.setPixelSize(kTitlePixels);
   font.setBold(true);
   return font;
 }
 
 QFont plotLabelFont() {
-  QFont font;
+  QFont font = plotFont();
   font.setPixelSize(kLabelPixels);
   return font;
 }

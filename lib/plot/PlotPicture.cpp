@@ -43,21 +43,21 @@ QByteArray pngOf(QSize size, const PaintPicture& paint) {
   return buffer.data();
 }
 
-QByteArray svgOf(QSize size, const PaintPicture& paint) {
+}  // namespace
+
+QByteArray svgPicture(QSize size, const QString& title, const PaintPicture& paint) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
   generator.setOutputDevice(&buffer);
   generator.setSize(size);
   generator.setViewBox(QRect(QPoint(0, 0), size));
-  generator.setTitle(QStringLiteral("Frequency"));
+  generator.setTitle(title);
   QPainter painter(&generator);
   paint(painter);
   painter.end();
   return buffer.data();
 }
-
-}  // namespace
 
 bool writePicture(const QString& path, QSize size, const PaintPicture& paint, QString* error) {
   const std::optional<PictureFormat> format = formatOf(path);
@@ -72,7 +72,9 @@ bool writePicture(const QString& path, QSize size, const PaintPicture& paint, QS
                  QString::number(kMinimumPlotSize.height()), QString::number(kLargestPlotSide));
     return false;
   }
-  const QByteArray bytes = *format == PictureFormat::Png ? pngOf(size, paint) : svgOf(size, paint);
+  const QByteArray bytes = *format == PictureFormat::Png
+                               ? pngOf(size, paint)
+                               : svgPicture(size, QStringLiteral("Frequency"), paint);
   if (bytes.isEmpty()) {
     *error = QStringLiteral("%1: the picture could not be drawn").arg(path);
     return false;

@@ -14,6 +14,11 @@ inline constexpr int kLargestPlotSide = 10000;
 
 using PaintPicture = std::function<void(QPainter& painter)>;
 
+// The picture as an SVG document. The generator escapes the texts the
+// painter draws, but writes `title` as it is: a fixed text, never one from a
+// user or a store.
+QByteArray svgPicture(QSize size, const QString& title, const PaintPicture& paint);
+
 // PNG or SVG by the path's suffix (.png, .svg, case-insensitive); "-" is a
 // PNG on standard output. The file is written as OutputFile.h's
 // writeWholeFile does. False, with *error one line, when the suffix is

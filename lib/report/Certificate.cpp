@@ -276,15 +276,6 @@ QString resultsTable(const TestRecord& r) {
                                       .arg(notes.join(QLatin1Char(' ')));
 }
 
-std::optional<double> maxResidualLimit(const TestRecord& r, const SweepRecord& sweep) {
-  for (const MeasurementRecord& m : r.measurements) {
-    if (m.name == sweep.name + QStringLiteral(".max_residual")) {
-      return m.high;
-    }
-  }
-  return std::nullopt;
-}
-
 QString sweepPointsTable(const SweepRecord& sweep) {
   QString html = QStringLiteral(
       "<table border=\"1\" cellpadding=\"2\" cellspacing=\"0\" style=\"border-collapse: "
@@ -310,9 +301,7 @@ QString sweepSections(const TestRecord& r, QTextDocument& document, double width
   QString html;
   for (size_t index = 0; index < r.sweeps.size(); ++index) {
     const SweepRecord& sweep = r.sweeps[index];
-    const bool measured = std::any_of(sweep.points.begin(), sweep.points.end(),
-                                      [](const SweepPoint& point) { return point.hertz; });
-    if (measured) {
+    if (hasMeasuredPoint(sweep)) {
       html += QStringLiteral("<p>%1</p>")
                   .arg(htmlImage(
                       document, QStringLiteral("sweep%1.png").arg(index),

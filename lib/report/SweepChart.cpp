@@ -113,11 +113,31 @@ void drawDot(QPainter& painter, QPointF centre) {
 
 }  // namespace
 
+bool hasMeasuredPoint(const SweepRecord& sweep) {
+  return std::any_of(sweep.points.begin(), sweep.points.end(),
+                     [](const SweepPoint& point) { return point.hertz; });
+}
+
+std::optional<double> maxResidualLimit(const TestRecord& record, const SweepRecord& sweep) {
+  for (const MeasurementRecord& m : record.measurements) {
+    if (m.name == sweep.name + QStringLiteral(".max_residual")) {
+      return m.high;
+    }
+  }
+  return std::nullopt;
+}
+
 QImage drawSweepChart(const SweepRecord& sweep, std::optional<double> maxResidualHertz,
                       QSize size) {
   QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
   QPainter painter(&image);
+  paintSweepChart(painter, sweep, maxResidualHertz, size);
+  return image;
+}
+
+void paintSweepChart(QPainter& painter, const SweepRecord& sweep,
+                     std::optional<double> maxResidualHertz, QSize size) {
+  painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
   painter.setRenderHint(QPainter::Antialiasing);
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(std::max(12, size.height() / 36));
@@ -199,5 +219,4 @@ QImage drawSweepChart(const SweepRecord& sweep, std::optional<double> maxResidua
       drawDot(painter, residuals.at(point.millivolts, residual));
     }
   }
-  return image;
 }

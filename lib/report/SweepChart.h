@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QSize>
 #include <optional>
 
@@ -13,3 +14,13 @@
 
 // Needs a QGuiApplication, for the fonts.
 QImage drawSweepChart(const SweepRecord& sweep, std::optional<double> maxResidualHertz, QSize size);
+// The same onto any painter, an SVG generator's for a page, the picture
+// `size` big: laid out for the certificate's 2000 x 1400.
+void paintSweepChart(QPainter& painter, const SweepRecord& sweep,
+                     std::optional<double> maxResidualHertz, QSize size);
+
+// A sweep with no frequency has no chart.
+bool hasMeasuredPoint(const SweepRecord& sweep);
+// The largest residual the run's plan allows the sweep: the high limit of
+// its .max_residual measurement.
+std::optional<double> maxResidualLimit(const TestRecord& record, const SweepRecord& sweep);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """dulo517-dashboard in headless Chromium: the line page's figures, a unit's
-page reached by its link, its certificate downloaded, and not one message on
-the browser's console (a style or script the Content-Security-Policy blocked
-would be one); a screenshot of the line page taken on the way.
+page reached by its link, its certificate downloaded, a control chart's
+pictures shown, and not one message on the browser's console (a style or
+script the Content-Security-Policy blocked would be one); a screenshot of
+the line page taken on the way.
 
 Usage: DashboardBrowserTest.py BIN_DIR PLAN SCREENSHOT.png
 Exits 77 (skipped) when Chromium, its driver or Selenium is missing, unless
@@ -97,6 +98,15 @@ try:
     with open(pdf, "rb") as downloaded, open(f"{work}/issued.pdf", "rb") as issued:
         assert downloaded.read(4) == b"%PDF", "the download is no PDF"
         assert len(issued.read()) > 0
+
+    # A control chart and its histogram, drawn inline as the page's width
+    # allows.
+    browser.get(f"{base}/chart/DULO-517%20production%20test/transfer.gain"
+                "?include=engineering,simulated")
+    charts = browser.find_elements(By.CSS_SELECTOR, "figure.chart svg")
+    assert len(charts) == 2, charts
+    for chart in charts:
+        assert 0 < chart.size["width"] <= 760 and chart.size["height"] > 0, chart.size
 
     messages = browser.get_log("browser")
     assert not messages, f"console: {messages}"

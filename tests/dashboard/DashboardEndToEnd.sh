@@ -2,8 +2,11 @@
 # dulo517-dashboard over HTTP, on a store that dulo517ctl-sim fills with
 # three units (one failing at first): the line's figures are `results
 # summary`'s, a unit's certificate is the one `report` issued, every answer
-# forbids outside sources, what must be refused is, and a store removed and
-# put back gives a page that says so and then the figures again.
+# forbids outside sources, what must be refused is, and a store that goes
+# away and comes back gives a page that says so and then the figures again,
+# without the dashboard restarted. On SQLite the store's file is removed and
+# put back; run by with-postgresql.sh, the store is its throwaway server's,
+# stopped and started again.
 # Usage: DashboardEndToEnd.sh BIN_DIR PLAN
 set -euo pipefail
 bin=$1 plan=$2
@@ -15,7 +18,16 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
-db=sqlite:$work/results.sqlite
+if [ -n "${DULO517_TEST_POSTGRESQL:-}" ]; then
+  source "$(dirname "$0")/../results/postgresql-server.sh"
+  db=$DULO517_TEST_POSTGRESQL
+  store_away() { postgresql_server stop; }
+  store_back() { postgresql_server start; }
+else
+  db=sqlite:$work/results.sqlite
+  store_away() { mv "$work/results.sqlite" "$work/away.sqlite"; }
+  store_back() { mv "$work/away.sqlite" "$work/results.sqlite"; }
+fi
 ctl=("$bin/dulo517ctl-sim")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -89,11 +101,11 @@ grep -q '<svg' "$work/body" || fail "no chart drawn"
 [ "$(get /nowhere)" = 404 ] || fail "no such page"
 
 # The store goes away: a page that says so and retries; then it is back.
-mv "$work/results.sqlite" "$work/away.sqlite"
+store_away
 [ "$(get "/?$kinds")" = 503 ] || fail "store away: $(cat "$work/body")"
 grep -q 'cannot be read now' "$work/body" || fail "the away page"
 grep -q 'http-equiv="refresh"' "$work/body" || fail "the away page does not retry"
-mv "$work/away.sqlite" "$work/results.sqlite"
+store_back
 [ "$(get "/api/line?$kinds")" = 200 ] || fail "store back: $(cat "$work/body")"
 kill -0 "$server" || fail "the dashboard ended"
 echo "dashboard end to end: ok"

@@ -6,9 +6,9 @@
 #include <QXmlStreamReader>
 
 #include "ControlChart.h"
-#include "CoreApplication.h"
 #include "DashboardData.h"
 #include "DashboardPages.h"
+#include "GuiApplication.h"
 #include "SampleRecord.h"
 
 namespace {
@@ -126,29 +126,48 @@ TEST_F(DashboardPagesTest, DriftIsFlaggedBeforeAnyUnitFails) {
   // The Cpk is the lot summary's, with its n.
   ASSERT_EQ(gain.capability.size(), 1u);
   EXPECT_EQ(gain.capability.front().count, kUnits);
-  EXPECT_TRUE(wellFormed(controlChartSvg(gain)));
-  EXPECT_TRUE(wellFormed(histogramSvg(gain)));
+  EXPECT_TRUE(wellFormed(QString::fromUtf8(controlChartPicture(gain))));
+  EXPECT_TRUE(wellFormed(QString::fromUtf8(histogramPicture(gain))));
 }
 
-// A serial full of markup shows as text on every page and in every
-// picture, and leaves the SVG well-formed.
+// A serial, a measurement's and a sweep's name full of markup show as text
+// on every page and in every picture (the charts, the line page's Pareto of
+// first failures and the unit page's sweeps draw the names), and leave the
+// SVG well-formed.
 TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
-  const QString serial = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
+  const QString markup = QStringLiteral("<script>alert('x')</script>\"&<b onload=x>");
   for (int unit = 0; unit < 3; ++unit) {
-    saveRun(serial + QString::number(unit), unit, unit == 1 ? 200 : 0);
+    TestRecord record = sample::record(markup + QString::number(unit), sample::newRunId(),
+                                       kDayStart + unit * kMinute, unit == 1 ? 200 : 0);
+    for (MeasurementRecord& m : record.measurements) {
+      if (m.name == QStringLiteral("f_500mV")) {
+        m.name = markup;
+      }
+    }
+    for (SweepRecord& sweep : record.sweeps) {
+      sweep.name = markup;
+    }
+    save(record);
   }
   const LineView view = line();
-  const auto unit = readUnit(*m_store, serial + QStringLiteral("1"));
+  const auto unit = readUnit(*m_store, markup + QStringLiteral("1"));
   ASSERT_TRUE(unit);
-  const ControlChart chart = controlChart(view.lot, sample::plan().name, QStringLiteral("f_0mV"));
+  const ControlChart chart = controlChart(view.lot, sample::plan().name, markup);
+  ASSERT_EQ(chart.points.size(), 3u);
+  const QString pictures[] = {QString::fromUtf8(controlChartPicture(chart)),
+                              QString::fromUtf8(histogramPicture(chart))};
   const QString pages[] = {linePageHtml(view, {}), unitPageHtml(*unit), chartPageHtml(chart, {}),
-                           controlChartSvg(chart)};
+                           pictures[0], pictures[1]};
   for (const QString& page : pages) {
     EXPECT_FALSE(page.contains(QStringLiteral("<script>alert")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b onload")));
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert")));
   }
-  EXPECT_TRUE(wellFormed(controlChartSvg(chart)));
+  for (const QString& picture : pictures) {
+    EXPECT_TRUE(wellFormed(picture));
+  }
+  // The unit's sweep, drawn under its name.
+  EXPECT_EQ(pages[1].count(QStringLiteral("<svg")), unit->runs.front().record.sweeps.size());
 }
 
 }  // namespace

@@ -11,15 +11,7 @@ export XDG_STATE_HOME
 XDG_STATE_HOME=$(mktemp -d)
 trap 'rm -rf "$XDG_STATE_HOME"' EXIT
 export DULO517_DATABASE=$DULO517_TEST_POSTGRESQL
-folder=${DULO517_TEST_POSTGRESQL#*host=}
-bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
-as_owner=()
-if [ "$(id -u)" -eq 0 ]; then
-  as_owner=(runuser -u "$(stat -c %U "$folder/data")" --)
-fi
-server() {
-  "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w "$@" > /dev/null
-}
+source "$(dirname "$0")/postgresql-server.sh"
 failed=0
 expect() {
   if [ "$2" != "$3" ]; then
@@ -33,14 +25,14 @@ test_unit() {
 
 "$ctl" plan approve "$plan" --by QE > /dev/null
 test_unit U1; expect "U1 with the server" 0 $?
-server -m fast stop
+postgresql_server stop
 test_unit U2; expect "U2 while away" 0 $?
 test_unit U3 --fault gain=1.2; expect "U3 while away" 1 $?
 grep -q "^verdict: PASS" "$XDG_STATE_HOME/U2.out"; expect "U2's verdict" 0 $?
 grep -q "spooled in" "$XDG_STATE_HOME/U3.out"; expect "U3 spooled" 0 $?
 expect "spooled files" 2 "$(ls "$XDG_STATE_HOME/dulo517/spool" | wc -l)"
 "$ctl" results sync > /dev/null 2>&1; expect "sync while away" 2 $?
-server -o "-k $folder -c listen_addresses=" start
+postgresql_server start
 expect "first sync" "uploaded 2, there already 0, left 0, quarantined 0" \
   "$("$ctl" results sync | sed 's/ in .*//')"
 expect "second sync" "uploaded 0, there already 0, left 0, quarantined 0" \
