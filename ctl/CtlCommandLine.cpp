@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CommandLine.h"
+#include "HelpText.h"
 #include "NameText.h"
 #include "NumberText.h"
 #include "PlotPicture.h"
@@ -12,55 +13,6 @@
 #include "StoreCommandLine.h"
 
 namespace {
-
-struct CommandInfo {
-  const char* name;
-  CtlCommand command;
-  // The positional argument it takes, if any.
-  const char* argument;
-  // UTF-8: a no-break space keeps a value with its unit.
-  const char* summary;
-};
-
-const CommandInfo kCommands[] = {
-    {"find", CtlCommand::Find, nullptr,
-     "Searches the bus for the module: prints each address whose register 0 reads 40 to 43, "
-     "one per line. Exit status 1 when none answers."},
-    {"status", CtlCommand::Status, nullptr,
-     "Reads the module's control byte once and prints it; says what it means on standard "
-     "error. Exit status 1 when it is no control byte (40 to 43)."},
-    {"mode", CtlCommand::Mode, "BITS",
-     "Writes the working mode: 0 to 15, or the names of the bits to set, such as d0,d2 (d0 "
-     "WE-RE, d1 AE, d2 4.7M/1M, d3 100\u00a0nF)."},
-    {"dac", CtlCommand::Dac, "CODE",
-     "Sets the DAC to a code from 0 to 4095, or with --mv to an output from -2048 to 2047 mV."},
-    {"reset", CtlCommand::Reset, nullptr,
-     "Puts the outputs back to rest: working mode 0, then the DAC at 2048 (0 mV)."},
-    {"measure", CtlCommand::Measure, nullptr,
-     "Sets the counters up and measures the converter's frequency as the window's tick does, "
-     "with statistics at the end. Ctrl+C ends it after the reading in progress. Exit status 1 "
-     "when a reading failed the limits or too many timed out."},
-    {"plot", CtlCommand::Plot, "LOG",
-     "Draws a log that measure wrote (CSV or JSON Lines; - for standard input) as a trend "
-     "chart, or with --histogram as the distribution of the frequency, PNG or SVG."},
-    {"stats", CtlCommand::Stats, "LOG",
-     "Prints the statistics of a log that measure wrote (CSV or JSON Lines; - for standard "
-     "input), as measure printed them at the end of its run."},
-    {"plan", CtlCommand::PlanCheck, "check PLAN",
-     "Reads a test plan and prints it resolved, each step and each measurement with its limits "
-     "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake. 'plan "
-     "approve PLAN --by NAME' records it as approved in the results store; 'plan approvals' "
-     "lists the approvals; 'plan revoke NAME VERSION --by NAME --reason TEXT' revokes one."},
-    {"test", CtlCommand::Test, "PLAN",
-     "Tests one unit with a plan and keeps its record in the results store: one line a "
-     "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
-    {"results", CtlCommand::Store, nullptr,
-     "Lists the runs in the results store; 'results show RUN' shows one whole, 'results "
-     "export' gives their measurements as CSV, 'results init' makes its tables, 'results sync' "
-     "uploads the runs spooled while it was away."},
-    {"report", CtlCommand::Store, "RUN",
-     "Writes a run's certificate as a PDF; with --since instead of RUN, a lot's report."},
-};
 
 constexpr int64_t kLargestInterval = int64_t{24} * 3600 * 1000;
 constexpr int64_t kMostReadings = 1'000'000'000;
@@ -122,57 +74,6 @@ std::optional<uint8_t> modeBits(const QString& text) {
     bits |= static_cast<uint8_t>(1u << bit);
   }
   return bits;
-}
-
-const CommandInfo* commandNamed(const QString& name) {
-  for (const CommandInfo& info : kCommands) {
-    if (name == QLatin1String(info.name)) {
-      return &info;
-    }
-  }
-  return nullptr;
-}
-
-// The words of a text in lines of at most `width` characters, each line
-// after the first indented by `indent` spaces.
-QString wrapped(const QString& text, int indent, int width) {
-  QString lines;
-  int lineLength = indent;
-  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    if (lineLength > indent && lineLength + 1 + word.size() > width) {
-      lines += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
-      lineLength = indent;
-    } else if (lineLength > indent) {
-      lines += QLatin1Char(' ');
-      ++lineLength;
-    }
-    lines += word;
-    lineLength += static_cast<int>(word.size());
-  }
-  return lines;
-}
-
-// Each command with its argument in a column of its own, as the options
-// are listed, in lines that fit a terminal of 80 columns.
-QString commandList() {
-  constexpr int kIndent = 2;
-  constexpr int kColumn = 18;
-  constexpr int kWidth = 79;
-  QString list = QStringLiteral("\n\nCommands:");
-  for (const CommandInfo& info : kCommands) {
-    const QString usage = QLatin1String(info.name) +
-                          (info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument);
-    list += QStringLiteral("\n  %1%2")
-                .arg(usage, -kColumn)
-                .arg(wrapped(QString::fromUtf8(info.summary), kIndent + kColumn, kWidth));
-  }
-  return list + QStringLiteral("\n\n'COMMAND --help' shows a command's own options.");
-}
-
-QString helpOf(const QCommandLineParser& parser, const QString& usageName) {
-  QString help = parser.helpText();
-  help.replace(QStringLiteral("<executable_name>"), usageName);
-  return help;
 }
 
 // The options every parser here knows.
@@ -459,6 +360,180 @@ void readPlotOptions(const QCommandLineParser& parser, PlotRequest& plot, Mistak
   }
 }
 
+void addDacOptions(QCommandLineParser& parser) {
+  parser.addOption({QStringLiteral("mv"),
+                    QStringLiteral("The DAC's output in mV instead of a code."),
+                    QStringLiteral("MV")});
+}
+
+// One command: what it is called, what its help says, the options it takes
+// and the request it makes.
+struct CommandInfo {
+  // As typed: "status", "results show".
+  const char* words;
+  // The positional arguments it takes, if any.
+  const char* argument;
+  CtlCommand command;
+  // Which, for CtlCommand::Store; StoreCommand{} for the others.
+  StoreCommand storeCommand;
+  void (*addOptions)(QCommandLineParser&);
+  // UTF-8, for the program's list of commands and the command's own help:
+  // a no-break space keeps a value with its unit.
+  const char* summary;
+  // Its own help's text instead, when the summary says too little.
+  const char* description = nullptr;
+};
+
+// The program's commands, in the order its help lists them.
+const CommandInfo kCommands[] = {
+    {"find", nullptr, CtlCommand::Find, StoreCommand{}, nullptr,
+     "Searches the bus for the module: prints each address whose register 0 reads 40 to 43, "
+     "one per line. Exit status 1 when none answers."},
+    {"status", nullptr, CtlCommand::Status, StoreCommand{}, nullptr,
+     "Reads the module's control byte once and prints it; says what it means on standard "
+     "error. Exit status 1 when it is no control byte (40 to 43)."},
+    {"mode", "BITS", CtlCommand::Mode, StoreCommand{}, nullptr,
+     "Writes the working mode: 0 to 15, or the names of the bits to set, such as d0,d2 (d0 "
+     "WE-RE, d1 AE, d2 4.7M/1M, d3 100\u00a0nF)."},
+    {"dac", "CODE", CtlCommand::Dac, StoreCommand{}, addDacOptions,
+     "Sets the DAC to a code from 0 to 4095, or with --mv to an output from -2048 to 2047 mV."},
+    {"reset", nullptr, CtlCommand::Reset, StoreCommand{}, nullptr,
+     "Puts the outputs back to rest: working mode 0, then the DAC at 2048 (0 mV)."},
+    {"measure", nullptr, CtlCommand::Measure, StoreCommand{}, addMeasureOptions,
+     "Sets the counters up and measures the converter's frequency as the window's tick does, "
+     "with statistics at the end. Ctrl+C ends it after the reading in progress. Exit status 1 "
+     "when a reading failed the limits or too many timed out."},
+    {"plot", "LOG", CtlCommand::Plot, StoreCommand{}, addPlotOptions,
+     "Draws a log that measure wrote (CSV or JSON Lines; - for standard input) as a trend "
+     "chart, or with --histogram as the distribution of the frequency, PNG or SVG."},
+    {"stats", "LOG", CtlCommand::Stats, StoreCommand{}, addStatsOptions,
+     "Prints the statistics of a log that measure wrote (CSV or JSON Lines; - for standard "
+     "input), as measure printed them at the end of its run."},
+    {"plan", "check PLAN", CtlCommand::PlanCheck, StoreCommand{}, nullptr,
+     "Reads a test plan and prints it resolved, each step and each measurement with its limits "
+     "and unit, and its SHA-256. Exit status 2 with the line and column of a mistake."},
+    {"plan approve", "PLAN", CtlCommand::Store, StoreCommand::Approve, addApproveOptions,
+     "Records the plan as approved in the results store.",
+     "Records the plan file's name, version and SHA-256 as approved in the results store; runs "
+     "of any other plan text are engineering runs. A name and version are bound to one text: "
+     "another is refused (raise the version)."},
+    {"plan approvals", nullptr, CtlCommand::Store, StoreCommand::Approvals, addApprovalsOptions,
+     "Lists the plans approved in the results store, revoked or not.",
+     "Lists the plans approved in the results store: name, version, SHA-256, who approved it, "
+     "the login and when, and who revoked it, when and why."},
+    {"plan revoke", "NAME VERSION", CtlCommand::Store, StoreCommand::Revoke, addRevokeOptions,
+     "Records the approval of that plan as revoked.",
+     "Records the approval of the plan of that name and version as revoked, with who, the "
+     "login, the time and the reason; its runs from then on are engineering runs."},
+    {"test", "PLAN", CtlCommand::Test, StoreCommand{}, addTestOptions,
+     "Tests one unit with a plan and keeps its record in the results store: one line a "
+     "measurement, then the verdict. Exit status 0 PASS, 1 FAIL, 2 ERROR, 130 after Ctrl+C."},
+    {"results", nullptr, CtlCommand::Store, StoreCommand::List, addListOptions,
+     "Lists the runs in the results store, newest first, with the filters given.",
+     "Lists the runs in the results store, newest first, with the filters given. Exit status 1 "
+     "when none matches. 'results show RUN' prints one run whole; 'results export' prints the "
+     "runs' measurements as CSV; 'results summary' a lot's yields."},
+    {"results show", "RUN", CtlCommand::Store, StoreCommand::Show, addShowOptions,
+     "Prints one run whole, with each measurement and each step.",
+     "Prints one run whole: its plan, bench, times, outcome, each measurement with its limits and "
+     "each step. RUN is the run's id or a unique start of it (4 characters at least)."},
+    {"results export", nullptr, CtlCommand::Store, StoreCommand::Export, addExportOptions,
+     "Prints the measurements of the runs the filters take as CSV.",
+     "Prints one CSV line a measurement of the runs the filters take, newest run first, for a "
+     "spreadsheet or an SPC tool. Exit status 1 when no run matches."},
+    {"results summary", nullptr, CtlCommand::Store, StoreCommand::Summary, addSummaryOptions,
+     "Prints a lot's figures as its report shows them.",
+     "Prints a lot's figures as its report shows them (report --since): units tested in the "
+     "span (a unit belongs to the span of its first run), first-pass and final yields, units "
+     "without a verdict, retests of units tested before, the first failing measurements, and "
+     "each measurement's spread and Cpk with its n. Needs --since."},
+    {"results init", nullptr, CtlCommand::Store, StoreCommand::Init, addDatabaseOptions,
+     "Makes the results store's tables, if it has none, and checks their version.",
+     "Makes the results store's tables, if it has none, and checks their version: for a "
+     "PostgreSQL database whose benches may only insert and select, run once by its owner."},
+    {"results sync", nullptr, CtlCommand::Store, StoreCommand::Sync, addDatabaseOptions,
+     "Uploads the runs spooled while the results store could not be reached.",
+     "Uploads the runs spooled while the results store could not be reached to it, once; a "
+     "file is removed only when its run is committed. Runs meant for another store wait for a "
+     "sync with that one; a file the program did not write is moved aside to "
+     "spool-quarantine/. Exit status 2 when some are left or moved aside."},
+    {"report", "RUN", CtlCommand::Store, StoreCommand::Report, addReportOptions,
+     "Writes a run's certificate as a PDF; with --since instead of RUN, a lot's report.",
+     "Issues the run's certificate as a PDF, its issue numbered and recorded in the results "
+     "store: the issuer and test location (site.ini), the plan and who approved it, the unit, "
+     "the bench, the verdict and its decision rule, each measurement with its uncertainty and "
+     "limits, a sweep's curve and points, earlier runs of the serial, and a block to sign; a "
+     "run without a verdict gets a test record instead. With --since instead of RUN, a lot's "
+     "report: units tested (a unit belongs to the span of its first run), first-pass and final "
+     "yields, units without a verdict and retests apart, a Pareto of first failing "
+     "measurements, and each measurement's spread and Cpk with its n over each unit's first "
+     "PASS or FAIL run."},
+};
+
+QStringList wordsOf(const char* text) {
+  return text == nullptr ? QStringList() : QString::fromLatin1(text).split(QLatin1Char(' '));
+}
+
+// The command the arguments start with: of the commands whose words they
+// start with, the one of the most words ("results show", not "results").
+const CommandInfo* commandFor(const QStringList& arguments) {
+  const CommandInfo* found = nullptr;
+  for (const CommandInfo& info : kCommands) {
+    const QStringList words = wordsOf(info.words);
+    if (arguments.mid(0, words.size()) == words &&
+        (found == nullptr || words.size() > wordsOf(found->words).size())) {
+      found = &info;
+    }
+  }
+  return found;
+}
+
+QString usageOf(const CommandInfo& info) {
+  return QLatin1String(info.words) +
+         (info.argument == nullptr ? QString() : QLatin1Char(' ') + info.argument);
+}
+
+QList<CommandSummary> commandSummaries() {
+  QList<CommandSummary> commands;
+  for (const CommandInfo& info : kCommands) {
+    commands.append({usageOf(info), QString::fromUtf8(info.summary)});
+  }
+  return commands;
+}
+
+// The parser of a command's own options and arguments.
+void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& info,
+                        const QCommandLineOption& help) {
+  parser.addOption(help);
+  if (info.addOptions != nullptr) {
+    info.addOptions(parser);
+  }
+  for (const QString& name : wordsOf(info.argument)) {
+    parser.addPositionalArgument(name, QString());
+  }
+}
+
+QString helpOf(const CommandInfo& info, const QString& programName,
+               const QCommandLineOption& help) {
+  QCommandLineParser parser;
+  setUpCommandParser(parser, info, help);
+  return helpTextOf(
+      parser, programName + QLatin1Char(' ') + QLatin1String(info.words),
+      QString::fromUtf8(info.description != nullptr ? info.description : info.summary));
+}
+
+// plan's help: its actions are one command, check having no options, so
+// each action's help in turn.
+QString planHelp(const QString& programName, const QCommandLineOption& help) {
+  QStringList helps;
+  for (const CommandInfo& info : kCommands) {
+    if (wordsOf(info.words).first() == QLatin1String("plan")) {
+      helps.append(helpOf(info, programName, help));
+    }
+  }
+  return helps.join(QLatin1Char('\n'));
+}
+
 // The command's arguments, when it takes any, into the request.
 void readArguments(const CommandInfo& info, const QStringList& arguments, CtlRequest& request,
                    Mistake& mistake) {
@@ -495,6 +570,16 @@ void readArguments(const CommandInfo& info, const QStringList& arguments, CtlReq
       break;
     case CtlCommand::Test:
       request.test.planPath = argument;
+      break;
+    case CtlCommand::Store:
+      // A run or a plan file; or a plan's name and version.
+      if (arguments.size() == 2) {
+        request.store.planName = argument;
+        request.store.planVersion = arguments.last();
+      } else {
+        request.store.runId = argument;
+        request.store.planPath = argument;
+      }
       break;
     default:
       break;
@@ -566,7 +651,6 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
 
   Standard standard;
   QCommandLineParser parser;
-  parser.setApplicationDescription(program.description + commandList());
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
   parser.addOption(standard.help);
   parser.addOption(standard.version);
@@ -585,7 +669,7 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     return fail(parser.errorText());
   }
   if (parser.isSet(standard.help)) {
-    return done(helpOf(parser, programName));
+    return done(helpTextOf(parser, programName, program.description, commandSummaries()));
   }
   if (parser.isSet(standard.version)) {
     return done(versionText(programName) + QLatin1Char('\n'));
@@ -594,23 +678,14 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   if (rest.isEmpty()) {
     return fail(QStringLiteral("no command given"));
   }
-  const CommandInfo* info = commandNamed(rest.first());
+  const CommandInfo* info = commandFor(rest);
   if (info == nullptr) {
     return fail(QStringLiteral("unknown command '%1'").arg(rest.first()));
-  }
-  // plan approve, approvals and revoke, and plan's help, which lists their
-  // options too.
-  const QString action = rest.value(1);
-  if (info->command == CtlCommand::Store ||
-      (info->command == CtlCommand::PlanCheck &&
-       (action == QLatin1String("approve") || action == QLatin1String("approvals") ||
-        action == QLatin1String("revoke") || action == QLatin1String("--help") ||
-        action == QLatin1String("-h")))) {
-    return parseStoreCommandLine(programName, rest, program.simulatedUnit != nullptr);
   }
 
   CtlRequest request;
   request.command = info->command;
+  request.store.command = info->storeCommand;
   Mistake mistake;
   if (parser.isSet(address)) {
     const QString text = parser.value(address);
@@ -631,47 +706,33 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
   }
 
   QCommandLineParser command;
-  command.setApplicationDescription(wrapped(QString::fromUtf8(info->summary), 0, 79));
-  command.addOption(standard.help);
-  const QCommandLineOption millivolts(QStringLiteral("mv"),
-                                      QStringLiteral("The DAC's output in mV instead of a code."),
-                                      QStringLiteral("MV"));
-  if (info->command == CtlCommand::Measure) {
-    addMeasureOptions(command);
-  } else if (info->command == CtlCommand::Plot) {
-    addPlotOptions(command);
-  } else if (info->command == CtlCommand::Stats) {
-    addStatsOptions(command);
-  } else if (info->command == CtlCommand::Test) {
-    addTestOptions(command);
-  } else if (info->command == CtlCommand::Dac) {
-    command.addOption(millivolts);
-  }
-  if (info->argument != nullptr) {
-    command.addPositionalArgument(QLatin1String(info->argument), QString());
-  }
-  const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->name);
-  if (!command.parse(QStringList{usageName} + commandArgumentsOf(*info, rest.mid(1)))) {
+  setUpCommandParser(command, *info, standard.help);
+  const qsizetype wordCount = wordsOf(info->words).size();
+  const QString usageName = programName + QLatin1Char(' ') + QLatin1String(info->words);
+  if (!command.parse(QStringList{usageName} + commandArgumentsOf(*info, rest.mid(wordCount)))) {
     return fail(misplacedOption(command, address, program).value_or(command.errorText()));
   }
   if (command.isSet(standard.help)) {
-    return done(helpOf(command, usageName));
+    return done(info->command == CtlCommand::PlanCheck ? planHelp(programName, standard.help)
+                                                       : helpOf(*info, programName, standard.help));
   }
   const QStringList commandArguments = command.positionalArguments();
-  const bool byMillivolts = info->command == CtlCommand::Dac && command.isSet(millivolts);
-  const qsizetype wanted = info->argument != nullptr && !byMillivolts
-                               ? QString::fromLatin1(info->argument).split(QLatin1Char(' ')).size()
-                               : 0;
+  // dac --mv and report --since take none.
+  const bool byMillivolts = info->command == CtlCommand::Dac && command.isSet(QStringLiteral("mv"));
+  const bool lotReport = info->storeCommand == StoreCommand::Report &&
+                         info->command == CtlCommand::Store &&
+                         command.isSet(QStringLiteral("since"));
+  const qsizetype wanted = byMillivolts || lotReport ? 0 : wordsOf(info->argument).size();
   if (commandArguments.size() > wanted) {
     mistake = QStringLiteral("unexpected argument '%1'").arg(commandArguments.at(wanted));
   } else if (commandArguments.size() < wanted) {
-    mistake =
-        QStringLiteral("%1 needs %2").arg(QLatin1String(info->name), QLatin1String(info->argument));
+    mistake = QStringLiteral("%1 needs %2")
+                  .arg(QLatin1String(info->words), QLatin1String(info->argument));
   } else if (wanted > 0) {
     readArguments(*info, commandArguments, request, mistake);
   }
   if (byMillivolts) {
-    readMillivolts(command.value(millivolts), request, mistake);
+    readMillivolts(command.value(QStringLiteral("mv")), request, mistake);
   }
   if (info->command == CtlCommand::Measure) {
     readMeasureOptions(command, request.measure, mistake);
@@ -681,6 +742,8 @@ CtlParse parseCtlCommandLine(const QStringList& arguments, const CtlProgram& pro
     readStatsOptions(command, request.stats, mistake);
   } else if (info->command == CtlCommand::Test) {
     readTestOptions(command, request.test, mistake);
+  } else if (info->command == CtlCommand::Store) {
+    mistake = readStoreOptions(command, request.store, program.simulatedUnit != nullptr);
   }
   if (mistake.any()) {
     return fail(mistake.text());

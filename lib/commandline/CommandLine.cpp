@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include "DisplayCheck.h"
+#include "HelpText.h"
 #include "MessageText.h"
 
 namespace {
@@ -54,6 +55,9 @@ CommandLine::CommandLine(int argc, char* argv[], const QString& description)
     : m_arguments(argumentList(argc, argv)),
       m_programName(m_arguments.isEmpty() ? QStringLiteral("dulo517")
                                           : QFileInfo(m_arguments.first()).fileName()),
+      m_description(description +
+                    QStringLiteral("\n\nQt's own options, such as -platform and -style, are "
+                                   "passed on to Qt.")),
       m_help({QStringLiteral("h"), QStringLiteral("help")},
              QStringLiteral("Shows this help and ends.")),
       m_version({QStringLiteral("v"), QStringLiteral("version")},
@@ -61,9 +65,6 @@ CommandLine::CommandLine(int argc, char* argv[], const QString& description)
   // Qt's options are single-dash words (-platform offscreen), not bundles of
   // one-letter options.
   m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  m_parser.setApplicationDescription(
-      description + QStringLiteral("\n\nQt's own options, such as -platform and -style, are "
-                                   "passed on to Qt."));
   m_parser.addOption(m_help);
   m_parser.addOption(m_version);
   for (const char* name : kQtOptionsWithValue) {
@@ -80,10 +81,7 @@ std::optional<int> CommandLine::parse() {
     return fail(m_parser.errorText());
   }
   if (m_parser.isSet(m_help)) {
-    // Without an application object the parser cannot know the program's name.
-    QString help = m_parser.helpText();
-    help.replace(QStringLiteral("<executable_name>"), m_programName);
-    printText(stdout, help);
+    printText(stdout, helpTextOf(m_parser, m_programName, m_description));
     return 0;
   }
   if (m_parser.isSet(m_version)) {

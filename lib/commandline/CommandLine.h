@@ -40,6 +40,8 @@ class CommandLine {
  private:
   QStringList m_arguments;
   QString m_programName;
+  // What --help says above the options.
+  QString m_description;
   QCommandLineParser m_parser;
   QCommandLineOption m_help;
   QCommandLineOption m_version;

@@ -48,6 +48,42 @@ TEST(CtlCommandLine, ReadsEachCommandsArguments) {
   }
 }
 
+// The store's commands of one word and of two, each read into its request.
+TEST(CtlCommandLine, ReadsEachStoreCommand) {
+  const struct {
+    QStringList arguments;
+    StoreCommand command;
+    QString runOrPlan;
+  } cases[] = {
+      {{"results"}, StoreCommand::List, ""},
+      {{"results", "show", "ab12"}, StoreCommand::Show, "ab12"},
+      {{"results", "export", "--serial", "S1"}, StoreCommand::Export, ""},
+      {{"results", "summary", "--since", "2026-01-01"}, StoreCommand::Summary, ""},
+      {{"results", "sync"}, StoreCommand::Sync, ""},
+      {{"report", "ab12", "--output", "r.pdf"}, StoreCommand::Report, "ab12"},
+      {{"report", "--since", "2026-01-01", "--output", "lot.pdf"}, StoreCommand::LotReport, ""},
+      {{"plan", "approve", "p.toml", "--by", "Q"}, StoreCommand::Approve, "p.toml"},
+      {{"plan", "approvals"}, StoreCommand::Approvals, ""},
+  };
+  for (const auto& c : cases) {
+    const CtlParse result = parse(c.arguments);
+    const std::string name = c.arguments.join(' ').toStdString();
+    ASSERT_TRUE(result.request) << name;
+    EXPECT_EQ(result.request->command, CtlCommand::Store) << name;
+    EXPECT_EQ(result.request->store.command, c.command) << name;
+    EXPECT_EQ(result.request->store.runId, c.runOrPlan) << name;
+  }
+  const CtlParse revoke = parse({"plan", "revoke", "P", "2", "--by", "Q", "--reason", "wrong"});
+  ASSERT_TRUE(revoke.request);
+  EXPECT_EQ(revoke.request->store.command, StoreCommand::Revoke);
+  EXPECT_EQ(revoke.request->store.planName, "P");
+  EXPECT_EQ(revoke.request->store.planVersion, "2");
+  const CtlParse check = parse({"plan", "check", "p.toml"});
+  ASSERT_TRUE(check.request);
+  EXPECT_EQ(check.request->command, CtlCommand::PlanCheck);
+  EXPECT_EQ(check.request->planPath, "p.toml");
+}
+
 TEST(CtlCommandLine, ReadsMeasureAndPlotOptions) {
   const CtlParse measure =
       parse({"measure", "--count", "0", "--interval", "1000", "--format", "csv", "--output",
@@ -258,6 +294,14 @@ TEST(CtlCommandLine, RefusesMistakesNamingThem) {
       {{"test", "p.toml", "--serial", "S1", "--operator", " \t "}, "--operator is empty"},
       {{"plan", "approve", "p.toml", "--by", "Q" + QString(QChar(0x202E)) + "E"},
        "--by holds a character that is not printable, U+202E"},
+      // The commands of two words are told from those of one.
+      {{"plan", "frob", "p.toml"}, "plan: 'frob' is not an action"},
+      {{"plan", "check"}, "plan needs check PLAN"},
+      {{"plan", "revoke", "P"}, "plan revoke needs NAME VERSION"},
+      {{"results", "show"}, "results show needs RUN"},
+      {{"results", "frob"}, "unexpected argument 'frob'"},
+      {{"report", "r1", "--output", "r.pdf", "--until", "2026-01-01"}, "needs --since DATE"},
+      {{"results", "--address", "240"}, "--address is an option of the program"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
@@ -284,15 +328,80 @@ TEST(CtlCommandLine, HelpAndVersionEndWithStatusZero) {
   }
 }
 
-// A terminal of 80 columns shows the help without lines running over.
-TEST(CtlCommandLine, HelpFitsEightyColumns) {
-  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"mode", "--help"}}) {
-    testing::internal::CaptureStdout();
-    parse(arguments);
-    const QString shown = QString::fromStdString(testing::internal::GetCapturedStdout());
+QString helpOf(const QStringList& arguments) {
+  testing::internal::CaptureStdout();
+  parse(arguments + QStringList{"--help"});
+  return QString::fromStdString(testing::internal::GetCapturedStdout());
+}
+
+// Every command's help fits a terminal of 80 columns without lines running
+// over, and names each of its options; plan's names those of all its
+// actions. The program's help lists every command.
+TEST(CtlCommandLine, EachHelpFitsEightyColumnsAndNamesItsOptions) {
+  const struct {
+    QStringList command;
+    QStringList options;
+  } cases[] = {
+      {{}, {"help", "version", "address"}},
+      {{"find"}, {}},
+      {{"status"}, {}},
+      {{"mode"}, {}},
+      {{"dac"}, {"mv"}},
+      {{"reset"}, {}},
+      {{"measure"},
+       {"count", "interval", "gate", "format", "output", "min-hz", "max-hz", "nominal-hz",
+        "tolerance-ppm", "reference-ppm", "max-timeouts"}},
+      {{"plot"}, {"output", "width", "height", "histogram"}},
+      {{"stats"}, {"format"}},
+      {{"plan"}, {"database", "by", "reason", "format"}},
+      {{"plan", "check"}, {"database", "by", "reason", "format"}},
+      {{"plan", "approve"}, {"database", "by"}},
+      {{"plan", "approvals"}, {"database", "format"}},
+      {{"plan", "revoke"}, {"database", "by", "reason"}},
+      {{"test"}, {"serial", "operator", "station", "work-order", "database", "engineering"}},
+      {{"results"},
+       {"database", "since", "until", "plan", "station", "work-order", "serial", "outcome",
+        "format"}},
+      {{"results", "show"}, {"database", "format"}},
+      {{"results", "export"},
+       {"database", "since", "until", "plan", "station", "work-order", "serial", "outcome",
+        "format"}},
+      {{"results", "summary"},
+       {"database", "since", "until", "plan", "station", "work-order", "include", "format"}},
+      {{"results", "init"}, {"database"}},
+      {{"results", "sync"}, {"database"}},
+      {{"report"},
+       {"database", "output", "by", "since", "until", "plan", "station", "work-order", "include"}},
+  };
+  QStringList covered;
+  for (const auto& c : cases) {
+    const QString shown = helpOf(c.command);
+    const std::string name = c.command.join(' ').toStdString();
+    EXPECT_TRUE(shown.startsWith("Usage: dulo517ctl")) << name;
     for (const QString& line : shown.split('\n')) {
-      EXPECT_LE(line.size(), 80) << line.toStdString();
+      EXPECT_LE(line.size(), 80) << name << ": " << line.toStdString();
     }
+    for (const QString& option : c.options + QStringList{"help"}) {
+      EXPECT_TRUE(shown.contains("  --" + option + ' ') || shown.contains(", --" + option + ' '))
+          << name << " --" << option.toStdString();
+    }
+    covered.append(c.command.join(' '));
+  }
+  // Each command of the program's list, by its words before its arguments;
+  // a summary's next lines are indented further.
+  const QString list = helpOf({}).section("Commands:\n", 1).section("\n\n", 0, 0);
+  for (const QString& line : list.split('\n')) {
+    if (line.startsWith("   ")) {
+      continue;
+    }
+    QStringList words;
+    for (const QString& word : line.simplified().split(' ')) {
+      if (word != word.toLower()) {
+        break;
+      }
+      words.append(word);
+    }
+    EXPECT_TRUE(covered.contains(words.join(' '))) << line.toStdString();
   }
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every driver library exports the five functions of src/portlib/PortLib.h with C
+# Every driver library exports the five functions of drivers/portlib/PortLib.h with C
 # linkage, and no other C symbol; the hardware driver exports nothing else at
 # all, so libieee1284 and the port object stay inside it.
 # Usage: DriverExports.sh HARDWARE_LIBRARY OTHER_DRIVER_LIBRARY...

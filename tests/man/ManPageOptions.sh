@@ -10,12 +10,15 @@ shift 2
 failed=0
 
 # "  -h, --help  ..." or "  --port <device>  ...": the options' column of a
-# help text; wrapped descriptions are indented further.
+# help text; wrapped descriptions are indented further. A help may show
+# several commands' options (plan's, each action's), so each once.
 help_options() {
-  sed -n 's/^  \(-[[:alnum:]], \)\{0,1\}--\([[:alnum:]-]*\).*/\2/p' | LC_ALL=C sort
+  sed -n 's/^  \(-[[:alnum:]], \)\{0,1\}--\([[:alnum:]-]*\).*/\2/p' | LC_ALL=C sort -u
 }
+# A command's first word: the page has one part for "results" and for
+# "results show", and one for plan's actions.
 help_commands() {
-  sed -n '/^Commands:$/,/^$/s/^  \([[:alnum:]-]\{1,\}\).*/\1/p' | LC_ALL=C sort
+  sed -n '/^Commands:$/,/^$/s/^  \([[:alnum:]-]\{1,\}\).*/\1/p' | LC_ALL=C sort -u
 }
 help_of() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/$1" "${@:2}" --help
