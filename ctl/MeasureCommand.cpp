@@ -78,7 +78,20 @@ struct GateChoice {
   int64_t milliseconds = kDefaultGateMilliseconds;
   // The frequency of the last trusted reading, which the next is judged by.
   std::optional<double> knownHertz;
+  // How long past its wait this machine holds a gate, learnt from every
+  // reading of the run.
+  GateHold hold;
 };
+
+// A reading on a gate, which teaches the hold.
+std::optional<Measurement> measureOn(Dulo517Module& module, int64_t gateMilliseconds,
+                                     GateHold& hold) {
+  std::optional<Measurement> reading = module.measure(gateMilliseconds);
+  if (reading) {
+    hold.learn(*reading, gateMilliseconds);
+  }
+  return reading;
+}
 
 // A gate that spans exactly one period, without timing out, of any
 // converter from 1.53 Hz (one period fits the reference counter) to 1.9 Hz
@@ -89,12 +102,12 @@ constexpr int64_t kSlowProbeGateMilliseconds = 400;
 // machine held open long enough to leave the converter counter's runs round
 // open is taken again, and one that timed out is taken again on a gate that
 // a slow converter closes in time. Nothing when a stop came first.
-std::optional<Measurement> probeReading(Dulo517Module& module) {
+std::optional<Measurement> probeReading(Dulo517Module& module, GateHold& hold) {
   constexpr int kTries = 3;
   std::optional<Measurement> reading;
   for (int tries = 0; tries < kTries; ++tries) {
     const bool slow = reading && reading->timedOut;
-    reading = module.measure(slow ? kSlowProbeGateMilliseconds : kDefaultGateMilliseconds);
+    reading = measureOn(module, slow ? kSlowProbeGateMilliseconds : kDefaultGateMilliseconds, hold);
     if (!reading || reading->overRange || converterPulses(*reading, std::nullopt)) {
       return reading;
     }
@@ -111,52 +124,67 @@ QString hertzText(double hertz) {
   return QString::number(hertz, 'f', decimals);
 }
 
+QString tenthsOfMilliseconds(double seconds) { return QString::number(seconds * 1000, 'f', 1); }
+
 // The gate asked for, or with auto the one with the finest resolution at the
 // frequency of a first 55 ms reading; a gate the counters do not hold at that
-// frequency is shortened. A gate of 55 ms needs no such reading. Nothing when
-// a stop came first.
+// frequency, with this machine's hold past the wait, is shortened. A gate of
+// 55 ms needs no such reading. Nothing when a stop came first.
 std::optional<GateChoice> chooseGate(Dulo517Module& module, const MeasureRequest& request) {
+  GateChoice choice{request.gateMilliseconds, std::nullopt, {}};
   if (!request.autoGate && request.gateMilliseconds <= kDefaultGateMilliseconds) {
-    return GateChoice{request.gateMilliseconds, std::nullopt};
+    return choice;
   }
-  const std::optional<Measurement> first = probeReading(module);
+  const std::optional<Measurement> first = probeReading(module, choice.hold);
   if (!first) {
     return std::nullopt;
   }
   const int64_t asked = request.autoGate ? kDefaultGateMilliseconds : request.gateMilliseconds;
+  choice.milliseconds = asked;
   if (!first->trustedTiming()) {
     note(QStringLiteral("no frequency from a first reading to choose the gate by; the gate "
                         "stays %1 ms")
              .arg(asked));
-    return GateChoice{asked, std::nullopt};
+    return choice;
   }
   const double hertz = first->trustedTiming()->frequencyHertz;
-  const int64_t best = longestGateFor(hertz);
+  const double hold = choice.hold.seconds();
+  const int64_t best = longestGateFor(hertz, hold);
+  choice.knownHertz = hertz;
   if (request.autoGate) {
-    note(QStringLiteral("gate %1 ms, the finest resolution the counters allow at %2 Hz")
+    note(QStringLiteral("gate %1 ms, the finest resolution the counters allow at %2 Hz with "
+                        "%3 ms for this machine holding a gate past its wait")
              .arg(best)
-             .arg(hertzText(hertz)));
-    return GateChoice{best, hertz};
+             .arg(hertzText(hertz))
+             .arg(tenthsOfMilliseconds(hold)));
+    choice.milliseconds = best;
+    return choice;
   }
-  const GateOpening opening = openingOf(asked, hertz);
+  const GateOpening opening = openingOf(asked, hertz, hold);
   if (!opening.countersHold) {
+    // "gate shortened from 311 to 62 ms: at 1000000 Hz a 311 ms gate may stay
+    // open 314.0 ms, ..., longer than the converter counter's 65,535 counts
+    // last (65.5 ms)"
     note(QStringLiteral("gate shortened from %1 to %2 ms: at %3 Hz a %1 ms gate may stay open "
-                        "%4 ms, to the converter's edge after it, which is more than the %5 "
-                        "counter holds")
+                        "%4 ms (this machine holds a gate up to %5 ms past its wait, and the "
+                        "gate closes on the converter's next edge), longer than the %6 "
+                        "counter's 65,535 counts last (%7 ms)")
              .arg(asked)
              .arg(best)
              .arg(hertzText(hertz))
-             .arg(QString::number(opening.longestSeconds * 1000, 'f', 1))
+             .arg(tenthsOfMilliseconds(opening.longestSeconds))
+             .arg(tenthsOfMilliseconds(hold))
              .arg(opening.converterCounterFirst ? QStringLiteral("converter")
-                                                : QStringLiteral("reference")));
-    return GateChoice{best, hertz};
+                                                : QStringLiteral("reference"))
+             .arg(tenthsOfMilliseconds(counterSpanSeconds(hertz))));
+    choice.milliseconds = best;
   }
-  return GateChoice{asked, hertz};
+  return choice;
 }
 
-// A reading whose converter counter may have run round more often than the
-// last trusted frequency tells is taken again, after a 55 ms reading has
-// learnt the frequency anew (auto chooses its gate again by it). Nothing when
+// A reading that may have run a counter round is taken again, after a 55 ms
+// reading has learnt the frequency anew. Auto chooses its gate before every
+// reading by the last frequency and the hold the run has seen. Nothing when
 // a stop came first.
 struct Take {
   Measurement measurement;
@@ -167,29 +195,43 @@ struct Take {
 
 constexpr int kMostRetakes = 3;
 
+// Held past the hold its gate was chosen with, a reading may have run a
+// counter round: the converter counter's pulses are then one number only by
+// a guess from the last frequency, or none; the reference counter's over
+// range is the machine's doing, not a converter below the range, when the
+// gate was held past the hold.
+bool mayHaveRunRound(const Take& take, int64_t gateMilliseconds, double holdSeconds) {
+  const Measurement& measurement = take.measurement;
+  if (measurement.trustedTiming()) {
+    return !take.pulses || *take.pulses != measurement.converterCount;
+  }
+  return measurement.overRange && heldPastWaitSeconds(measurement, gateMilliseconds) > holdSeconds;
+}
+
 std::optional<Take> takeReading(Dulo517Module& module, const MeasureRequest& request,
                                 GateChoice& gate, int64_t& retaken) {
   for (int retakes = 0;; ++retakes) {
+    if (request.autoGate && gate.knownHertz) {
+      gate.milliseconds = longestGateFor(*gate.knownHertz, gate.hold.seconds());
+    }
+    const double hold = gate.hold.seconds();
     Take take{{}, std::nullopt, QDateTime::currentDateTimeUtc(), std::chrono::steady_clock::now()};
-    const std::optional<Measurement> measurement = module.measure(gate.milliseconds);
+    const std::optional<Measurement> measurement = measureOn(module, gate.milliseconds, gate.hold);
     if (!measurement) {
       return std::nullopt;
     }
     take.measurement = *measurement;
     take.pulses = converterPulses(*measurement, gate.knownHertz);
-    if (take.pulses || !measurement->trustedTiming() || retakes == kMostRetakes) {
+    if (!mayHaveRunRound(take, gate.milliseconds, hold) || retakes == kMostRetakes) {
       return take;
     }
     ++retaken;
-    const std::optional<Measurement> probe = probeReading(module);
+    const std::optional<Measurement> probe = probeReading(module, gate.hold);
     if (!probe) {
       return std::nullopt;
     }
     if (probe->trustedTiming()) {
       gate.knownHertz = probe->trustedTiming()->frequencyHertz;
-      if (request.autoGate) {
-        gate.milliseconds = longestGateFor(*gate.knownHertz);
-      }
     }
   }
 }
@@ -304,12 +346,8 @@ int runMeasure(Dulo517Module& module, const MeasureRequest& request, OutputStrea
     }
   }
   const bool written = output.finish();
+  statistics.addTakenAgain(retaken);
   printStatistics(request.format, statistics);
-  if (retaken > 0) {
-    note(QStringLiteral("%1 readings taken again: the converter counter may have run round more "
-                        "often than the last frequency tells")
-             .arg(retaken));
-  }
   if (stop.signal != 0) {
     return statusAfterSignals(stop, 0);
   }

@@ -28,14 +28,16 @@ bool mayHaveRunRound(uint16_t referenceCount, int64_t gateBoundMilliseconds) {
          referenceCount + kReferenceCounterSpan;
 }
 
-// The counts a gate chosen for a frequency is meant to reach at most: 5%
-// below the counters' span, room for the frequency to drift up and for a
-// wait that a busy machine stretched by a few milliseconds.
-constexpr double kChosenGateCounts = 0.95 * kReferenceCounterSpan;
-// A chosen gate's wait ends this long before the converter edge that a whole
-// number of periods would end on, so that the clock's whole milliseconds and
-// a late wake-up do not add a period.
-constexpr double kGateEndsBeforeEdgeSeconds = 0.003;
+// A chosen gate reaches at most this share of a counter's 65,535 counts:
+// room for the converter to rise a little between the reading the gate was
+// chosen by and the next.
+constexpr double kChosenGateShare = 0.995;
+// A chosen gate's wait and hold end strictly before the edge a whole number
+// of periods ends on: reaching it, the gate would close on the next.
+constexpr double kStrictlyBeforeMilliseconds = 1e-6;
+// The holds GateHold keeps, and the share of them its figure covers.
+constexpr size_t kRecentHolds = 20;
+constexpr size_t kHoldPercentile = 90;
 // A whole number, not 1 / kReferenceCountSeconds, which a double holds only
 // nearly.
 constexpr double kReferenceCountsPerSecond = 100'000;
@@ -205,39 +207,74 @@ double highestMeasurableHertz(int64_t gateMilliseconds) {
                   static_cast<double>(kReferenceCounterSpan - 2) / gateSeconds);
 }
 
-std::optional<int64_t> longestGateFor(const Measurement& reading) {
+double heldPastWaitSeconds(const Measurement& reading, int64_t gateMilliseconds) {
+  const double wait = static_cast<double>(std::clamp(gateMilliseconds, kShortestGateMilliseconds,
+                                                     kLongestGateMilliseconds)) /
+                      kMillisecondsPerSecond;
+  double held = static_cast<double>(reading.waitMilliseconds) / kMillisecondsPerSecond - wait;
+  // The clock does not see a hold between its last reading and the closing
+  // register read; the reference count does, to within the converter period
+  // the gate may have waited for its edges.
+  if (const std::optional<ConverterTiming> timing = reading.trustedTiming()) {
+    const double open = reading.referenceCount * kReferenceCountSeconds;
+    held = std::max(held, open - wait - timing->periodSeconds);
+  }
+  return std::max(0.0, held);
+}
+
+void GateHold::learn(const Measurement& reading, int64_t gateMilliseconds) {
+  if (m_recentSeconds.size() == kRecentHolds) {
+    m_recentSeconds.erase(m_recentSeconds.begin());
+  }
+  m_recentSeconds.push_back(heldPastWaitSeconds(reading, gateMilliseconds));
+}
+
+double GateHold::seconds() const {
+  if (m_recentSeconds.empty()) {
+    return kLeastHoldSeconds;
+  }
+  std::vector<double> sorted = m_recentSeconds;
+  std::ranges::sort(sorted);
+  // The rank that covers the percentile, rounded up.
+  const size_t rank = (sorted.size() * kHoldPercentile + 99) / 100;
+  return std::clamp(sorted[rank - 1], kLeastHoldSeconds, kMostHoldSeconds);
+}
+
+double counterSpanSeconds(double hertz) {
+  return kFullCount / std::max(hertz, kReferenceCountsPerSecond);
+}
+
+std::optional<int64_t> longestGateFor(const Measurement& reading, double holdSeconds) {
   const std::optional<ConverterTiming> timing = reading.trustedTiming();
   if (!timing) {
     return std::nullopt;
   }
-  return longestGateFor(timing->frequencyHertz);
+  return longestGateFor(timing->frequencyHertz, holdSeconds);
 }
 
-// The gate stays open from a converter edge to the first edge after its
-// wait: whole periods, as many as fit the margin while each counter counts at
-// its own rate. One period fits the reference counter down to about 1.53 Hz,
-// and a gate shorter than a period always spans exactly one.
-int64_t longestGateFor(double hertz) {
+// As many whole periods as fit the counter that fills first, less the room
+// for a rise; the wait ends the hold before the last of them. A gate shorter
+// than a period spans exactly one.
+int64_t longestGateFor(double hertz, double holdSeconds) {
   const double period = 1 / hertz;
-  const double fastest = std::max(hertz, kReferenceCountsPerSecond);
-  const double periods = std::max(1.0, std::floor(kChosenGateCounts / fastest / period));
-  const double endsBefore = std::min(kGateEndsBeforeEdgeSeconds, period / 2);
-  const double gate = std::floor((periods * period - endsBefore) * kMillisecondsPerSecond);
+  const double periods =
+      std::max(1.0, std::floor(kChosenGateShare * counterSpanSeconds(hertz) / period));
+  const double gate = std::floor((periods * period - holdSeconds) * kMillisecondsPerSecond -
+                                 kStrictlyBeforeMilliseconds);
   return static_cast<int64_t>(std::clamp(gate, static_cast<double>(kShortestGateMilliseconds),
                                          static_cast<double>(kLongestGateMilliseconds)));
 }
 
-GateOpening openingOf(int64_t gateMilliseconds, double hertz) {
+GateOpening openingOf(int64_t gateMilliseconds, double hertz, double holdSeconds) {
   const double period = 1 / hertz;
-  const double wait = static_cast<double>(gateMilliseconds) / kMillisecondsPerSecond;
+  const double held = static_cast<double>(gateMilliseconds) / kMillisecondsPerSecond + holdSeconds;
   GateOpening opening;
-  opening.longestSeconds = (std::floor(wait / period) + 1) * period;
+  opening.longestSeconds = (std::floor(held / period) + 1) * period;
   opening.converterCounterFirst = hertz > kReferenceCountsPerSecond;
-  // A gate shorter than a period spans exactly one, whatever else: the
-  // margin for a late wake-up is not needed.
-  const double most = wait < period ? kReferenceCounterSpan - 1 : kChosenGateCounts;
-  opening.countersHold =
-      opening.longestSeconds * std::max(hertz, kReferenceCountsPerSecond) <= most;
+  // A gate that closes within its first period spans exactly one, whatever
+  // the converter does: no room for a rise is needed.
+  const double share = held < period ? 1.0 : kChosenGateShare;
+  opening.countersHold = opening.longestSeconds <= share * counterSpanSeconds(hertz);
   return opening;
 }
 

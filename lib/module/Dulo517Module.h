@@ -145,26 +145,63 @@ double slowestMeasurableHertz(int64_t gateMilliseconds);
 // gate of 65 ms, about 100 kHz at 655 ms.
 double highestMeasurableHertz(int64_t gateMilliseconds);
 
-// The gate from 1 to 655 ms that gives the finest resolution at the frequency
-// a reading gave, keeping both counters a margin below their 65,536. The gate
-// stays open until the first converter edge after its wait, so the counts
-// span whole periods: at a few hertz the gate ends a little before a whole
-// number of periods (one period below about 3 Hz), so that the open time does
-// not depend on where in a period the gate opened. Nothing when the reading
-// has no frequency.
-std::optional<int64_t> longestGateFor(const Measurement& reading);
-int64_t longestGateFor(double hertz);
+// How long past its wait this machine holds a gate open: the gate is closed
+// by a register read from user space, which a late wake-up or a busy
+// processor holds back. A chosen gate leaves this much room before a counter
+// runs round. At least 3 ms (the clock's whole milliseconds and the read
+// cycles); at most 10 ms, which at 1 MHz still leaves the 55 ms a plain gate
+// has: a reading held longer than that is taken again rather than every gate
+// shortened for it.
+inline constexpr double kLeastHoldSeconds = 0.003;
+inline constexpr double kMostHoldSeconds = 0.010;
 
-// How long a gate may stay open at a frequency: its wait and on to the first
-// converter edge after it, whole periods from the edge that opened it.
+// How long past the wait a reading's gate stayed open, at least: by the
+// clock, and by the reference count less the converter period the gate may
+// have waited for its closing edge. Zero when it closed in time.
+double heldPastWaitSeconds(const Measurement& reading, int64_t gateMilliseconds);
+
+// The hold this machine has shown over its recent readings: the 90th
+// percentile of the last twenty (the largest of up to nine), so that an
+// outlier or two do not shorten every later gate.
+class GateHold {
+ public:
+  void learn(const Measurement& reading, int64_t gateMilliseconds);
+  // From kLeastHoldSeconds to kMostHoldSeconds; the least before any reading.
+  double seconds() const;
+
+ private:
+  std::vector<double> m_recentSeconds;
+};
+
+// The gate from 1 to 655 ms that gives the finest resolution at the frequency
+// a reading gave, such that neither counter runs round however the gate
+// falls on the converter's edges: its wait, the machine's hold past it
+// (holdSeconds) and the converter edge after that stay within the counters'
+// 65,535 counts, less a little room for the frequency to rise. The gate
+// closes on a converter edge, so the counts span whole periods: the wait
+// ends the hold before the edge a whole number of periods would end on (one
+// period below about 3 Hz). Nothing when the reading has no frequency.
+std::optional<int64_t> longestGateFor(const Measurement& reading,
+                                      double holdSeconds = kLeastHoldSeconds);
+int64_t longestGateFor(double hertz, double holdSeconds = kLeastHoldSeconds);
+
+// How long a gate may stay open at a frequency: its wait, the machine's hold
+// past it, and on to the first converter edge after that, whole periods from
+// the edge that opened it.
 struct GateOpening {
   double longestSeconds = 0;
   // Above 100 kHz the converter counter fills before the reference counter.
   bool converterCounterFirst = false;
-  // Both counters stay the chosen gates' margin below their 65,536.
+  // Both counters stay below their 65,535 counts with the room chosen gates
+  // keep for the frequency to rise.
   bool countersHold = false;
 };
-GateOpening openingOf(int64_t gateMilliseconds, double hertz);
+GateOpening openingOf(int64_t gateMilliseconds, double hertz,
+                      double holdSeconds = kLeastHoldSeconds);
+
+// How long the counter that fills first at a frequency takes to count its
+// 65,535: 655.35 ms up to 100 kHz, 65.5 ms at 1 MHz.
+double counterSpanSeconds(double hertz);
 
 // How far a converter may move from one reading to the next for
 // converterPulses to follow it: a tenth of its frequency.

@@ -49,6 +49,10 @@ int64_t FrequencyStatistics::timedOut() const { return m_timedOut; }
 
 int64_t FrequencyStatistics::overRange() const { return m_overRange; }
 
+void FrequencyStatistics::addTakenAgain(int64_t readings) { m_takenAgain += readings; }
+
+int64_t FrequencyStatistics::takenAgain() const { return m_takenAgain; }
+
 int64_t FrequencyStatistics::failed() const { return m_failed; }
 
 int64_t FrequencyStatistics::frequencies() const { return m_frequencies; }

@@ -15,6 +15,10 @@ class FrequencyStatistics {
   int64_t readings() const;
   int64_t timedOut() const;
   int64_t overRange() const;
+  // Readings the run took again, because a counter may have run round, before
+  // the ones it kept: a run's own count, which its log does not hold.
+  void addTakenAgain(int64_t readings);
+  int64_t takenAgain() const;
   // Readings judged against limits that did not pass them; one that timed
   // out is counted as such, not here.
   int64_t failed() const;
@@ -41,6 +45,7 @@ class FrequencyStatistics {
   double m_lastSeconds = 0;
   int64_t m_timedOut = 0;
   int64_t m_overRange = 0;
+  int64_t m_takenAgain = 0;
   int64_t m_failed = 0;
   int64_t m_frequencies = 0;
   // Welford's running mean and sum of squared deviations from it, which stay

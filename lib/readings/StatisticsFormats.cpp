@@ -32,6 +32,16 @@ std::vector<Figure> figuresOf(const FrequencyStatistics& s) {
           {"allan_deviation_fractional", s.allanDeviationFractional()}};
 }
 
+// With the readings taken again last, only where a run took some: a log does
+// not hold them, and its statistics are the run's.
+std::vector<Figure> runFiguresOf(const FrequencyStatistics& s) {
+  std::vector<Figure> figures = figuresOf(s);
+  if (s.takenAgain() > 0) {
+    figures.push_back({"taken_again", countValue(s.takenAgain()), true});
+  }
+  return figures;
+}
+
 QString valueText(const Figure& figure, const QString& none) {
   if (!figure.value) {
     return none;
@@ -75,12 +85,15 @@ QString statisticsText(const FrequencyStatistics& statistics) {
                     hertzFigure(statistics.standardDeviationHertz())) +
          figureLine(QStringLiteral("minimum"), hertzFigure(statistics.minimumHertz())) +
          figureLine(QStringLiteral("maximum"), hertzFigure(statistics.maximumHertz())) +
-         figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics));
+         figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics)) +
+         (statistics.takenAgain() > 0
+              ? figureLine(QStringLiteral("taken again"), QString::number(statistics.takenAgain()))
+              : QString());
 }
 
 QString statisticsJson(const FrequencyStatistics& statistics) {
   QStringList members;
-  for (const Figure& figure : figuresOf(statistics)) {
+  for (const Figure& figure : runFiguresOf(statistics)) {
     members.append(QStringLiteral("\"%1\":%2")
                        .arg(QLatin1String(figure.key), valueText(figure, QStringLiteral("null"))));
   }
@@ -89,7 +102,7 @@ QString statisticsJson(const FrequencyStatistics& statistics) {
 
 QString statisticsCsv(const FrequencyStatistics& statistics) {
   QString text = QStringLiteral("key,value\n");
-  for (const Figure& figure : figuresOf(statistics)) {
+  for (const Figure& figure : runFiguresOf(statistics)) {
     text += QLatin1String(figure.key) + QLatin1Char(',') + valueText(figure, QString()) +
             QLatin1Char('\n');
   }

@@ -254,9 +254,10 @@ TEST(CountTiming, HighestMeasurableFrequencyFollowsTheGate) {
   EXPECT_NEAR(highestMeasurableHertz(655), 65534 / 0.655, 1e-6);
 }
 
-// The chosen gate keeps both counters below their span however long it
-// stays open past its wait, and is the longest that does by the margin; at a
-// few hertz it spans as many whole periods as fit, one below about 3 Hz.
+// The chosen gate keeps both counters below their span however long the
+// machine holds it past its wait, up to the hold it was chosen with, and is
+// the longest that does; at a few hertz it spans as many whole periods as
+// fit, one below about 3 Hz.
 TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
   const struct {
     uint16_t reference;
@@ -264,28 +265,102 @@ TEST(CountTiming, LongestGateKeepsBothCountersBelowTheirSpan) {
     int periods;
   } readings[] = {{5500, 55, 0},    {5500, 110, 0}, {5500, 2750, 0}, {5500, 55000, 0},
                   {5501, 54000, 0}, {50000, 1, 1},  {58824, 1, 1},   {62500, 1, 1},
-                  {54054, 1, 1},    {45454, 3, 4},  {55299, 12, 13}};
-  for (const auto& r : readings) {
-    Measurement reading;
-    reading.referenceCount = r.reference;
-    reading.converterCount = r.converter;
-    reading.timing = timingOfCounts(r.reference, r.converter);
-    const int64_t gate = longestGateFor(reading).value();
-    const double hertz = reading.timing->frequencyHertz;
-    const GateOpening opening = openingOf(gate, hertz);
-    EXPECT_TRUE(opening.countersHold) << hertz;
-    EXPECT_LT(opening.longestSeconds * std::max(hertz, 100000.0), 65536) << hertz;
-    EXPECT_GE(gate, 1) << hertz;
-    EXPECT_LE(gate, kLongestGateMilliseconds) << hertz;
-    if (r.periods > 0) {
-      EXPECT_NEAR(opening.longestSeconds * hertz, r.periods, 1e-9) << hertz;
-    }
-    // A gate 10% longer would no longer keep the margin, unless capped.
-    if (gate > 1 && gate < kLongestGateMilliseconds) {
-      EXPECT_FALSE(openingOf(gate * 11 / 10, hertz).countersHold) << hertz;
+                  {54054, 1, 1},    {45454, 3, 4},  {55299, 12, 14}};
+  for (const double hold : {kLeastHoldSeconds, 0.006, kMostHoldSeconds}) {
+    for (const auto& r : readings) {
+      Measurement reading;
+      reading.referenceCount = r.reference;
+      reading.converterCount = r.converter;
+      reading.timing = timingOfCounts(r.reference, r.converter);
+      const int64_t gate = longestGateFor(reading, hold).value();
+      const double hertz = reading.timing->frequencyHertz;
+      const GateOpening opening = openingOf(gate, hertz, hold);
+      EXPECT_TRUE(opening.countersHold) << hertz << " Hz, hold " << hold;
+      EXPECT_LE(opening.longestSeconds * std::max(hertz, 100000.0), 65535) << hertz;
+      EXPECT_GE(gate, 1) << hertz;
+      EXPECT_LE(gate, kLongestGateMilliseconds) << hertz;
+      if (r.periods > 0) {
+        EXPECT_NEAR(opening.longestSeconds * hertz, r.periods, 1e-9) << hertz << ", " << hold;
+      }
+      // A gate 1 ms longer would no longer hold the hold, unless capped.
+      if (gate < kLongestGateMilliseconds) {
+        EXPECT_FALSE(openingOf(gate + 1, hertz, hold).countersHold) << hertz << ", " << hold;
+      }
     }
   }
   EXPECT_FALSE(longestGateFor(Measurement{}));
+}
+
+// At 1 MHz the converter counter's 65,535 counts last 65.5 ms: each
+// millisecond the machine holds a gate past its wait comes off the gate, and
+// the gate the plain 55 ms one is left at the most hold.
+TEST(CountTiming, GateAtOneMegahertzLeavesTheHoldBeforeTheCounterRunsRound) {
+  const struct {
+    double hold;
+    int64_t gate;
+  } cases[] = {{kLeastHoldSeconds, 62}, {0.006, 59}, {kMostHoldSeconds, 55}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(longestGateFor(1e6, c.hold), c.gate) << c.hold;
+  }
+}
+
+// How long past its wait a reading's gate stayed open: by the clock, or by
+// the reference count less the period the gate may have waited for its
+// closing edge, whichever says more.
+TEST(GateHold, LearnsHowLongTheMachineHoldsAGatePastItsWait) {
+  const struct {
+    const char* name;
+    uint16_t reference;
+    uint16_t converter;
+    int64_t waitMilliseconds;
+    bool timedOut;
+    double held;
+  } cases[] = {
+      {"1 MHz on time", 5500, 55000, 55, false, 0},
+      {"1 MHz held 6 ms after the clock's last look", 6100, 61000, 55, false, 0.006},
+      {"1 MHz held 6 ms by the clock", 6100, 61000, 61, false, 0.006},
+      {"10 Hz: up to a period to the closing edge", 10000, 1, 55, false, 0},
+      {"10 Hz, the clock 20 ms late", 10000, 1, 75, false, 0.020},
+      {"timed out, the clock 4 ms late", 5500, 110, 59, true, 0.004},
+  };
+  for (const auto& c : cases) {
+    Measurement reading;
+    reading.referenceCount = c.reference;
+    reading.converterCount = c.converter;
+    reading.waitMilliseconds = c.waitMilliseconds;
+    reading.timedOut = c.timedOut;
+    reading.timing = timingOfCounts(c.reference, c.converter);
+    EXPECT_NEAR(heldPastWaitSeconds(reading, 55), c.held, 1e-5) << c.name;
+  }
+}
+
+// The hold's figure follows the recent readings: a machine that holds gates
+// 6 ms has 6 ms; one hold of 30 ms counts, up to the most, until later
+// readings put it past the 90th percentile; with none, the least.
+TEST(GateHold, IsTheNinetiethPercentileOfRecentHoldsWithinItsBounds) {
+  const auto heldBy = [](int64_t milliseconds) {
+    Measurement reading;
+    reading.waitMilliseconds = kDefaultGateMilliseconds + milliseconds;
+    return reading;
+  };
+  GateHold hold;
+  EXPECT_EQ(hold.seconds(), kLeastHoldSeconds);
+  hold.learn(heldBy(1), kDefaultGateMilliseconds);
+  EXPECT_EQ(hold.seconds(), kLeastHoldSeconds);
+  hold.learn(heldBy(6), kDefaultGateMilliseconds);
+  EXPECT_NEAR(hold.seconds(), 0.006, 1e-9);
+  hold.learn(heldBy(30), kDefaultGateMilliseconds);
+  EXPECT_EQ(hold.seconds(), kMostHoldSeconds);
+  for (int reading = 0; reading < 7; ++reading) {
+    hold.learn(heldBy(6), kDefaultGateMilliseconds);
+  }
+  // Ten holds: the 30 ms one is the largest, past the ninth.
+  EXPECT_NEAR(hold.seconds(), 0.006, 1e-9);
+  // Twenty more of 4 ms: the 30 ms one has left the recent readings.
+  for (int reading = 0; reading < 20; ++reading) {
+    hold.learn(heldBy(4), kDefaultGateMilliseconds);
+  }
+  EXPECT_NEAR(hold.seconds(), 0.004, 1e-9);
 }
 
 // A late wake-up can hold a 55 ms gate open past 65.5 ms, and a long gate
