@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "ModuleAnswer.h"
+#include "ReadingFields.h"
 #include "ReadingWriter.h"
 #include "StatisticsFormats.h"
 
@@ -45,7 +46,7 @@ Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses
   if (timing) {
     const ConverterTiming corrected = correctedForReference(*timing, request.referencePpm);
     reading.frequencyHertz = corrected.frequencyHertz;
-    reading.periodMilliseconds = corrected.periodMilliseconds();
+    reading.periodMilliseconds = corrected.periodMilliseconds;
     reading.resolutionHertz = corrected.resolutionHertz;
   }
   reading.timedOut = measurement.timedOut;
@@ -104,11 +105,10 @@ std::optional<Measurement> probeReading(Dulo517Module& module) {
 }
 
 // Four significant digits, enough to tell which gate a frequency chose:
-// 1.7, 21.70, 102100.
+// 1.700, 21.70, 102100.
 QString hertzText(double hertz) {
   constexpr int kDigits = 4;
-  const int decimals = std::max(0, kDigits - 1 - static_cast<int>(std::floor(std::log10(hertz))));
-  return QString::number(hertz, 'f', decimals);
+  return significantText(hertz, kDigits);
 }
 
 // The gate asked for, or with auto the one with the finest resolution at the

@@ -181,7 +181,8 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t 
   const double converter = converterPulses;
   ConverterTiming timing;
   timing.frequencyHertz = converter * kReferenceCountsPerSecond / reference;
-  timing.periodSeconds = reference / (converter * kReferenceCountsPerSecond);
+  timing.periodMilliseconds =
+      reference / (converter * kReferenceCountsPerSecond / kMillisecondsPerSecond);
   timing.resolutionHertz = converter * kReferenceCountsPerSecond / (reference * reference);
   return timing;
 }
@@ -189,7 +190,7 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t 
 ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm) {
   constexpr double kPerMillion = 1e-6;
   const double factor = 1 + referencePpm * kPerMillion;
-  return {timing.periodSeconds / factor, timing.frequencyHertz * factor,
+  return {timing.periodMilliseconds / factor, timing.frequencyHertz * factor,
           timing.resolutionHertz * factor};
 }
 

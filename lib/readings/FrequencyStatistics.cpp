@@ -21,6 +21,10 @@ void FrequencyStatistics::add(const Reading& reading) {
   }
   if (hertz) {
     addFrequency(*hertz, reading.seconds - m_lastSeconds);
+    if (reading.resolutionHertz && *reading.resolutionHertz > 0) {
+      m_finestResolutionHertz = std::min(m_finestResolutionHertz.value_or(*reading.resolutionHertz),
+                                         *reading.resolutionHertz);
+    }
   }
   m_lastSeconds = reading.seconds;
 }
@@ -93,6 +97,10 @@ std::optional<double> FrequencyStatistics::allanTauSeconds() const {
     return std::nullopt;
   }
   return m_neighbourSeconds / static_cast<double>(m_neighbourPairs);
+}
+
+std::optional<double> FrequencyStatistics::finestResolutionHertz() const {
+  return m_finestResolutionHertz;
 }
 
 std::optional<double> FrequencyStatistics::allanDeviationFractional() const {

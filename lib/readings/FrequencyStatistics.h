@@ -31,6 +31,9 @@ class FrequencyStatistics {
   std::optional<double> allanDeviationHertz() const;
   // The tau it is taken at: the mean time between those neighbours.
   std::optional<double> allanTauSeconds() const;
+  // The finest resolution of the readings with a frequency: the digits
+  // their figures are shown to; none when the log gave none.
+  std::optional<double> finestResolutionHertz() const;
   // The Allan deviation over the mean frequency.
   std::optional<double> allanDeviationFractional() const;
 
@@ -49,6 +52,7 @@ class FrequencyStatistics {
   double m_squaredDeviations = 0;
   double m_minimumHertz = 0;
   double m_maximumHertz = 0;
+  std::optional<double> m_finestResolutionHertz;
   // The last reading's frequency; none after a reading without one, which
   // breaks the chain of neighbours.
   std::optional<double> m_previousHertz;

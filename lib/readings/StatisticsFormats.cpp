@@ -1,6 +1,7 @@
 #include "StatisticsFormats.h"
 
 #include <QStringList>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,29 @@ QString figureLine(const QString& name, const QString& figure) {
   return name + QStringLiteral(": ") + figure + QLatin1Char('\n');
 }
 
-QString hertzFigure(std::optional<double> hertz) {
-  return hertz ? hertzText(*hertz) + QStringLiteral(" Hz") : QStringLiteral("-");
+// A deviation to three significant digits, whatever its size.
+constexpr int kSpreadDigits = 3;
+
+QString spreadFigure(std::optional<double> hertz) {
+  return hertz ? spreadText(*hertz, kSpreadDigits) : QStringLiteral("-");
+}
+
+// A reading's value, to the digits of the finest reading.
+QString readingFigure(std::optional<double> hertz, const FrequencyStatistics& statistics) {
+  return hertz ? frequencyText(*hertz, statistics.finestResolutionHertz()) : QStringLiteral("-");
+}
+
+// The mean of n readings tells their resolution over the square root of n.
+QString meanFigure(const FrequencyStatistics& statistics) {
+  const std::optional<double> mean = statistics.meanHertz();
+  if (!mean) {
+    return QStringLiteral("-");
+  }
+  std::optional<double> resolution = statistics.finestResolutionHertz();
+  if (resolution) {
+    *resolution /= std::sqrt(static_cast<double>(statistics.frequencies()));
+  }
+  return frequencyText(*mean, resolution);
 }
 
 // "0.0123 Hz at tau 0.200 s (6.2e-06 of the mean)".
@@ -54,9 +76,9 @@ QString allanFigure(const FrequencyStatistics& statistics) {
   if (!allan) {
     return QStringLiteral("-");
   }
-  QString text =
-      hertzFigure(allan) +
-      QStringLiteral(" at tau %1 s").arg(secondsText(statistics.allanTauSeconds().value()));
+  QString text = spreadFigure(allan) +
+                 QStringLiteral(" at tau %1 s")
+                     .arg(significantText(statistics.allanTauSeconds().value(), kSpreadDigits));
   if (const std::optional<double> fractional = statistics.allanDeviationFractional()) {
     text += QStringLiteral(" (%1 of the mean)").arg(QString::number(*fractional, 'g', 2));
   }
@@ -70,11 +92,13 @@ QString statisticsText(const FrequencyStatistics& statistics) {
          figureLine(QStringLiteral("timed out"), QString::number(statistics.timedOut())) +
          figureLine(QStringLiteral("over range"), QString::number(statistics.overRange())) +
          figureLine(QStringLiteral("failed"), QString::number(statistics.failed())) +
-         figureLine(QStringLiteral("mean"), hertzFigure(statistics.meanHertz())) +
+         figureLine(QStringLiteral("mean"), meanFigure(statistics)) +
          figureLine(QStringLiteral("standard deviation"),
-                    hertzFigure(statistics.standardDeviationHertz())) +
-         figureLine(QStringLiteral("minimum"), hertzFigure(statistics.minimumHertz())) +
-         figureLine(QStringLiteral("maximum"), hertzFigure(statistics.maximumHertz())) +
+                    spreadFigure(statistics.standardDeviationHertz())) +
+         figureLine(QStringLiteral("minimum"),
+                    readingFigure(statistics.minimumHertz(), statistics)) +
+         figureLine(QStringLiteral("maximum"),
+                    readingFigure(statistics.maximumHertz(), statistics)) +
          figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics));
 }
 

@@ -83,8 +83,8 @@ class MeasureCommand : public testing::Test {
 };
 
 constexpr const char* kStatistics =
-    "readings: 3\ntimed out: 1\nover range: 0\nfailed: 0\nmean: 2000.0000 Hz\n"
-    "standard deviation: -\nminimum: 2000.0000 Hz\nmaximum: 2000.0000 Hz\nAllan deviation: -\n";
+    "readings: 3\ntimed out: 1\nover range: 0\nfailed: 0\nmean: 2000 Hz\n"
+    "standard deviation: -\nminimum: 2000 Hz\nmaximum: 2000 Hz\nAllan deviation: -\n";
 
 TEST_F(MeasureCommand, CsvHasAHeaderAndARowEachWithEmptyFieldsForNoFrequency) {
   const MeasureRun run = measureThree(ReadingFormat::Csv, {});
@@ -146,7 +146,7 @@ TEST_F(MeasureCommand, TextPutsTheStatisticsAfterTheReadings) {
   const MeasureRun run = measure(threeReadings(), request);
   ASSERT_EQ(run.lines.size(), 3);
   EXPECT_TRUE(run.lines[0].contains(" 2000 Hz")) << run.lines[0].toStdString();
-  EXPECT_TRUE(run.lines[0].contains("res 4 Hz")) << run.lines[0].toStdString();
+  EXPECT_TRUE(run.lines[0].contains("res 4.0 Hz")) << run.lines[0].toStdString();
   EXPECT_TRUE(run.lines[2].contains("timed out")) << run.lines[2].toStdString();
   EXPECT_EQ(run.out, kStatistics);
 }

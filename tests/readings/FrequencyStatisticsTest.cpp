@@ -146,10 +146,59 @@ TEST_F(StatisticsText, GivesEachFigureOnItsLine) {
             "over range: 0\n"
             "failed: 0\n"
             "mean: 2000.0000 Hz\n"
-            "standard deviation: 0.4082 Hz\n"
+            "standard deviation: 0.408 Hz\n"
             "minimum: 1999.5000 Hz\n"
             "maximum: 2000.5000 Hz\n"
-            "Allan deviation: 0.3536 Hz at tau 0.000 s (0.00018 of the mean)\n");
+            "Allan deviation: 0.354 Hz at tau 0 s (0.00018 of the mean)\n");
+}
+
+Reading resolved(double hertz, double resolution) {
+  Reading reading = withFrequency(hertz);
+  reading.resolutionHertz = resolution;
+  return reading;
+}
+
+// The readings' figures to the digits of their resolution (the mean's to
+// that over the square root of their count), in kHz from 10 kHz up; the
+// spreads to three significant digits, however small.
+// - 1.59997, 1.6, 1.59997 at 26 uHz: mean 1.59998, deviations -1e-5, 2e-5,
+//   -1e-5, so s = sqrt(6e-10 / 2) = 1.73e-5; neighbours 3e-5 apart, Allan
+//   sqrt(9e-10 / 2) = 2.12e-5.
+// - 999936, 1000016, 999968 at 160 Hz: mean 999973.3 to 92 Hz; deviations
+//   -37.3, 42.7, -5.3, s = sqrt(3242.7 / 2) = 40.3; neighbours 80 and 48
+//   apart, Allan sqrt((6400 + 2304) / 2 / 2) = 46.6.
+TEST_F(StatisticsText, ShowsTheDigitsTheReadingsSupport) {
+  const struct {
+    std::vector<Reading> readings;
+    const char* mean;
+    const char* deviation;
+    const char* minimum;
+    const char* maximum;
+    const char* allan;
+  } cases[] = {{{resolved(1.59997, 26e-6), resolved(1.6, 26e-6), resolved(1.59997, 26e-6)},
+                "1.59998 Hz",
+                "0.0000173 Hz",
+                "1.59997 Hz",
+                "1.60000 Hz",
+                "0.0000212 Hz"},
+               {{resolved(999936, 160), resolved(1000016, 160), resolved(999968, 160)},
+                "999.97 kHz",
+                "40.3 Hz",
+                "999.9 kHz",
+                "1000.0 kHz",
+                "46.6 Hz"}};
+  for (const auto& c : cases) {
+    const QString text = statisticsText(statisticsOf(c.readings));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nmean: %1\n").arg(c.mean))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nstandard deviation: %1\n").arg(c.deviation)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nminimum: %1\n").arg(c.minimum)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nmaximum: %1\n").arg(c.maximum)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nAllan deviation: %1 at").arg(c.allan)))
+        << text.toStdString();
+  }
 }
 
 TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {

@@ -124,19 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
 )"},
         FormatCase{
             "text without limits", ReadingFormat::Text, kNoLimits,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz
-2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms
-2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out
-2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10       2000 Hz        500 µs  res 4.0 Hz
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0          - Hz          - ms
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0          - Hz          - ms  timed out
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3          - Hz          - ms  over range
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2 Hz      3.001 ms  res 0.11 Hz
 )"},
         FormatCase{
             "text with limits", ReadingFormat::Text, kBand,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz  pass
-2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms  FAIL
-2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out  FAIL
-2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range  FAIL
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz  FAIL
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10       2000 Hz        500 µs  res 4.0 Hz  pass
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0          - Hz          - ms  FAIL
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0          - Hz          - ms  timed out  FAIL
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3          - Hz          - ms  over range  FAIL
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2 Hz      3.001 ms  res 0.11 Hz  FAIL
 )"}));
 
 TEST(JsonWriter, WritesEachLineAsAValidObject) {
@@ -159,10 +159,11 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
                                     {measured("2026-12-16T10:05:31.123Z", 0, 100, 1000),
                                      measured("2026-12-16T10:05:31.223Z", 12345.678, 65535, 1),
                                      measured("2026-12-16T10:05:31.323Z", 0.1, 1, 1)});
-  const QList<QByteArray> lines = output.split('\n');
+  // In characters, as a terminal shows them: "µs" is three bytes.
+  const QStringList lines = QString::fromUtf8(output).split('\n');
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_TRUE(lines[0].contains(" 1000000 Hz")) << lines[0].toStdString();
-  for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
+  EXPECT_TRUE(lines[0].contains(" 1000 kHz")) << lines[0].toStdString();
+  for (const char* column : {" s ", "ref ", "conv ", "Hz  ", "s  res"}) {
     EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
     EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
   }
@@ -186,6 +187,41 @@ TEST(HertzText, NeverRoundsAcrossALimit) {
                {1000000.3, 170, {{}, 1000000.0}, "1000000.3"}};
   for (const auto& c : cases) {
     EXPECT_EQ(hertzTextTo(c.hertz, c.resolution, c.limits), c.shown) << c.hertz;
+  }
+}
+
+// Each unit to the digits its resolution supports, with no exponent and no
+// binary noise.
+TEST(NumberText, ShowsWhatTheResolutionSupportsInItsUnit) {
+  const struct {
+    QString shown;
+    const char* expected;
+  } cases[] = {
+      {frequencyText(999936, 160), "999.9 kHz"},
+      {frequencyText(999936, 16), "999.94 kHz"},
+      {frequencyText(9999.4, 0.17), "9999.4 Hz"},
+      {frequencyText(10000.04, 0.17), "10.0000 kHz"},
+      {frequencyText(6.599788806758184, 0.00044), "6.5998 Hz"},
+      {frequencyText(2000, std::nullopt), "2000.0000 Hz"},
+      // 999.9 would pass the maximum the reading fails.
+      {frequencyText(999936, 160, {{}, 999930.0}), "999.94 kHz"},
+      {periodText(0.001, 1.6e-7), "1.0000 µs"},
+      {periodText(151.52, 0.01), "151.52 ms"},
+      {periodText(0.5, 0.001), "500 µs"},
+      {periodText(655.35, std::nullopt), "655.35000 ms"},
+      {spreadText(161.4, 2), "160 Hz"},
+      {spreadText(0.00043557, 2), "0.00044 Hz"},
+      {spreadText(1.37e-5, 3), "0.0000137 Hz"},
+      {spreadText(0, 3), "0 Hz"},
+      {significantText(9.996, 3), "10.0"},
+      {significantText(102123, 4), "102100"},
+      {exactText(15152 / (1 * 100.0)), "151.52"},
+      {exactText(81 / (1 * 100.0)), "0.81"},
+      {exactText(1.0 / 3), "0.3333333333333333"},
+      {exactText(1e-7), "0.0000001"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, QString::fromUtf8(c.expected));
   }
 }
 
