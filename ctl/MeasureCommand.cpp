@@ -49,6 +49,7 @@ Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses
     reading.periodMilliseconds = corrected.periodMilliseconds;
     reading.resolutionHertz = corrected.resolutionHertz;
   }
+  reading.referencePpm = request.referencePpm;
   reading.timedOut = measurement.timedOut;
   reading.overRange = measurement.overRange || (measurement.trustedTiming() && !pulses);
   if (limits.any()) {

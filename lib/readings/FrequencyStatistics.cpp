@@ -4,7 +4,9 @@
 #include <cmath>
 
 void FrequencyStatistics::add(const Reading& reading) {
-  ++m_readings;
+  if (++m_readings == 1) {
+    m_referencePpm = reading.referencePpm;
+  }
   if (reading.timedOut) {
     ++m_timedOut;
   }

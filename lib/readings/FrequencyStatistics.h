@@ -36,11 +36,15 @@ class FrequencyStatistics {
   std::optional<double> finestResolutionHertz() const;
   // The Allan deviation over the mean frequency.
   std::optional<double> allanDeviationFractional() const;
+  // The reference correction the first reading's figures carry (a log holds
+  // one); none when it was not recorded.
+  std::optional<double> referencePpm() const { return m_referencePpm; }
 
  private:
   void addFrequency(double hertz, double sinceLastReading);
 
   int64_t m_readings = 0;
+  std::optional<double> m_referencePpm;
   double m_lastSeconds = 0;
   int64_t m_timedOut = 0;
   int64_t m_overRange = 0;

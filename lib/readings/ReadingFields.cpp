@@ -74,7 +74,8 @@ QStringList readingFieldNames() {
           QStringLiteral("min_hz"),
           QStringLiteral("max_hz"),
           QStringLiteral("pass"),
-          QStringLiteral("resolution_hz")};
+          QStringLiteral("resolution_hz"),
+          QStringLiteral("reference_ppm")};
 }
 
 QString timeText(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }

@@ -10,8 +10,9 @@
 #include <QStringList>
 #include <optional>
 
-// In the order of the CSV columns. Logs written before the resolution column
-// have all but the last.
+// In the order of the CSV columns. Logs written before the reference_ppm
+// column have all but the last, and before the resolution column all but the
+// last two.
 QStringList readingFieldNames();
 
 // ISO 8601 in UTC with milliseconds: 2026-12-16T10:05:31.123Z.

@@ -30,7 +30,8 @@ std::vector<Figure> figuresOf(const FrequencyStatistics& s) {
           {"maximum_hz", s.maximumHertz()},
           {"allan_deviation_hz", s.allanDeviationHertz()},
           {"allan_tau_s", s.allanTauSeconds()},
-          {"allan_deviation_fractional", s.allanDeviationFractional()}};
+          {"allan_deviation_fractional", s.allanDeviationFractional()},
+          {"reference_ppm", s.referencePpm()}};
 }
 
 QString valueText(const Figure& figure, const QString& none) {
@@ -85,6 +86,13 @@ QString allanFigure(const FrequencyStatistics& statistics) {
   return text;
 }
 
+// "50 ppm": what the log's frequencies were already corrected by, which is
+// not applied again.
+QString referenceFigure(const FrequencyStatistics& statistics) {
+  const std::optional<double> ppm = statistics.referencePpm();
+  return ppm ? exactText(*ppm) + QStringLiteral(" ppm") : QStringLiteral("-");
+}
+
 }  // namespace
 
 QString statisticsText(const FrequencyStatistics& statistics) {
@@ -99,7 +107,8 @@ QString statisticsText(const FrequencyStatistics& statistics) {
                     readingFigure(statistics.minimumHertz(), statistics)) +
          figureLine(QStringLiteral("maximum"),
                     readingFigure(statistics.maximumHertz(), statistics)) +
-         figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics));
+         figureLine(QStringLiteral("Allan deviation"), allanFigure(statistics)) +
+         figureLine(QStringLiteral("reference correction"), referenceFigure(statistics));
 }
 
 QString statisticsJson(const FrequencyStatistics& statistics) {

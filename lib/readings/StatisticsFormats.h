@@ -9,8 +9,9 @@
 #include "FrequencyStatistics.h"
 #include "ReadingFormats.h"
 
-// Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
-// "-" for a figure there is none of), each ending in a newline.
+// Several lines, one figure each ("readings: 3", "mean: 2000.0 Hz", ...,
+// "reference correction: 50 ppm"; "-" for a figure there is none of), each
+// ending in a newline.
 QString statisticsText(const FrequencyStatistics& statistics);
 
 // One line: {"readings":3,"timed_out":1,...,"mean_hz":2000,...}, null for a

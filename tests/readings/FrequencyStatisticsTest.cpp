@@ -149,7 +149,8 @@ TEST_F(StatisticsText, GivesEachFigureOnItsLine) {
             "standard deviation: 0.408 Hz\n"
             "minimum: 1999.5000 Hz\n"
             "maximum: 2000.5000 Hz\n"
-            "Allan deviation: 0.354 Hz at tau 0 s (0.00018 of the mean)\n");
+            "Allan deviation: 0.354 Hz at tau 0 s (0.00018 of the mean)\n"
+            "reference correction: -\n");
 }
 
 Reading resolved(double hertz, double resolution) {
@@ -211,7 +212,8 @@ TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {
             "standard deviation: -\n"
             "minimum: 1500.2500 Hz\n"
             "maximum: 1500.2500 Hz\n"
-            "Allan deviation: -\n");
+            "Allan deviation: -\n"
+            "reference correction: -\n");
 }
 
 Reading at(double seconds, std::optional<double> hertz, std::optional<bool> pass = {}) {

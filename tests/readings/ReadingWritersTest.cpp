@@ -39,7 +39,7 @@ Reading measured(const char* time, double seconds, uint16_t referenceCount,
 }
 
 // A 2000 Hz reading, a zero count, a timeout, an over-range reading and one
-// of 333.2222... Hz, whose figures round.
+// of 333.2222... Hz, whose figures round; a reference 12.5 ppm slow.
 std::vector<Reading> scriptedReadings(const Limits& limits) {
   Reading timedOut = reading("2026-12-16T10:05:31.373Z", 0.25, 0, 0);
   timedOut.timedOut = true;
@@ -50,6 +50,7 @@ std::vector<Reading> scriptedReadings(const Limits& limits) {
                                    overRange, measured("2026-12-16T10:05:31.623Z", 0.5, 3001, 10)};
   for (Reading& r : readings) {
     r.pass = limits.any() ? std::optional<bool>(limits.passes(r)) : std::nullopt;
+    r.referencePpm = -12.5;
   }
   return readings;
 }
@@ -90,37 +91,37 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormatCase{
             "csv without limits", ReadingFormat::Csv, kNoLimits,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
-2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,,
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,,
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,,
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,,,,0.11103707405762002
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4,-12.5
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,,,-12.5
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,,,-12.5
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,,,-12.5
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,,,,0.11103707405762002,-12.5
 )"},
         FormatCase{
             "csv with limits", ReadingFormat::Csv, kBand,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
-2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,1999.5,2000.5,1,4
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5,2000.5,0,
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5,2000.5,0,
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5,2000.5,0,
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,1999.5,2000.5,0,0.11103707405762002
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,1999.5,2000.5,1,4,-12.5
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,1999.5,2000.5,0,0.11103707405762002,-12.5
 )"},
         FormatCase{
             "json without limits", ReadingFormat::Json, kNoLimits,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":4}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":0.11103707405762002}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":4,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":0.11103707405762002,"reference_ppm":-12.5}
 )"},
         FormatCase{
             "json with limits", ReadingFormat::Json, kBand,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":true,"resolution_hz":4}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":0.11103707405762002}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":true,"resolution_hz":4,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":0.11103707405762002,"reference_ppm":-12.5}
 )"},
         FormatCase{
             "text without limits", ReadingFormat::Text, kNoLimits,
@@ -148,7 +149,7 @@ TEST(JsonWriter, WritesEachLineAsAValidObject) {
       QJsonParseError error;
       const QJsonDocument document = QJsonDocument::fromJson(lines[index], &error);
       ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-      EXPECT_EQ(document.object().size(), 12);
+      EXPECT_EQ(document.object().size(), 13);
     }
   }
 }
@@ -314,6 +315,40 @@ TEST_F(LogFile, ReadsTheFieldsIntoTheReading) {
   EXPECT_EQ(overRange.pass, false);
 }
 
+// A log of each version reads: before the resolution column, before the
+// reference_ppm column, and now.
+TEST_F(LogFile, ReadsTheLogsOfEveryVersion) {
+  const struct {
+    std::string header;
+    std::string row;
+    std::optional<double> resolution;
+    std::optional<double> ppm;
+  } cases[] = {
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,,,\n",
+       {},
+       {}},
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass,resolution_hz\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4\n",
+       4.0,
+       {}},
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000.1,0.49997500124993753,0,0,,,,4.0002,50\n",
+       4.0002, 50.0}};
+  for (const auto& c : cases) {
+    writeLog(QByteArray::fromStdString(c.header + c.row + c.row));
+    QString error;
+    const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+    ASSERT_TRUE(log) << error.toStdString();
+    ASSERT_EQ(log->readings.size(), 2u) << c.header;
+    EXPECT_EQ(log->readings[1].resolutionHertz, c.resolution) << c.header;
+    EXPECT_EQ(log->readings[1].referencePpm, c.ppm) << c.header;
+  }
+}
+
 struct ReaderErrorCase {
   const char* name;
   std::string content;
@@ -338,6 +373,11 @@ const std::string kHeader =
     "min_hz,max_hz,pass\n";
 const std::string kRow =
     "2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,1999.5000,2000.5000,1\n";
+
+// As this version writes them, the row without its last field.
+const std::string kHeader12 =
+    kHeader.substr(0, kHeader.size() - 1) + ",resolution_hz,reference_ppm\n";
+const std::string kRow12 = kRow.substr(0, kRow.size() - 1) + ",4,";
 
 constexpr const char* kNotALog =
     " is not a dulo517ctl measure log (its first line is not the log's header)";
@@ -374,7 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
                         kHeader + kRow +
                             "2026-12-16T10:05:31.223Z,0.100,500,10,2000.0000,0.50000,0,0,1999.5000,"
                             "2001.0000,1\n",
-                        " line 3: min_hz and max_hz differ from the first reading's"}));
+                        " line 3: min_hz and max_hz differ from the first reading's"},
+        ReaderErrorCase{"reference correction changes",
+                        kHeader12 + kRow12 + "50\n" + kRow12 + "-3\n",
+                        " line 3: reference_ppm differs from the first reading's"},
+        ReaderErrorCase{"reference correction out of range", kHeader12 + kRow12 + "1500\n",
+                        " line 2: reference_ppm \"1500\" is not a number from -1000 to 1000"}));
 
 // JSON Lines read back as the CSV log is: the same readings and limits.
 TEST_F(LogFile, ReadsBackWhatTheJsonWriterWrote) {
