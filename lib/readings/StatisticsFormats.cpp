@@ -93,6 +93,69 @@ QString referenceFigure(const FrequencyStatistics& statistics) {
   return ppm ? exactText(*ppm) + QStringLiteral(" ppm") : QStringLiteral("-");
 }
 
+// A column a figure, aligned under its heading.
+const QStringList kAllanHeadings = {QStringLiteral("readings"), QStringLiteral("tau (s)"),
+                                    QStringLiteral("terms"), QStringLiteral("deviation (Hz)"),
+                                    QStringLiteral("fractional")};
+
+QString allanRow(const QStringList& cells) {
+  QString row;
+  for (qsizetype index = 0; index < cells.size(); ++index) {
+    row += QStringLiteral("  ") + cells[index].rightJustified(kAllanHeadings[index].size());
+  }
+  return row + QLatin1Char('\n');
+}
+
+QString fractionalText(std::optional<double> fractional) {
+  return fractional ? QString::number(*fractional, 'g', 2) : QStringLiteral("-");
+}
+
+QString allanTableText(const FrequencyStatistics& statistics) {
+  QString text = QStringLiteral("Allan deviation by tau:\n") + allanRow(kAllanHeadings);
+  for (const AllanPoint& point : statistics.allanTable()) {
+    text += allanRow(
+        {QString::number(point.readings), significantText(point.tauSeconds, kSpreadDigits),
+         QString::number(point.terms), significantText(point.deviationHertz, kSpreadDigits),
+         fractionalText(point.fractional)});
+  }
+  return text;
+}
+
+// A point's figures in full, by key.
+std::vector<Figure> allanFiguresOf(const AllanPoint& point) {
+  return {{"readings", countValue(point.readings), true},
+          {"tau_s", point.tauSeconds},
+          {"terms", countValue(point.terms), true},
+          {"deviation_hz", point.deviationHertz},
+          {"deviation_fractional", point.fractional}};
+}
+
+QString allanTableJson(const FrequencyStatistics& statistics) {
+  QStringList points;
+  for (const AllanPoint& point : statistics.allanTable()) {
+    QStringList members;
+    for (const Figure& figure : allanFiguresOf(point)) {
+      members.append(
+          QStringLiteral("\"%1\":%2")
+              .arg(QLatin1String(figure.key), valueText(figure, QStringLiteral("null"))));
+    }
+    points.append(QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}'));
+  }
+  return QStringLiteral(",\"allan\":[") + points.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString allanTableCsv(const FrequencyStatistics& statistics) {
+  QString text;
+  for (const AllanPoint& point : statistics.allanTable()) {
+    for (const Figure& figure : allanFiguresOf(point)) {
+      text += QStringLiteral("allan_%1_%2,%3\n")
+                  .arg(QString::number(point.readings), QLatin1String(figure.key),
+                       valueText(figure, QString()));
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 QString statisticsText(const FrequencyStatistics& statistics) {
@@ -129,14 +192,20 @@ QString statisticsCsv(const FrequencyStatistics& statistics) {
   return text;
 }
 
-QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics) {
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics, bool allanTable) {
   switch (format) {
     case ReadingFormat::Text:
-      return statisticsText(statistics);
+      return statisticsText(statistics) + (allanTable ? allanTableText(statistics) : QString());
     case ReadingFormat::Csv:
-      return statisticsCsv(statistics);
-    case ReadingFormat::Json:
-      return statisticsJson(statistics);
+      return statisticsCsv(statistics) + (allanTable ? allanTableCsv(statistics) : QString());
+    case ReadingFormat::Json: {
+      QString json = statisticsJson(statistics);
+      if (allanTable) {
+        // Inside the object, before its closing brace and newline.
+        json.insert(json.size() - 2, allanTableJson(statistics));
+      }
+      return json;
+    }
   }
   return {};
 }

@@ -22,5 +22,7 @@ QString statisticsJson(const FrequencyStatistics& statistics);
 QString statisticsCsv(const FrequencyStatistics& statistics);
 
 // As the readings' format goes: text, key,value for CSV, an object for JSON
-// Lines.
-QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics);
+// Lines. With `allanTable`, the Allan deviation at every tau follows: a table
+// in text, "allan_2_tau_s" and the like in CSV, an "allan" array in JSON.
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics,
+                     bool allanTable = false);
