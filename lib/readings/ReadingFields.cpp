@@ -1,6 +1,5 @@
 #include "ReadingFields.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <array>
 #include <charconv>
