@@ -59,6 +59,7 @@ class FrequencyStatistics {
 
  private:
   void addFrequency(double hertz, double sinceLastReading);
+  void addToAllanTerms(double hertz);
 
   int64_t m_readings = 0;
   std::optional<double> m_referencePpm;
@@ -74,8 +75,6 @@ class FrequencyStatistics {
   double m_minimumHertz = 0;
   double m_maximumHertz = 0;
   std::optional<double> m_finestResolutionHertz;
-  void addToAllanTerms(double hertz);
-
   // The last reading's frequency; none after a reading without one, which
   // breaks the chain of neighbours.
   std::optional<double> m_previousHertz;

@@ -71,6 +71,12 @@ QString meanFigure(const FrequencyStatistics& statistics) {
   return frequencyText(*mean, resolution);
 }
 
+// Two significant digits, as engineers write an oscillator's stability:
+// 6.2e-06.
+QString fractionalText(std::optional<double> fractional) {
+  return fractional ? QString::number(*fractional, 'g', 2) : QStringLiteral("-");
+}
+
 // "0.0123 Hz at tau 0.200 s (6.2e-06 of the mean)".
 QString allanFigure(const FrequencyStatistics& statistics) {
   const std::optional<double> allan = statistics.allanDeviationHertz();
@@ -81,7 +87,7 @@ QString allanFigure(const FrequencyStatistics& statistics) {
                  QStringLiteral(" at tau %1 s")
                      .arg(significantText(statistics.allanTauSeconds().value(), kSpreadDigits));
   if (const std::optional<double> fractional = statistics.allanDeviationFractional()) {
-    text += QStringLiteral(" (%1 of the mean)").arg(QString::number(*fractional, 'g', 2));
+    text += QStringLiteral(" (%1 of the mean)").arg(fractionalText(fractional));
   }
   return text;
 }
@@ -104,10 +110,6 @@ QString allanRow(const QStringList& cells) {
     row += QStringLiteral("  ") + cells[index].rightJustified(kAllanHeadings[index].size());
   }
   return row + QLatin1Char('\n');
-}
-
-QString fractionalText(std::optional<double> fractional) {
-  return fractional ? QString::number(*fractional, 'g', 2) : QStringLiteral("-");
 }
 
 QString allanTableText(const FrequencyStatistics& statistics) {
