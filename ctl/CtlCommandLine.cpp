@@ -255,9 +255,12 @@ void addStatsOptions(QCommandLineParser& parser) {
                     QStringLiteral("text, csv (key,value) or json (one object), as measure "
                                    "prints them in each format (default text)."),
                     QStringLiteral("FORMAT")});
+  parser.addOption({QStringLiteral("allan"),
+                    QStringLiteral("The Allan deviation at 1, 2, 4, ... readings' tau too.")});
 }
 
 void readStatsOptions(const QCommandLineParser& parser, StatsRequest& stats, Mistake& mistake) {
+  stats.allanTable = parser.isSet(QStringLiteral("allan"));
   readOption(parser, QStringLiteral("format"), readingFormatNamed,
              QStringLiteral("text, csv or json"), stats.format, mistake);
 }

@@ -64,6 +64,8 @@ struct StatsRequest {
   QString logPath;
   // As measure writes them in each format.
   ReadingFormat format = ReadingFormat::Text;
+  // The Allan deviation at every tau too.
+  bool allanTable = false;
 };
 
 struct TestRequest {

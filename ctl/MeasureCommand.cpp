@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "CtlCommands.h"
 #include "ModuleAnswer.h"
+#include "ReadingFields.h"
 #include "ReadingWriter.h"
 #include "StatisticsFormats.h"
 
@@ -45,9 +46,10 @@ Reading readingOf(const Measurement& measurement, std::optional<uint32_t> pulses
   if (timing) {
     const ConverterTiming corrected = correctedForReference(*timing, request.referencePpm);
     reading.frequencyHertz = corrected.frequencyHertz;
-    reading.periodMilliseconds = corrected.periodMilliseconds();
+    reading.periodMilliseconds = corrected.periodMilliseconds;
     reading.resolutionHertz = corrected.resolutionHertz;
   }
+  reading.referencePpm = request.referencePpm;
   reading.timedOut = measurement.timedOut;
   reading.overRange = measurement.overRange || (measurement.trustedTiming() && !pulses);
   if (limits.any()) {
@@ -117,11 +119,10 @@ std::optional<Measurement> probeReading(Dulo517Module& module, GateHold& hold) {
 }
 
 // Four significant digits, enough to tell which gate a frequency chose:
-// 1.7, 21.70, 102100.
+// 1.700, 21.70, 102100.
 QString hertzText(double hertz) {
   constexpr int kDigits = 4;
-  const int decimals = std::max(0, kDigits - 1 - static_cast<int>(std::floor(std::log10(hertz))));
-  return QString::number(hertz, 'f', decimals);
+  return significantText(hertz, kDigits);
 }
 
 QString tenthsOfMilliseconds(double seconds) { return QString::number(seconds * 1000, 'f', 1); }

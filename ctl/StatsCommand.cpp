@@ -17,6 +17,6 @@ int runStats(const StatsRequest& request) {
   if (!reader.error().isEmpty()) {
     return reportError(reader.error());
   }
-  printText(stdout, statisticsAs(request.format, statistics));
+  printText(stdout, statisticsAs(request.format, statistics, request.allanTable));
   return 0;
 }

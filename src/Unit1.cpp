@@ -235,7 +235,7 @@ void TForm1::showMeasurement(const Measurement& measurement) {
   ScratchText = integerText(measurement.converterCount);
   showText(ui->Label10, ScratchText);
   if (measurement.timing) {
-    ScratchText = fixedText(measurement.timing->periodMilliseconds());
+    ScratchText = fixedText(measurement.timing->periodMilliseconds);
     showText(ui->Label17, ScratchText);
     ScratchText = fixedText(measurement.timing->frequencyKilohertz());
     showText(ui->Label12, ScratchText);

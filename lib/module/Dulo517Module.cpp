@@ -183,7 +183,8 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t 
   const double converter = converterPulses;
   ConverterTiming timing;
   timing.frequencyHertz = converter * kReferenceCountsPerSecond / reference;
-  timing.periodSeconds = reference / (converter * kReferenceCountsPerSecond);
+  timing.periodMilliseconds =
+      reference / (converter * kReferenceCountsPerSecond / kMillisecondsPerSecond);
   timing.resolutionHertz = converter * kReferenceCountsPerSecond / (reference * reference);
   return timing;
 }
@@ -191,7 +192,7 @@ std::optional<ConverterTiming> timingOfCounts(uint16_t referenceCount, uint32_t 
 ConverterTiming correctedForReference(const ConverterTiming& timing, double referencePpm) {
   constexpr double kPerMillion = 1e-6;
   const double factor = 1 + referencePpm * kPerMillion;
-  return {timing.periodSeconds / factor, timing.frequencyHertz * factor,
+  return {timing.periodMilliseconds / factor, timing.frequencyHertz * factor,
           timing.resolutionHertz * factor};
 }
 
@@ -217,7 +218,7 @@ double heldPastWaitSeconds(const Measurement& reading, int64_t gateMilliseconds)
   // the gate may have waited for its edges.
   if (const std::optional<ConverterTiming> timing = reading.trustedTiming()) {
     const double open = reading.referenceCount * kReferenceCountSeconds;
-    held = std::max(held, open - wait - timing->periodSeconds);
+    held = std::max(held, open - wait - timing->periodMilliseconds / kMillisecondsPerSecond);
   }
   return std::max(0.0, held);
 }

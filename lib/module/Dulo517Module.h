@@ -32,13 +32,14 @@ inline constexpr double kHighestConverterHertz = 1'000'000;
 inline constexpr double kHighestReadingHertz = kHighestConverterHertz + 100'000;
 
 struct ConverterTiming {
-  double periodSeconds = 0;
+  // Worked out in ms from the counts, not scaled from seconds, so that
+  // 81 counts of one period are 0.81 ms rather than 0.8099999999999999.
+  double periodMilliseconds = 0;
   double frequencyHertz = 0;
   // What one reference count more or less would change the frequency by:
   // the finest step this reading can tell.
   double resolutionHertz = 0;
 
-  double periodMilliseconds() const { return periodSeconds * 1000; }
   double frequencyKilohertz() const { return frequencyHertz / 1000; }
 };
 

@@ -34,6 +34,7 @@ void CsvWriter::write(const Reading& reading) {
                               optionalText(m_limits.minimumHertz, exactText),
                               optionalText(m_limits.maximumHertz, exactText),
                               passText(reading.pass),
-                              optionalText(reading.resolutionHertz, exactText)};
+                              optionalText(reading.resolutionHertz, exactText),
+                              optionalText(reading.referencePpm, exactText)};
   m_output.write((fields.join(',') + '\n').toUtf8());
 }

@@ -39,7 +39,8 @@ void JsonWriter::write(const Reading& reading) {
                               numberValue(m_limits.minimumHertz, exactText),
                               numberValue(m_limits.maximumHertz, exactText),
                               passValue(reading.pass),
-                              numberValue(reading.resolutionHertz, exactText)};
+                              numberValue(reading.resolutionHertz, exactText),
+                              numberValue(reading.referencePpm, exactText)};
   const QStringList names = readingFieldNames();
   QStringList members;
   for (qsizetype i = 0; i < names.size(); ++i) {

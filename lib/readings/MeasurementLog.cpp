@@ -29,11 +29,13 @@ enum Column : qsizetype {
   kMaximum,
   kPass,
   kResolution,
+  kReferencePpm,
   kColumnCount
 };
 
-// Logs written before the resolution column.
-constexpr qsizetype kOldColumnCount = kResolution;
+// Logs written before the resolution column; those written before the
+// reference_ppm column have one more.
+constexpr qsizetype kOldestColumnCount = kResolution;
 // Far longer than any row the writers write: a longer line is no log's, and
 // is not read into memory whole.
 constexpr qint64 kLongestLine = 4096;
@@ -61,6 +63,10 @@ bool isMeasurable(double value) { return value >= 0 && value <= kHighestReadingH
 // A limit is the user's own number: any that measure takes.
 bool isLimit(double value) { return value >= 0; }
 
+// As measure's --reference-ppm takes it.
+constexpr double kMostReferencePpm = 1000;
+bool isReferencePpm(double value) { return std::abs(value) <= kMostReferencePpm; }
+
 // Collects the first problem of a row; every reader of a field goes on with
 // a placeholder, so that the first problem is the one reported.
 class RowProblem {
@@ -85,6 +91,7 @@ const QString kANumber = QStringLiteral("a number");
 const QString kMeasurable =
     QStringLiteral("a number from 0 to 1100000 (no gate of the module counts faster)");
 const QString kLimit = QStringLiteral("a number from 0 up");
+const QString kReferencePpmRange = QStringLiteral("a number from -1000 to 1000");
 
 // The time the writers write, 2026-12-16T10:05:31.123Z, read digit by
 // digit: QDateTime's own parser costs more than the rest of a row. Any
@@ -140,6 +147,9 @@ class CsvFields {
     return bounded(column, isMeasurable, kMeasurable);
   }
   std::optional<double> limit(Column column) { return bounded(column, isLimit, kLimit); }
+  std::optional<double> referencePpm(Column column) {
+    return bounded(column, isReferencePpm, kReferencePpmRange);
+  }
 
   uint16_t count(Column column) {
     bool ok = false;
@@ -213,6 +223,9 @@ class JsonFields {
     return bounded(column, isMeasurable, kMeasurable);
   }
   std::optional<double> limit(Column column) { return bounded(column, isLimit, kLimit); }
+  std::optional<double> referencePpm(Column column) {
+    return bounded(column, isReferencePpm, kReferencePpmRange);
+  }
 
   uint16_t count(Column column) {
     const QJsonValue value = member(column);
@@ -299,6 +312,7 @@ LogRow rowOf(Fields& fields) {
   row.limits.maximumHertz = fields.limit(kMaximum);
   row.reading.pass = fields.optionalFlag(kPass);
   row.reading.resolutionHertz = fields.measurable(kResolution);
+  row.reading.referencePpm = fields.referencePpm(kReferencePpm);
   return row;
 }
 
@@ -317,10 +331,21 @@ QString headerOf(qsizetype columns) {
   return readingFieldNames().mid(0, columns).join(QLatin1Char(','));
 }
 
+// The columns of a header this or an older version wrote; none for any other
+// line.
+std::optional<qsizetype> columnsOfHeader(const QByteArray& line) {
+  for (qsizetype columns = kOldestColumnCount; columns <= kColumnCount; ++columns) {
+    if (line == headerOf(columns).toUtf8()) {
+      return columns;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-// How the log's rows are written: CSV with or without the resolution column,
-// or JSON Lines, which has no header.
+// How the log's rows are written: CSV with all the columns or with those an
+// older version wrote, or JSON Lines, which has no header.
 struct MeasurementLogReader::Format {
   bool json = false;
   qsizetype columns = kColumnCount;
@@ -397,10 +422,11 @@ bool MeasurementLogReader::open() {
   if (first && first->startsWith('{')) {
     m_format->json = true;
     m_format->firstRow = first;
-  } else if (first && *first == headerOf(kOldColumnCount).toUtf8()) {
-    m_format->columns = kOldColumnCount;
+  } else if (const std::optional<qsizetype> columns =
+                 first ? columnsOfHeader(*first) : std::nullopt) {
+    m_format->columns = *columns;
     m_format->header = *first;
-  } else if (!first || *first != m_format->header) {
+  } else {
     fail(QStringLiteral(
              "%1 is not a dulo517ctl measure log (its first line is not the log's header)")
              .arg(m_path));
@@ -429,8 +455,12 @@ std::optional<Reading> MeasurementLogReader::next() {
   if (row && !problem.any()) {
     if (m_readings == 0) {
       m_limits = row->limits;
+      m_referencePpm = row->reading.referencePpm;
     } else if (!sameLimits(row->limits, m_limits)) {
       problem = QStringLiteral("min_hz and max_hz differ from the first reading's");
+    } else if (row->reading.referencePpm != m_referencePpm) {
+      // The statistics say the one correction their frequencies carry.
+      problem = QStringLiteral("reference_ppm differs from the first reading's");
     }
   }
   if (problem.any()) {

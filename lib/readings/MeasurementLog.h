@@ -51,6 +51,7 @@ class MeasurementLogReader {
   int64_t m_lineNumber = 0;
   int64_t m_readings = 0;
   Limits m_limits;
+  std::optional<double> m_referencePpm;
   QString m_error;
 };
 

@@ -27,6 +27,10 @@ struct Reading {
   bool overRange = false;
   // Only when the run has limits.
   std::optional<bool> pass;
+  // The reference crystal's error in parts per million that the frequency,
+  // period and resolution are already corrected by; none in a log written
+  // before the correction was recorded.
+  std::optional<double> referencePpm;
 
   // The frequency a reading stands for: none when it timed out or ran over
   // range, whatever a log written by an older version holds.

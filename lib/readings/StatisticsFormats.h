@@ -9,8 +9,9 @@
 #include "FrequencyStatistics.h"
 #include "ReadingFormats.h"
 
-// Several lines, one figure each ("readings: 3", "mean: 2000.0000 Hz", ...;
-// "-" for a figure there is none of), each ending in a newline.
+// Several lines, one figure each ("readings: 3", "mean: 2000.0 Hz", ...,
+// "reference correction: 50 ppm"; "-" for a figure there is none of), each
+// ending in a newline.
 QString statisticsText(const FrequencyStatistics& statistics);
 
 // One line: {"readings":3,"timed_out":1,...,"mean_hz":2000,...}, null for a
@@ -21,5 +22,7 @@ QString statisticsJson(const FrequencyStatistics& statistics);
 QString statisticsCsv(const FrequencyStatistics& statistics);
 
 // As the readings' format goes: text, key,value for CSV, an object for JSON
-// Lines.
-QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics);
+// Lines. With `allanTable`, the Allan deviation at every tau follows: a table
+// in text, "allan_2_tau_s" and the like in CSV, an "allan" array in JSON.
+QString statisticsAs(ReadingFormat format, const FrequencyStatistics& statistics,
+                     bool allanTable = false);

@@ -4,32 +4,43 @@
 
 namespace {
 
-// Wide enough for a day's seconds, a 16-bit count, 1 MHz and the longest
-// period a 16-bit reference count spans (655.35000 ms), so that the columns
-// stay aligned.
+// Wide enough for a day's seconds, a 16-bit count, the widest frequency
+// ("1.52590 Hz", "1100.0 kHz") and period ("655.35000 ms") with their units,
+// so that the columns stay aligned.
 constexpr int kSecondsWidth = 10;
 constexpr int kCountWidth = 5;
-constexpr int kHertzWidth = 12;
-constexpr int kMillisecondsWidth = 9;
-
-QString optionalText(std::optional<double> value, QString (*text)(double)) {
-  return value ? text(*value) : QStringLiteral("-");
-}
+constexpr int kFrequencyWidth = 12;
+constexpr int kPeriodWidth = 12;
 
 // With the digits the reading's resolution supports, and any it takes to
 // stay on its side of a limit.
-QString frequencyText(const Reading& reading, const Limits& limits) {
+QString frequencyColumn(const Reading& reading, const Limits& limits) {
   if (!reading.frequencyHertz) {
-    return QStringLiteral("-");
+    return QStringLiteral("- Hz");
   }
-  return hertzTextTo(*reading.frequencyHertz, reading.resolutionHertz, limits);
+  return frequencyText(*reading.frequencyHertz, reading.resolutionHertz, limits);
 }
 
+// To the same share of itself as the frequency's resolution is of the
+// frequency: one reference count tells both.
+QString periodColumn(const Reading& reading) {
+  if (!reading.periodMilliseconds) {
+    return QStringLiteral("- ms");
+  }
+  std::optional<double> resolution;
+  if (reading.resolutionHertz && reading.frequencyHertz && *reading.frequencyHertz > 0) {
+    resolution = *reading.periodMilliseconds * *reading.resolutionHertz / *reading.frequencyHertz;
+  }
+  return periodText(*reading.periodMilliseconds, resolution);
+}
+
+// Two significant digits: the resolution's own accuracy is no better.
 QString resolutionText(const Reading& reading) {
+  constexpr int kDigits = 2;
   if (!reading.resolutionHertz) {
     return {};
   }
-  return QStringLiteral("  res %1 Hz").arg(QString::number(*reading.resolutionHertz, 'g', 2));
+  return QStringLiteral("  res ") + spreadText(*reading.resolutionHertz, kDigits);
 }
 
 QString markers(const Reading& reading) {
@@ -58,9 +69,8 @@ void TextWriter::write(const Reading& reading) {
       QString::number(reading.referenceCount).rightJustified(kCountWidth) +
       QStringLiteral("  conv ") +
       QString::number(reading.converterCount).rightJustified(kCountWidth) + QStringLiteral("  ") +
-      frequencyText(reading, m_limits).rightJustified(kHertzWidth) + QStringLiteral(" Hz  ") +
-      optionalText(reading.periodMilliseconds, millisecondsText)
-          .rightJustified(kMillisecondsWidth) +
-      QStringLiteral(" ms") + resolutionText(reading) + markers(reading);
+      frequencyColumn(reading, m_limits).rightJustified(kFrequencyWidth) + QStringLiteral("  ") +
+      periodColumn(reading).rightJustified(kPeriodWidth) + resolutionText(reading) +
+      markers(reading);
   m_output.write((line + QLatin1Char('\n')).toUtf8());
 }

@@ -158,6 +158,10 @@ TEST(CtlCommandLine, ReadsTheGateTimeoutsAndStats) {
   EXPECT_EQ(stats.request->command, CtlCommand::Stats);
   EXPECT_EQ(stats.request->stats.logPath, "-");
   EXPECT_EQ(stats.request->stats.format, ReadingFormat::Json);
+  EXPECT_FALSE(stats.request->stats.allanTable);
+  const CtlParse allan = parse({"stats", "log.csv", "--allan"});
+  ASSERT_TRUE(allan.request);
+  EXPECT_TRUE(allan.request->stats.allanTable);
   const CtlParse histogram = parse({"plot", "-", "--output", "-", "--histogram"});
   ASSERT_TRUE(histogram.request);
   EXPECT_TRUE(histogram.request->plot.histogram);

@@ -67,7 +67,7 @@ class CtlEndToEndTest : public QObject {
     QCOMPARE(rows.size(), 3);
     for (const QString& row : rows) {
       const QStringList fields = row.split(',');
-      QCOMPARE(fields.size(), 12);
+      QCOMPARE(fields.size(), 13);
       const double reference = fields[2].toDouble();
       const double truth = fields[3].toDouble() / hertz * 100000;
       QVERIFY2(std::abs(reference - truth) <= 1, qPrintable(row));
@@ -98,7 +98,7 @@ class CtlEndToEndTest : public QObject {
     QCOMPARE(run.status, 128 + signal);
     const QStringList rows = dataRows(log);
     for (const QString& row : rows) {
-      QCOMPARE(row.split(',').size(), 12);
+      QCOMPARE(row.split(',').size(), 13);
     }
     QVERIFY2(run.err.contains(QString("readings,%1\n").arg(rows.size())), qPrintable(run.err));
   }

@@ -83,19 +83,20 @@ class MeasureCommand : public testing::Test {
 };
 
 constexpr const char* kStatistics =
-    "readings: 3\ntimed out: 1\nover range: 0\nfailed: 0\nmean: 2000.0000 Hz\n"
-    "standard deviation: -\nminimum: 2000.0000 Hz\nmaximum: 2000.0000 Hz\nAllan deviation: -\n";
+    "readings: 3\ntimed out: 1\nover range: 0\nfailed: 0\nmean: 2000 Hz\n"
+    "standard deviation: -\nminimum: 2000 Hz\nmaximum: 2000 Hz\nAllan deviation: -\n"
+    "reference correction: 0 ppm\n";
 
 TEST_F(MeasureCommand, CsvHasAHeaderAndARowEachWithEmptyFieldsForNoFrequency) {
   const MeasureRun run = measureThree(ReadingFormat::Csv, {});
   ASSERT_EQ(run.lines.size(), 4);
   EXPECT_EQ(run.lines[0],
             "time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
-            "over_range,min_hz,max_hz,pass,resolution_hz");
+            "over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm");
   const QStringList rows[] = {
-      {"500", "10", "2000", "0.5", "0", "0", "", "", "", "4"},
-      {"500", "0", "", "", "0", "0", "", "", "", ""},
-      {"0", "0", "", "", "1", "0", "", "", "", ""},
+      {"500", "10", "2000", "0.5", "0", "0", "", "", "", "4", "0"},
+      {"500", "0", "", "", "0", "0", "", "", "", "", "0"},
+      {"0", "0", "", "", "1", "0", "", "", "", "", "0"},
   };
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(run.lines[i + 1].split(',').mid(2), rows[i]) << run.lines[i + 1].toStdString();
@@ -146,7 +147,7 @@ TEST_F(MeasureCommand, TextPutsTheStatisticsAfterTheReadings) {
   const MeasureRun run = measure(threeReadings(), request);
   ASSERT_EQ(run.lines.size(), 3);
   EXPECT_TRUE(run.lines[0].contains(" 2000 Hz")) << run.lines[0].toStdString();
-  EXPECT_TRUE(run.lines[0].contains("res 4 Hz")) << run.lines[0].toStdString();
+  EXPECT_TRUE(run.lines[0].contains("res 4.0 Hz")) << run.lines[0].toStdString();
   EXPECT_TRUE(run.lines[2].contains("timed out")) << run.lines[2].toStdString();
   EXPECT_EQ(run.out, kStatistics);
 }
@@ -232,9 +233,12 @@ TEST_F(MeasureCommand, ModuleThatDoesNotAnswerLeavesTheLogAlone) {
 }
 
 // stats of the log a run wrote gives the statistics the run printed, to the
-// last digit, in CSV and in JSON Lines.
+// last digit, in CSV and in JSON Lines, with the reference correction the
+// run applied and stats does not apply again.
 TEST_F(MeasureCommand, StatsOfTheLogEqualTheRunsStatistics) {
-  for (const ReadingFormat format : {ReadingFormat::Csv, ReadingFormat::Json}) {
+  for (const auto& [format, ppm] :
+       {std::pair{ReadingFormat::Csv, 0.0}, std::pair{ReadingFormat::Json, 0.0},
+        std::pair{ReadingFormat::Csv, 50.0}, std::pair{ReadingFormat::Json, 50.0}}) {
     std::deque<uint8_t> answers = {0xFF, 41};
     const std::deque<uint8_t> counters[] = {{0x83, 0xEA, 0x91, 0xFF},   // 5500, 110
                                             {0x82, 0xEA, 0x91, 0xFF},   // 5501, 110
@@ -247,6 +251,7 @@ TEST_F(MeasureCommand, StatsOfTheLogEqualTheRunsStatistics) {
     request.count = 4;
     request.intervalMilliseconds = 0;
     request.format = format;
+    request.referencePpm = ppm;
     const std::string runStatistics = measure(answers, request).err;
     StatsRequest stats;
     stats.logPath = m_log;
@@ -254,6 +259,17 @@ TEST_F(MeasureCommand, StatsOfTheLogEqualTheRunsStatistics) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(runStats(stats), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), runStatistics);
+    // 5500 counts of 110 periods are 2000 Hz, read 50 ppm fast: 2000.1 Hz.
+    stats.format = ReadingFormat::Text;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runStats(stats), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_NE(text.find(ppm == 0 ? "maximum: 2000.0 Hz" : "maximum: 2000.1 Hz"), std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(ppm == 0 ? "reference correction: 0 ppm\n" : "reference correction: 50 ppm\n"),
+        std::string::npos)
+        << text;
   }
 }
 

@@ -228,7 +228,7 @@ TEST(CountTiming, WholeRatiosAreExact) {
   for (const auto& c : cases) {
     const ConverterTiming timing = timingOfCounts(c.reference, c.converter).value();
     EXPECT_EQ(timing.frequencyHertz, c.hertz) << c.reference << "/" << c.converter;
-    EXPECT_DOUBLE_EQ(timing.periodMilliseconds(), c.periodMilliseconds) << c.reference;
+    EXPECT_DOUBLE_EQ(timing.periodMilliseconds, c.periodMilliseconds) << c.reference;
     // One count fewer would read this much higher, to within one part in the
     // count.
     const double oneCountFewer = timingOfCounts(c.reference - 1, c.converter)->frequencyHertz;

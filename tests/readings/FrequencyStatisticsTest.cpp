@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -146,10 +148,60 @@ TEST_F(StatisticsText, GivesEachFigureOnItsLine) {
             "over range: 0\n"
             "failed: 0\n"
             "mean: 2000.0000 Hz\n"
-            "standard deviation: 0.4082 Hz\n"
+            "standard deviation: 0.408 Hz\n"
             "minimum: 1999.5000 Hz\n"
             "maximum: 2000.5000 Hz\n"
-            "Allan deviation: 0.3536 Hz at tau 0.000 s (0.00018 of the mean)\n");
+            "Allan deviation: 0.354 Hz at tau 0 s (0.00018 of the mean)\n"
+            "reference correction: -\n");
+}
+
+Reading resolved(double hertz, double resolution) {
+  Reading reading = withFrequency(hertz);
+  reading.resolutionHertz = resolution;
+  return reading;
+}
+
+// The readings' figures to the digits of their resolution (the mean's to
+// that over the square root of their count), in kHz from 10 kHz up; the
+// spreads to three significant digits, however small.
+// - 1.59997, 1.6, 1.59997 at 26 uHz: mean 1.59998, deviations -1e-5, 2e-5,
+//   -1e-5, so s = sqrt(6e-10 / 2) = 1.73e-5; neighbours 3e-5 apart, Allan
+//   sqrt(9e-10 / 2) = 2.12e-5.
+// - 999936, 1000016, 999968 at 160 Hz: mean 999973.3 to 92 Hz; deviations
+//   -37.3, 42.7, -5.3, s = sqrt(3242.7 / 2) = 40.3; neighbours 80 and 48
+//   apart, Allan sqrt((6400 + 2304) / 2 / 2) = 46.6.
+TEST_F(StatisticsText, ShowsTheDigitsTheReadingsSupport) {
+  const struct {
+    std::vector<Reading> readings;
+    const char* mean;
+    const char* deviation;
+    const char* minimum;
+    const char* maximum;
+    const char* allan;
+  } cases[] = {{{resolved(1.59997, 26e-6), resolved(1.6, 26e-6), resolved(1.59997, 26e-6)},
+                "1.59998 Hz",
+                "0.0000173 Hz",
+                "1.59997 Hz",
+                "1.60000 Hz",
+                "0.0000212 Hz"},
+               {{resolved(999936, 160), resolved(1000016, 160), resolved(999968, 160)},
+                "999.97 kHz",
+                "40.3 Hz",
+                "999.9 kHz",
+                "1000.0 kHz",
+                "46.6 Hz"}};
+  for (const auto& c : cases) {
+    const QString text = statisticsText(statisticsOf(c.readings));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nmean: %1\n").arg(c.mean))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nstandard deviation: %1\n").arg(c.deviation)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nminimum: %1\n").arg(c.minimum)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nmaximum: %1\n").arg(c.maximum)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nAllan deviation: %1 at").arg(c.allan)))
+        << text.toStdString();
+  }
 }
 
 TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {
@@ -162,7 +214,8 @@ TEST_F(StatisticsText, GivesADashForAFigureThereIsNoneOf) {
             "standard deviation: -\n"
             "minimum: 1500.2500 Hz\n"
             "maximum: 1500.2500 Hz\n"
-            "Allan deviation: -\n");
+            "Allan deviation: -\n"
+            "reference correction: -\n");
 }
 
 Reading at(double seconds, std::optional<double> hertz, std::optional<bool> pass = {}) {
@@ -184,6 +237,95 @@ TEST(AllanDeviation, SaysItsTauAndBreaksTheChainWhereTimeGoesBack) {
   EXPECT_DOUBLE_EQ(statistics.allanDeviationHertz().value(), std::sqrt(0.5));
   EXPECT_DOUBLE_EQ(statistics.allanDeviationFractional().value(),
                    std::sqrt(0.5) / statistics.meanHertz().value());
+}
+
+// Readings 1 s apart from 0 s; nullopt times out and breaks the chain.
+std::vector<Reading> secondApart(const std::vector<std::optional<double>>& hertz) {
+  std::vector<Reading> readings;
+  for (size_t index = 0; index < hertz.size(); ++index) {
+    Reading reading = at(static_cast<double>(index), hertz[index]);
+    reading.timedOut = !hertz[index];
+    readings.push_back(reading);
+  }
+  return readings;
+}
+
+struct AllanCase {
+  const char* name;
+  std::vector<Reading> readings;
+  // Readings averaged, tau, terms, deviation.
+  std::vector<std::tuple<int64_t, double, int64_t, double>> table;
+};
+
+void PrintTo(const AllanCase& c, std::ostream* out) { *out << c.name; }
+
+class AllanTable : public testing::TestWithParam<AllanCase> {};
+
+TEST_P(AllanTable, MatchesTheWorkedOutDeviations) {
+  const AllanCase& c = GetParam();
+  const std::vector<AllanPoint> table = statisticsOf(c.readings).allanTable();
+  ASSERT_EQ(table.size(), c.table.size());
+  for (size_t index = 0; index < table.size(); ++index) {
+    const auto& [readings, tau, terms, deviation] = c.table[index];
+    EXPECT_EQ(table[index].readings, readings) << index;
+    EXPECT_DOUBLE_EQ(table[index].tauSeconds, tau) << index;
+    EXPECT_EQ(table[index].terms, terms) << index;
+    EXPECT_NEAR(table[index].deviationHertz, deviation, 1e-9) << index;
+  }
+}
+
+// Worked out by hand, each term the mean of the m readings after a point
+// less the mean of the m before it, at every point with m each side:
+// - 1000, 1002, 1001, 1005, 1003 at 0.5 s: m = 1, differences 2, -1, 4, -2,
+//   sqrt(25 / 4 / 2); m = 2, 1003 - 1001 and 1004 - 1001.5, sqrt(10.25 / 2 / 2).
+// - A step of 4 in eight readings: m = 1, one difference of 4 in 7,
+//   sqrt(16 / 7 / 2); m = 2, 0, 2, 4, 2, 0, sqrt(24 / 5 / 2); m = 4, one of 4,
+//   sqrt(16 / 1 / 2).
+// - Two chains of four, a timeout between: m = 1, 2, -1, 4 and 4, -2, -2,
+//   sqrt(45 / 6 / 2); m = 2, 2 and -1, sqrt(5 / 2 / 2); none across the gap.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllanTable,
+    testing::Values(
+        AllanCase{"one reading", secondApart({1000}), {}},
+        AllanCase{"five readings",
+                  {at(0, 1000), at(0.5, 1002), at(1, 1001), at(1.5, 1005), at(2, 1003)},
+                  {{1, 0.5, 4, std::sqrt(25.0 / 4 / 2)}, {2, 1.0, 2, std::sqrt(10.25 / 2 / 2)}}},
+        AllanCase{"a step",
+                  secondApart({1000, 1000, 1000, 1000, 1004, 1004, 1004, 1004}),
+                  {{1, 1, 7, std::sqrt(16.0 / 7 / 2)},
+                   {2, 2, 5, std::sqrt(24.0 / 5 / 2)},
+                   {4, 4, 1, std::sqrt(16.0 / 1 / 2)}}},
+        AllanCase{"two chains",
+                  secondApart({1000, 1002, 1001, 1005, std::nullopt, 1000, 1004, 1002, 1000}),
+                  {{1, 1, 6, std::sqrt(45.0 / 6 / 2)}, {2, 2, 2, std::sqrt(5.0 / 2 / 2)}}}));
+
+// The table in each format: a row a tau in text, keys by the readings
+// averaged in CSV, an array in the JSON object.
+TEST(AllanTableFormats, GiveEveryTauInEachFormat) {
+  const FrequencyStatistics statistics =
+      statisticsOf(secondApart({1000, 1000, 1000, 1000, 1004, 1004, 1004, 1004}));
+  const QString text = statisticsAs(ReadingFormat::Text, statistics, true);
+  EXPECT_TRUE(
+      text.endsWith("Allan deviation by tau:\n"
+                    "  readings  tau (s)  terms  deviation (Hz)  fractional\n"
+                    "         1     1.00      7            1.07      0.0011\n"
+                    "         2     2.00      5            1.55      0.0015\n"
+                    "         4     4.00      1            2.83      0.0028\n"))
+      << text.toStdString();
+  EXPECT_FALSE(statisticsAs(ReadingFormat::Text, statistics).contains("by tau"));
+
+  const QJsonObject object =
+      QJsonDocument::fromJson(statisticsAs(ReadingFormat::Json, statistics, true).toUtf8())
+          .object();
+  const QJsonArray points = object["allan"].toArray();
+  ASSERT_EQ(points.size(), 3);
+  EXPECT_EQ(points[2].toObject()["readings"].toInt(), 4);
+  EXPECT_EQ(points[2].toObject()["terms"].toInt(), 1);
+  EXPECT_EQ(points[2].toObject()["deviation_hz"].toDouble(), std::sqrt(8.0));
+  EXPECT_EQ(object["mean_hz"].toDouble(), 1002.0);
+
+  const QString csv = statisticsAs(ReadingFormat::Csv, statistics, true);
+  EXPECT_TRUE(csv.contains("\nallan_4_tau_s,4\nallan_4_terms,1\n")) << csv.toStdString();
 }
 
 // A reading that timed out or ran over range counts for nothing but itself,

@@ -39,7 +39,7 @@ Reading measured(const char* time, double seconds, uint16_t referenceCount,
 }
 
 // A 2000 Hz reading, a zero count, a timeout, an over-range reading and one
-// of 333.2222... Hz, whose figures round.
+// of 333.2222... Hz, whose figures round; a reference 12.5 ppm slow.
 std::vector<Reading> scriptedReadings(const Limits& limits) {
   Reading timedOut = reading("2026-12-16T10:05:31.373Z", 0.25, 0, 0);
   timedOut.timedOut = true;
@@ -50,6 +50,7 @@ std::vector<Reading> scriptedReadings(const Limits& limits) {
                                    overRange, measured("2026-12-16T10:05:31.623Z", 0.5, 3001, 10)};
   for (Reading& r : readings) {
     r.pass = limits.any() ? std::optional<bool>(limits.passes(r)) : std::nullopt;
+    r.referencePpm = -12.5;
   }
   return readings;
 }
@@ -90,53 +91,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FormatCase{
             "csv without limits", ReadingFormat::Csv, kNoLimits,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
-2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,,
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,,
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,,
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,,,,0.11103707405762002
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4,-12.5
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,,,,,-12.5
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,,,,,-12.5
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,,,,,-12.5
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,,,,0.11103707405762002,-12.5
 )"},
         FormatCase{
             "csv with limits", ReadingFormat::Csv, kBand,
-            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz
-2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,1999.5,2000.5,1,4
-2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5,2000.5,0,
-2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5,2000.5,0,
-2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5,2000.5,0,
-2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,1999.5,2000.5,0,0.11103707405762002
+            R"(time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm
+2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,1999.5,2000.5,1,4,-12.5
+2026-12-16T10:05:31.248Z,0.125,5500,0,,,0,0,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.373Z,0.250,0,0,,,1,0,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.498Z,0.375,65535,3,,,0,1,1999.5,2000.5,0,,-12.5
+2026-12-16T10:05:31.623Z,0.500,3001,10,333.2222592469177,3.001,0,0,1999.5,2000.5,0,0.11103707405762002,-12.5
 )"},
         FormatCase{
             "json without limits", ReadingFormat::Json, kNoLimits,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":4}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":0.11103707405762002}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":4,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":null,"max_hz":null,"pass":null,"resolution_hz":0.11103707405762002,"reference_ppm":-12.5}
 )"},
         FormatCase{
             "json with limits", ReadingFormat::Json, kBand,
-            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":true,"resolution_hz":4}
-{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null}
-{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":0.11103707405762002}
+            R"({"time":"2026-12-16T10:05:31.123Z","seconds":0.000,"reference_count":500,"converter_count":10,"frequency_hz":2000,"period_ms":0.5,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":true,"resolution_hz":4,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.248Z","seconds":0.125,"reference_count":5500,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.373Z","seconds":0.250,"reference_count":0,"converter_count":0,"frequency_hz":null,"period_ms":null,"timed_out":true,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.498Z","seconds":0.375,"reference_count":65535,"converter_count":3,"frequency_hz":null,"period_ms":null,"timed_out":false,"over_range":true,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":null,"reference_ppm":-12.5}
+{"time":"2026-12-16T10:05:31.623Z","seconds":0.500,"reference_count":3001,"converter_count":10,"frequency_hz":333.2222592469177,"period_ms":3.001,"timed_out":false,"over_range":false,"min_hz":1999.5,"max_hz":2000.5,"pass":false,"resolution_hz":0.11103707405762002,"reference_ppm":-12.5}
 )"},
         FormatCase{
             "text without limits", ReadingFormat::Text, kNoLimits,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz
-2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms
-2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out
-2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10       2000 Hz        500 µs  res 4.0 Hz
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0          - Hz          - ms
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0          - Hz          - ms  timed out
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3          - Hz          - ms  over range
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2 Hz      3.001 ms  res 0.11 Hz
 )"},
         FormatCase{
             "text with limits", ReadingFormat::Text, kBand,
-            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10          2000 Hz    0.50000 ms  res 4 Hz  pass
-2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0             - Hz          - ms  FAIL
-2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0             - Hz          - ms  timed out  FAIL
-2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3             - Hz          - ms  over range  FAIL
-2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10         333.2 Hz    3.00100 ms  res 0.11 Hz  FAIL
+            R"(2026-12-16T10:05:31.123Z      0.000 s  ref   500  conv    10       2000 Hz        500 µs  res 4.0 Hz  pass
+2026-12-16T10:05:31.248Z      0.125 s  ref  5500  conv     0          - Hz          - ms  FAIL
+2026-12-16T10:05:31.373Z      0.250 s  ref     0  conv     0          - Hz          - ms  timed out  FAIL
+2026-12-16T10:05:31.498Z      0.375 s  ref 65535  conv     3          - Hz          - ms  over range  FAIL
+2026-12-16T10:05:31.623Z      0.500 s  ref  3001  conv    10      333.2 Hz      3.001 ms  res 0.11 Hz  FAIL
 )"}));
 
 TEST(JsonWriter, WritesEachLineAsAValidObject) {
@@ -148,7 +149,7 @@ TEST(JsonWriter, WritesEachLineAsAValidObject) {
       QJsonParseError error;
       const QJsonDocument document = QJsonDocument::fromJson(lines[index], &error);
       ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-      EXPECT_EQ(document.object().size(), 12);
+      EXPECT_EQ(document.object().size(), 13);
     }
   }
 }
@@ -159,10 +160,11 @@ TEST(TextWriter, KeepsTheColumnsAlignedAtTheExtremes) {
                                     {measured("2026-12-16T10:05:31.123Z", 0, 100, 1000),
                                      measured("2026-12-16T10:05:31.223Z", 12345.678, 65535, 1),
                                      measured("2026-12-16T10:05:31.323Z", 0.1, 1, 1)});
-  const QList<QByteArray> lines = output.split('\n');
+  // In characters, as a terminal shows them: "µs" is three bytes.
+  const QStringList lines = QString::fromUtf8(output).split('\n');
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_TRUE(lines[0].contains(" 1000000 Hz")) << lines[0].toStdString();
-  for (const char* column : {" s ", "ref ", "conv ", " Hz ", " ms"}) {
+  EXPECT_TRUE(lines[0].contains(" 1000 kHz")) << lines[0].toStdString();
+  for (const char* column : {" s ", "ref ", "conv ", "Hz  ", "s  res"}) {
     EXPECT_EQ(lines[1].indexOf(column), lines[0].indexOf(column)) << column;
     EXPECT_EQ(lines[2].indexOf(column), lines[0].indexOf(column)) << column;
   }
@@ -186,6 +188,41 @@ TEST(HertzText, NeverRoundsAcrossALimit) {
                {1000000.3, 170, {{}, 1000000.0}, "1000000.3"}};
   for (const auto& c : cases) {
     EXPECT_EQ(hertzTextTo(c.hertz, c.resolution, c.limits), c.shown) << c.hertz;
+  }
+}
+
+// Each unit to the digits its resolution supports, with no exponent and no
+// binary noise.
+TEST(NumberText, ShowsWhatTheResolutionSupportsInItsUnit) {
+  const struct {
+    QString shown;
+    const char* expected;
+  } cases[] = {
+      {frequencyText(999936, 160), "999.9 kHz"},
+      {frequencyText(999936, 16), "999.94 kHz"},
+      {frequencyText(9999.4, 0.17), "9999.4 Hz"},
+      {frequencyText(10000.04, 0.17), "10.0000 kHz"},
+      {frequencyText(6.599788806758184, 0.00044), "6.5998 Hz"},
+      {frequencyText(2000, std::nullopt), "2000.0000 Hz"},
+      // 999.9 would pass the maximum the reading fails.
+      {frequencyText(999936, 160, {{}, 999930.0}), "999.94 kHz"},
+      {periodText(0.001, 1.6e-7), "1.0000 µs"},
+      {periodText(151.52, 0.01), "151.52 ms"},
+      {periodText(0.5, 0.001), "500 µs"},
+      {periodText(655.35, std::nullopt), "655.35000 ms"},
+      {spreadText(161.4, 2), "160 Hz"},
+      {spreadText(0.00043557, 2), "0.00044 Hz"},
+      {spreadText(1.37e-5, 3), "0.0000137 Hz"},
+      {spreadText(0, 3), "0 Hz"},
+      {significantText(9.996, 3), "10.0"},
+      {significantText(102123, 4), "102100"},
+      {exactText(15152 / (1 * 100.0)), "151.52"},
+      {exactText(81 / (1 * 100.0)), "0.81"},
+      {exactText(1.0 / 3), "0.3333333333333333"},
+      {exactText(1e-7), "0.0000001"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, QString::fromUtf8(c.expected));
   }
 }
 
@@ -278,6 +315,40 @@ TEST_F(LogFile, ReadsTheFieldsIntoTheReading) {
   EXPECT_EQ(overRange.pass, false);
 }
 
+// A log of each version reads: before the resolution column, before the
+// reference_ppm column, and now.
+TEST_F(LogFile, ReadsTheLogsOfEveryVersion) {
+  const struct {
+    std::string header;
+    std::string row;
+    std::optional<double> resolution;
+    std::optional<double> ppm;
+  } cases[] = {
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,,,\n",
+       {},
+       {}},
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass,resolution_hz\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000,0.5,0,0,,,,4\n",
+       4.0,
+       {}},
+      {"time,seconds,reference_count,converter_count,frequency_hz,period_ms,timed_out,"
+       "over_range,min_hz,max_hz,pass,resolution_hz,reference_ppm\n",
+       "2026-12-16T10:05:31.123Z,0.000,500,10,2000.1,0.49997500124993753,0,0,,,,4.0002,50\n",
+       4.0002, 50.0}};
+  for (const auto& c : cases) {
+    writeLog(QByteArray::fromStdString(c.header + c.row + c.row));
+    QString error;
+    const std::optional<MeasurementLog> log = readMeasurementLog(m_path, &error);
+    ASSERT_TRUE(log) << error.toStdString();
+    ASSERT_EQ(log->readings.size(), 2u) << c.header;
+    EXPECT_EQ(log->readings[1].resolutionHertz, c.resolution) << c.header;
+    EXPECT_EQ(log->readings[1].referencePpm, c.ppm) << c.header;
+  }
+}
+
 struct ReaderErrorCase {
   const char* name;
   std::string content;
@@ -302,6 +373,11 @@ const std::string kHeader =
     "min_hz,max_hz,pass\n";
 const std::string kRow =
     "2026-12-16T10:05:31.123Z,0.000,500,10,2000.0000,0.50000,0,0,1999.5000,2000.5000,1\n";
+
+// As this version writes them, the row without its last field.
+const std::string kHeader12 =
+    kHeader.substr(0, kHeader.size() - 1) + ",resolution_hz,reference_ppm\n";
+const std::string kRow12 = kRow.substr(0, kRow.size() - 1) + ",4,";
 
 constexpr const char* kNotALog =
     " is not a dulo517ctl measure log (its first line is not the log's header)";
@@ -338,7 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
                         kHeader + kRow +
                             "2026-12-16T10:05:31.223Z,0.100,500,10,2000.0000,0.50000,0,0,1999.5000,"
                             "2001.0000,1\n",
-                        " line 3: min_hz and max_hz differ from the first reading's"}));
+                        " line 3: min_hz and max_hz differ from the first reading's"},
+        ReaderErrorCase{"reference correction changes",
+                        kHeader12 + kRow12 + "50\n" + kRow12 + "-3\n",
+                        " line 3: reference_ppm differs from the first reading's"},
+        ReaderErrorCase{"reference correction out of range", kHeader12 + kRow12 + "1500\n",
+                        " line 2: reference_ppm \"1500\" is not a number from -1000 to 1000"}));
 
 // JSON Lines read back as the CSV log is: the same readings and limits.
 TEST_F(LogFile, ReadsBackWhatTheJsonWriterWrote) {
