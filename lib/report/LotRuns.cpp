@@ -35,13 +35,13 @@ std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFil
     index.insert(run.runId, lot.size());
     lot.push_back(recordOf(run));
   }
-  const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
-    const auto at = index.constFind(row.run.runId);
-    if (at != index.constEnd()) {
-      lot[*at].measurements.push_back(row.measurement);
-    }
-    return true;
-  });
+  const bool read =
+      store.forEachRunMeasurement(filter, [&](const QString& runId, MeasurementRecord&& m) {
+        const auto at = index.constFind(runId);
+        if (at != index.constEnd()) {
+          lot[*at].measurements.push_back(std::move(m));
+        }
+      });
   if (!read) {
     return std::nullopt;
   }

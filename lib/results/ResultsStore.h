@@ -169,6 +169,13 @@ class ResultsStore {
   bool forEachMeasurement(const RunFilter& filter,
                           const std::function<bool(const MeasurementRow&)>& row,
                           SweepRows sweepRows = SweepRows::None);
+  // Each measurement of the runs the filter takes with its run's id, without
+  // the run's own columns: a run's measurements together and in their
+  // order. Reads a lot's 100,000 runs without repeating each run's summary
+  // on each of its rows. False when the query failed.
+  bool forEachRunMeasurement(
+      const RunFilter& filter,
+      const std::function<void(const QString& runId, MeasurementRecord&& measurement)>& each);
 
   // Empty when the store's role may do that; else one line naming the GRANT
   // it lacks. Always empty on SQLite, where the file's mode rules.
