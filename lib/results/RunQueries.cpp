@@ -553,11 +553,16 @@ bool ResultsStore::forEachMeasurement(const RunFilter& filter,
 }
 
 bool ResultsStore::forEachRunMeasurement(
-    const RunFilter& filter,
+    const RunFilter& filter, const QString& named,
     const std::function<void(const QString& runId, MeasurementRecord&& measurement)>& each) {
   const WatchedCalls calls(m_watch.get(), std::nullopt);
   QVariantList values;
-  const QString where = whereClause(filter, workOrderColumn(), values);
+  QString where = whereClause(filter, workOrderColumn(), values);
+  if (!named.isEmpty()) {
+    where += (where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")) +
+             QStringLiteral(" (m.name = ? OR m.outcome NOT IN ('PASS', 'RECORDED'))");
+    values << named;
+  }
   QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
   query.setForwardOnly(true);
   // By start first, which the runs' index gives in order: SQLite then sorts
