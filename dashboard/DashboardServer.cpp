@@ -234,7 +234,7 @@ void DashboardServer::answer(const QHttpServerRequest& request, QHttpServerRespo
     const PeriodAsked& p = std::get<PeriodAsked>(asked);
     const auto chart = m_store.ask<ControlChart>(
         [query = p.lot, plan = parts.at(1), name = parts.at(2)](ResultsStore& s) {
-          const auto lot = readLot(s, query, QDateTime::currentMSecsSinceEpoch());
+          const auto lot = readLot(s, query, QDateTime::currentMSecsSinceEpoch(), name);
           return lot ? std::optional(controlChart(*lot, plan, name)) : std::nullopt;
         },
         &away);

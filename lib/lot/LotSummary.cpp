@@ -179,6 +179,46 @@ void countCycles(LotSummary& summary, const UnitRuns& ordered) {
   }
 }
 
+UnitRuns byStart(const std::vector<TestRecord>& records) {
+  UnitRuns ordered;
+  ordered.reserve(records.size());
+  for (const TestRecord& record : records) {
+    ordered.push_back(&record);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
+  return ordered;
+}
+
+// `ordered` by start.
+LotSummary summarizeOrdered(const UnitRuns& ordered, const QSet<QString>& testedBefore) {
+  LotSummary summary;
+  QMap<QString, UnitRuns> units;
+  for (const TestRecord* record : ordered) {
+    units[record->serial].push_back(record);
+    if (!verdictOf(*record)) {
+      countApart(summary, *record);
+    }
+  }
+  countCycles(summary, ordered);
+  std::vector<Running> running;
+  for (auto unit = units.cbegin(); unit != units.cend(); ++unit) {
+    if (testedBefore.contains(unit.key())) {
+      summary.retests.push_back({unit.key(), lastVerdict(unit.value())});
+      continue;
+    }
+    countUnit(summary, unit.key(), unit.value());
+    countFirstFailures(summary, unit.value());
+    if (const TestRecord* first = firstComplete(unit.value())) {
+      addSpreads(running, *first);
+    }
+  }
+  std::stable_sort(summary.firstFailures.begin(), summary.firstFailures.end(),
+                   [](const FailureCount& a, const FailureCount& b) { return a.runs > b.runs; });
+  finishSpreads(summary, running);
+  return summary;
+}
+
 }  // namespace
 
 std::optional<Outcome> verdictOf(const TestRecord& run) {
@@ -211,51 +251,17 @@ std::optional<double> LotSummary::finalYield() const {
 }
 
 LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore) {
-  UnitRuns ordered;
-  for (const TestRecord& record : records) {
-    ordered.push_back(&record);
-  }
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
-  LotSummary summary;
-  QMap<QString, UnitRuns> units;
-  for (const TestRecord* record : ordered) {
-    units[record->serial].push_back(record);
-    if (!verdictOf(*record)) {
-      countApart(summary, *record);
-    }
-  }
-  countCycles(summary, ordered);
-  std::vector<Running> running;
-  for (auto unit = units.cbegin(); unit != units.cend(); ++unit) {
-    if (testedBefore.contains(unit.key())) {
-      summary.retests.push_back({unit.key(), lastVerdict(unit.value())});
-      continue;
-    }
-    countUnit(summary, unit.key(), unit.value());
-    countFirstFailures(summary, unit.value());
-    if (const TestRecord* first = firstComplete(unit.value())) {
-      addSpreads(running, *first);
-    }
-  }
-  std::stable_sort(summary.firstFailures.begin(), summary.firstFailures.end(),
-                   [](const FailureCount& a, const FailureCount& b) { return a.runs > b.runs; });
-  finishSpreads(summary, running);
-  return summary;
+  return summarizeOrdered(byStart(records), testedBefore);
 }
 
 std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
                                                  const QSet<QString>& testedBefore) {
-  UnitRuns ordered;
-  for (const TestRecord& record : records) {
-    ordered.push_back(&record);
-  }
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
   std::vector<PlanIdentity> plans;
-  std::vector<std::vector<TestRecord>> runs;
+  // Each revision's runs by start, pointing into `records`: a lot of
+  // 100,000 runs is not copied.
+  std::vector<UnitRuns> runs;
   QHash<QString, size_t> firstRevision;
-  for (const TestRecord* record : ordered) {
+  for (const TestRecord* record : byStart(records)) {
     const auto same = [&](const PlanIdentity& plan) {
       return plan.name == record->plan.name && plan.version == record->plan.version &&
              plan.sha256 == record->plan.sha256;
@@ -267,18 +273,18 @@ std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& 
       runs.emplace_back();
     }
     plans[at] = record->plan;
-    runs[at].push_back(*record);
+    runs[at].push_back(record);
     firstRevision.insert(record->serial, firstRevision.value(record->serial, at));
   }
   std::vector<RevisionSummary> revisions;
   for (size_t at = 0; at < plans.size(); ++at) {
     QSet<QString> before = testedBefore;
-    for (const TestRecord& run : runs[at]) {
-      if (firstRevision.value(run.serial) != at) {
-        before.insert(run.serial);
+    for (const TestRecord* run : runs[at]) {
+      if (firstRevision.value(run->serial) != at) {
+        before.insert(run->serial);
       }
     }
-    revisions.push_back({plans[at], summarizeLot(runs[at], before)});
+    revisions.push_back({plans[at], summarizeOrdered(runs[at], before)});
   }
   return revisions;
 }

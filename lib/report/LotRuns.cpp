@@ -24,24 +24,27 @@ TestRecord recordOf(const RunSummary& run) {
 
 }  // namespace
 
-std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter) {
+std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter,
+                                               const QString& measurement) {
   const auto runs = store.listRuns(filter);
   if (!runs) {
     return std::nullopt;
   }
   std::vector<TestRecord> lot;
+  lot.reserve(runs->size());
   QHash<QString, size_t> index;
+  index.reserve(static_cast<qsizetype>(runs->size()));
   for (const RunSummary& run : *runs) {
     index.insert(run.runId, lot.size());
     lot.push_back(recordOf(run));
   }
-  const bool read = store.forEachMeasurement(filter, [&](const MeasurementRow& row) {
-    const auto at = index.constFind(row.run.runId);
-    if (at != index.constEnd()) {
-      lot[*at].measurements.push_back(row.measurement);
-    }
-    return true;
-  });
+  const bool read = store.forEachRunMeasurement(filter, measurement,
+                                                [&](const QString& runId, MeasurementRecord&& m) {
+                                                  const auto at = index.constFind(runId);
+                                                  if (at != index.constEnd()) {
+                                                    lot[*at].measurements.push_back(std::move(m));
+                                                  }
+                                                });
   if (!read) {
     return std::nullopt;
   }
@@ -82,14 +85,14 @@ std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportIn
   return before;
 }
 
-std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query,
-                                      int64_t issuedMs) {
-  const auto runs = lotRuns(store, query.filter);
+std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query, int64_t issuedMs,
+                                      const QString& measurement) {
+  const auto runs = lotRuns(store, query.filter, measurement);
   if (!runs) {
     return std::nullopt;
   }
   LotReportInput input;
-  input.runs = *runs;
+  input.runs = std::move(*runs);
   input.sinceMs = query.filter.sinceMs.value_or(0);
   input.untilMs = query.filter.untilMs;
   input.planName = query.filter.planName;

@@ -11,8 +11,10 @@
 #include "ResultsStore.h"
 
 // The runs the filter takes with their measurements, as records of what a
-// lot's report reads (no steps, no sweeps); newest first, as listed.
-std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter);
+// lot's report reads (no steps, no sweeps); newest first, as listed. With
+// `measurement`, the runs carry that one and those that may have failed.
+std::optional<std::vector<TestRecord>> lotRuns(ResultsStore& store, const RunFilter& filter,
+                                               const QString& measurement = {});
 
 // The serials of the lot's runs that had runs before its span, at any
 // station and on any plan, of the kinds the lot counts: a unit belongs to the
@@ -29,8 +31,13 @@ struct LotQuery {
 
 // The lot's runs and the serials tested before it, as the lot report and
 // `results summary` read them; none when the store cannot be read
-// (lastError() says). `issuedMs`: when the report is made.
-std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query, int64_t issuedMs);
+// (lastError() says). `issuedMs`: when the report is made. With
+// `measurement`, the runs carry that one and those that may have failed,
+// which the verdicts and first failures read: that measurement's chart and
+// spread come out as from the whole lot at a fraction of the reading, the
+// lot's other spreads do not.
+std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query, int64_t issuedMs,
+                                      const QString& measurement = {});
 
 // The lot's figures as `results summary --format json` prints them: since,
 // until, plan, station, left_out_engineering, left_out_simulated, and

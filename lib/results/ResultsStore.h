@@ -169,6 +169,13 @@ class ResultsStore {
   bool forEachMeasurement(const RunFilter& filter,
                           const std::function<bool(const MeasurementRow&)>& row,
                           SweepRows sweepRows = SweepRows::None);
+  // Each measurement of the runs the filter takes with its run's id, without
+  // the run's own columns: a run's measurements together and in their
+  // order. With `named`, only those of that name and those that may have
+  // failed (any outcome but PASS or RECORDED). False when the query failed.
+  bool forEachRunMeasurement(
+      const RunFilter& filter, const QString& named,
+      const std::function<void(const QString& runId, MeasurementRecord&& measurement)>& each);
 
   // Empty when the store's role may do that; else one line naming the GRANT
   // it lacks. Always empty on SQLite, where the file's mode rules.

@@ -551,3 +551,31 @@ bool ResultsStore::forEachMeasurement(const RunFilter& filter,
   }
   return true;
 }
+
+bool ResultsStore::forEachRunMeasurement(
+    const RunFilter& filter, const QString& named,
+    const std::function<void(const QString& runId, MeasurementRecord&& measurement)>& each) {
+  const WatchedCalls calls(m_watch.get(), std::nullopt);
+  QVariantList values;
+  QString where = whereClause(filter, workOrderColumn(), values);
+  if (!named.isEmpty()) {
+    where += (where.isEmpty() ? QStringLiteral(" WHERE") : QStringLiteral(" AND")) +
+             QStringLiteral(" (m.name = ? OR m.outcome NOT IN ('PASS', 'RECORDED'))");
+    values << named;
+  }
+  QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+  query.setForwardOnly(true);
+  // By start first, which the runs' index gives in order: SQLite then sorts
+  // no more than each run's own measurements.
+  if (!exec(query,
+            QStringLiteral("SELECT m.run_id, ") + measurementColumns() + kRunsWithPlans +
+                QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
+                QStringLiteral(" ORDER BY r.started_ms, r.id, m.step_index, m.position"),
+            values)) {
+    return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
+  }
+  while (query.next()) {
+    each(query.value(0).toString(), measurementAt(query, 1));
+  }
+  return true;
+}

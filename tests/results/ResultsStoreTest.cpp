@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "CoreApplication.h"
 #include "RecordJson.h"
@@ -354,6 +356,42 @@ TEST_F(ResultsStoreTest, TheListingTakesEachFilterNewestFirst) {
   EXPECT_EQ(exported.size(), sample::kMeasurementCount + sample::kSweepPoints);
   exported.removeDuplicates();
   EXPECT_EQ(exported, QStringList{QStringLiteral("S2 WO-2")});
+}
+
+// A lot's read: each run's measurements together and in the run's order;
+// asked for one by name, that one and those that may have failed, which the
+// verdicts read.
+TEST_F(ResultsStoreTest, ARunsMeasurementsComeTogetherInOrderOrOneWithTheFailingOnes) {
+  auto store = openStore();
+  ASSERT_NE(store, nullptr);
+  const TestRecord passed = sample::record(QStringLiteral("S1"), sample::newRunId(), kStart, 0);
+  const TestRecord failed =
+      sample::record(QStringLiteral("S2"), sample::newRunId(), kStart + kDay, 500);
+  ASSERT_TRUE(store->saveRun(passed));
+  ASSERT_TRUE(store->saveRun(failed));
+  const auto read = [&](const QString& named) {
+    std::map<QString, std::vector<std::string>> runs;
+    EXPECT_TRUE(
+        store->forEachRunMeasurement({}, named, [&](const QString& runId, MeasurementRecord&& m) {
+          runs[runId].push_back(m.name.toStdString() + " " +
+                                measurementOutcomeName(m.outcome).toStdString());
+        }));
+    return runs;
+  };
+  const auto all = read({});
+  for (const TestRecord& record : {passed, failed}) {
+    std::vector<std::string> stored;
+    for (const MeasurementRecord& m : record.measurements) {
+      stored.push_back(m.name.toStdString() + " " +
+                       measurementOutcomeName(m.outcome).toStdString());
+    }
+    EXPECT_EQ(all.at(record.runId), stored) << record.serial.toStdString();
+  }
+  const auto gain = read(QStringLiteral("transfer.gain"));
+  EXPECT_EQ(gain.at(passed.runId), std::vector<std::string>{"transfer.gain PASS"});
+  const std::vector<std::string> failing = {"f_500mV FAIL", "f_0mV FAIL", "transfer.gain PASS",
+                                            "transfer.offset FAIL"};
+  EXPECT_EQ(gain.at(failed.runId), failing);
 }
 
 // Only a serial's production runs of that plan that ended in FAIL count
