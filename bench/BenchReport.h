@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both benchmark programs share: benchmarks registered in pairs (the
 // tester's whole path against the same work done directly), each reporting
 // per-iteration counts, and a summary of the medians and ratios that checks

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware driver's cost per port operation and per register cycle: the
 // tester's path (TVicPort, the driver library, libieee1284) against the same
 // libieee1284 calls made directly, on the timing stand-in, plain and priced

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated driver's cost: port operations and register cycles through
 // TVicPort and the driver library against the same accesses made on the
 // simulated bench directly, and the tester's own bus work: one tick, one

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results store with many runs: fills a new store (sqlite:PATH, or an
 // empty PostgreSQL database) with RUNS synthetic runs shaped as the plan
 // file given (its steps, its measurements with their limits, its sweeps'

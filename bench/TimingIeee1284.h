@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for libieee1284 built for timing the hardware driver: one port
 // at 0x378 that opens, claims and switches direction, and plain counters of
 // the calls made. No allocation and nothing recorded, so a call costs what

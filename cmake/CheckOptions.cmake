@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds that measure and harden the tester, each off by default and turned on
 # by the script that needs it (scripts/test, scripts/fuzz,
 # scripts/bench), each in a build folder of its own.

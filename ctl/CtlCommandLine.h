@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl's command line: common options, a command, and the command's
 // own options and arguments. Read before any application object exists, so
 // that nothing here needs a display.

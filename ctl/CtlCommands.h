@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl's commands. Each calls the module layer, prints its result on
 // standard output and gives the exit status: 0 success, 1 a result that
 // failed, 2 an error, reported in one line on standard error.

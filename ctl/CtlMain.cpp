@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What dulo517ctl and dulo517ctl-sim run: the command line read, the port
 // opened, one command carried out, the port closed.
 #include <QCoreApplication>

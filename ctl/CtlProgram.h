@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tells dulo517ctl and dulo517ctl-sim apart: the options each takes
 // beyond the common ones, and how it applies them before the port opens.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user asked dulo517ctl for, read off its command line: plain data
 // that the commands take.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measuring from the command line: the counters set up as the window's
 // Stop/Start box does, then readings as the window's tick takes them, each
 // written as soon as it is taken, and the statistics at the end.

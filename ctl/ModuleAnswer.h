@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the module's control byte says, for a person reading a command's
 // messages: the byte itself goes to standard output for scripts.
 #pragma once

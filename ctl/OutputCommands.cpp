@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's outputs from the command line: the same writes as the
 // window's mode boxes, DAC field and Reset.
 #include "CommandLine.h"

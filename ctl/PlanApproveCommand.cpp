@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `plan approve PLAN --by NAME`: the plan file read and checked as a run
 // would read it, then its name, version and hash recorded as approved. A
 // plan for the line must say what its serials look like, so that a

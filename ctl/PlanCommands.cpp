@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // plan check: a plan read as the runner would read it, printed resolved, so
 // that the engineer who approves it sees what will run.
 #include "CommandLine.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text dulo517ctl prints of a plan and of a run's measurements: limits
 // in words, values with the decimals their unit deserves.
 #pragma once

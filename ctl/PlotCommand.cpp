@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log of measure drawn as a trend chart or a histogram, read one reading
 // at a time into what the picture's pixels can show.
 #include <QFileInfo>

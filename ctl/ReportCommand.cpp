@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `report RUN --output FILE.pdf`, a run's certificate, its issue recorded in
 // the store, and `report --since DATE ... --output FILE.pdf`, a lot's
 // report. Each PDF is written whole or not at all, never over a file

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `results`, `results show`, `results export`, `results init` and `results
 // sync`, and the one entry of the commands on the store.
 #include <QFile>

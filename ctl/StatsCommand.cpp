@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics of a log that measure wrote, as measure printed them at the
 // end of its run, read one reading at a time.
 #include "CommandLine.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C, kill, a closed terminal and a closed pipe for a running command:
 // the first SIGINT, SIGTERM, SIGHUP or SIGPIPE asks it to end after the
 // reading in progress, the second to end at once, between two register

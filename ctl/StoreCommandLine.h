@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options of the commands on the results store (results, results show,
 // results export, report, plan approve, ...), each with --database, and
 // what they are read into. Neither the port nor a display is needed for any

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands on the results store, one file each or two; runStoreCommand
 // (ResultsCommands.cpp) calls the one asked for. Each prints its result on
 // standard output and gives the exit status: 0 success, 1 nothing matched,

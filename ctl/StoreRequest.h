@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user asked of the results store: list, show or export runs, make
 // its tables, print a run's certificate, approve a plan, list the approvals
 // or revoke one. Plain data read off the command line.

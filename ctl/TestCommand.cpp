@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // test: one unit held to a plan, its record kept in the results store from
 // its first step on, so that a run cut short by a kill or a power cut is
 // still there, marked incomplete.

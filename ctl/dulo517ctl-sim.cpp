@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester's operations from a script, on the simulated module, whose
 // bench the command line sets up.
 #include "BenchOptions.h"

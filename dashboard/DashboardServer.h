@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard's web server: read-only pages and their JSON over the
 // results store, answered on the server's thread from what the store's
 // thread reads. Every answer carries a Content-Security-Policy that lets a

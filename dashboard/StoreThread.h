@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results store's one connection, on a thread of its own (a Qt SQL
 // connection belongs to the thread that made it): the server's thread asks,
 // and waits a bounded time for the answer, so that a store that hangs never

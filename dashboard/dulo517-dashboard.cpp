@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517-dashboard: the line at a glance in a web browser. Serves
 // read-only pages over the results store the other programs write.
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated counter chip under random sequences of control words, count
 // bytes, reads, clock pulses and gate changes, checked against its
 // invariants: byte pointers alternate and a control word resets them; a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on arbitrary bytes: both keys read, then written one
 // after the other as closing the window does. Every line but the two key
 // lines (and a [Setup] header when there was none) must come through byte

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log of arbitrary bytes, read as plot and stats read it, reduced as plot
 // reduces it and laid out as a chart: whatever the bytes, the reader either
 // names a line or gives readings within what the module measures, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field number parse against a reference model of its rules, written
 // here from the rules alone; and integer and fixed text checked by reading
 // them back.

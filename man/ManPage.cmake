@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns a page's scdoc source into groff, OUTPUT, and a copy compressed for
 # installing, OUTPUT.gz. A line "; include PART" (a comment to scdoc) takes in
 # a part, from the source's folder, that several pages share, so that each

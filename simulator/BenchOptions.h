@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517-sim's own command-line options, which set the simulated bench up
 // the way a script needs it: the module's base address, its converter's
 // frequency, other devices on the bus, and a unit on a test fixture.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's window put beside the tester's on the tester's screen, the
 // tester's moved when the pair fits no other way (see WindowPlacement.h).
 #pragma once

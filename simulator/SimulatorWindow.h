@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small window beside the tester that shows what the simulated module
 // holds, and sets up the bench around it: the module's base address, its
 // converter's frequency and the other devices on the bus. A module on a test

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tester's window and the simulator's go on the tester's screen.
 // Side by side when the pair fits, else one above the other, moving the
 // tester as little as it takes; else the simulator's window over a strip of

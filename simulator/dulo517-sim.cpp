@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester on the simulated module, with a second window that shows what
 // the module holds. The command line sets the simulated bench up.
 #include <QApplication>

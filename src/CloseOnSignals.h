@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log-out or a kill ends the tester the way File > Exit does, so that the
 // typed address and DAC code are kept.
 #pragma once

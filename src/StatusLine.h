@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester window's status line: one short line, always plain text, with
 // the whole message one click away when it is longer than a line.
 #pragma once

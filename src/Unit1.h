@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester window: its controls, the state it holds for the whole run, and
 // the handlers that move values between the controls and the module.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester's entry: the window's creation runs the start-up sequence, and
 // the program ends when the window closes.
 #include <QApplication>

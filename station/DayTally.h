@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's count for the day and for the shift, from the store's runs,
 // by the lot's one definition of yield (LotSummary.h): the units whose first
 // run ever was in the span, first-pass and final yields, the units without a

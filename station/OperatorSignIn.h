@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who signs in at the station: a name typed, or a badge scanned whose code
 // stands for a name on the station's list ([Badges] in station.ini, one
 // `code = Name` a line). The records keep the name, never the code.

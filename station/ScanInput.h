@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The barcode scanner's keys, one at a time: a scan is its characters and
 // then the station's terminator, taken whole or refused whole. A scan whose
 // first key comes while a unit is under test is refused up to its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One unit's run at the station: the module's part on the run thread, the
 // store's on the store thread, which makes and keeps the connection, so that
 // a run starts on the module at once whatever the server does. The record is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the station remembers between starts, in station.ini in the user's
 // configuration folder (~/.config/dulo517, after XDG_CONFIG_HOME), written
 // with the project's safe replacement of a settings file: the plan last

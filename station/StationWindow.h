@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production test at the line: the plan locked, the serial field always
 // ready for the scanner, the steps filling in live, a large verdict that
 // stays until the next scan, the failing rows plain to see, a retest, the

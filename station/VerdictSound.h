@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound a verdict rings, a choice in station.ini: none (the default), the
 // bell, or a WAV file for PASS and one for FAIL. A sound that cannot be
 // played is told once, and never holds up a run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread of the station's own that carries out jobs one after the other,
 // so that the window's thread never waits on the module or the store. A job
 // that opens a store connection closes it before it ends, or leaves it to

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production test station on the simulated module, whose fixture and
 // unit the command line sets up, so that the whole flow can be tried
 // without a module.

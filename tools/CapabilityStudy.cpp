@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test plan's capability on the simulated module, on virtual time so that
 // a thousand units take seconds: a population of good units (each serial its
 // own gain and offset, the converter jittering at the stated noise) gives

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the tester window on Qt's offscreen platform, on the simulated
 // module, with its settings file beside this executable, and closes it the
 // way the user does: the settings are written on the real close path. Prints

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An empty Qt window with a precise 200 ms timer that does nothing: what a
 // window that ticks as the tester's does costs before it reads anything or
 // paints a value. scripts/measure-idle-cpu empty-window measures it beside

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the tester's measurement on the simulated module across 10 Hz to
 // 50 kHz, in real time, and compares each reading with the converter's true
 // frequency: the worst and mean error in reference counts, and where a

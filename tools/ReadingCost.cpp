@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one reading costs the machine, the window's busy waits against
 // dulo517ctl's sleeping ones, on the simulated module at 10 Hz, 2 kHz and
 // 50 kHz: processor time and register cycles per reading (on a real port

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test plan's time per unit on the simulated module in real time, against
 // its floor: what the module cannot do faster, the sum of each reading's
 // gate and its wait for the closing converter edge (half a period on

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into dulo517-sim by scripts/tick-spacing: stands in front of the
 // driver library's ReadPort, writes the steady clock's nanoseconds of each
 // call as one line to the file DULO517_TICK_LOG names, and passes the call

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC parallel port at 0x378, reached through libieee1284: turns the
 // register accesses of the bench program into the library's line-level calls.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver library's five functions over the real parallel port. The bench
 // program reads and writes before opening, and after a failed open too, and
 // closes twice at exit; the port object opens at first use and shrugs the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps two programs off one parallel port: both would drive the module's
 // bus, and through ppdev the second claim can wait for ever. An advisory
 // lock, taken without waiting, on a file named after the port in a folder

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port driver library: five functions with C linkage, bound when the
 // program is loaded. Each executable links exactly one variant (real parallel
 // port or simulated module); no other code knows which.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port driver for tests: it records every call the program makes, in
 // order, and answers reads from a script, so a test can compare the whole
 // sequence of port operations at once.

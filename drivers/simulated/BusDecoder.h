@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus decoder: turns the parallel port's line changes into register
 // writes and reads, for the module's registers and the other devices on its
 // bus.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices other than the DULO-517 on the module's bus, one byte each: a
 // device answers a read cycle at its address with its byte and ignores
 // writes. At most one device per address.

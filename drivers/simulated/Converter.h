@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's converter as the counters see it: a square wave whose counted
 // edges come once a period, at origin + k periods (k = 1, 2, ...). The origin
 // is the moment the wave last (re)started: power-up, or a change of

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's counter block as wired on the board, over time:
 //
 // - counter 2 (timebase) counts the 5 MHz oscillator with its gate tied high;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An 8254-style counter chip: three 16-bit down counters and a control word
 // register. It has no time of its own: whoever wires it hands each counter
 // its clock pulses and its gate level.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DULO-517's registers: eight consecutive register addresses from its
 // base address, wrapping past 255.
 //

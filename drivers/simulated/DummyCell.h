@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test fixture's dummy cell, between the module's DAC output and its
 // converter's input: known resistors and a capacitor on the electrode lines,
 // switched by the module's four working-mode bits as a real cell's

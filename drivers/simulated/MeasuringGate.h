@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's measuring gate, the gate input of counters 0 and 1. It moves
 // only on converter edges, so a measurement always spans a whole number of
 // converter periods:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A software PC parallel port: the data latch, the control register with its
 // hardware-inverted lines, and the data direction bit.
 #pragma once

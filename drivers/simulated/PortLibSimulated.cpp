@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver library's five functions over the simulated bench. The
 // simulated port needs no opening: it answers whether or not it was opened.
 #include "PortLib.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PC's first parallel port with a DULO-517 on it, wired as on the bench:
 // port lines into the bus decoder, the decoder into the module's registers
 // and any other devices put on the bus.

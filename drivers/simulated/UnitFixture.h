@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A unit on a test fixture, a model for a plan to test against: the fixture
 // feeds the module's DAC output through its dummy cell (DummyCell, switched by
 // the working-mode bits) to the converter's input, so that the converter's

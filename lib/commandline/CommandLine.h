@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the tester's executables. It is read before any
 // QApplication exists, so that --help, --version and a mistyped option need
 // no display; Qt's own options (-platform, -style, ...) are let through for

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the window programs can open their window, decided before Qt
 // starts: Qt itself aborts with several lines and a core dump when it finds
 // no display or no such platform.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help texts laid out for a terminal of 80 columns, for the programs whose
 // command line has commands, each with its own options. QtCore only.
 #pragma once

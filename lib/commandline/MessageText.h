@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a message may quote (a file name, a log's field, an option's value):
 // shown as it is, but never as control sequences a terminal would act on, nor
 // as characters that turn the rest of the line round.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one rule for every name that comes from outside the program and is
 // kept on its records: an operator, a station, a serial number, who approves
 // a plan, and a plan's name, version, part number and serial pattern. Such a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement's control chart over a lot: each unit's value from its
 // first complete run (PASS or FAIL, the run the lot summary's spreads and
 // Cpk take), in the order the units were tested; the mean and 3 sigma

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dashboard's pages show, read from the results store: a lot over
 // a period with its last runs, and a unit with every run of its serial.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard's pages as HTML, and their figures as JSON: the same
 // figures, from the same reads. Every text from the store is escaped; the
 // pages load nothing but the dashboard's own style sheet and script, and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run rules of a control chart: patterns that a process in control
 // shows so seldom (a few in a thousand points or fewer) that each is taken
 // as a sign the process has moved, often well before any unit fails.

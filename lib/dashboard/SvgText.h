@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dashboard's pages write: text from the store escaped for HTML
 // (htmlText, as the reports escape it: a serial full of markup shows as the
 // characters it is; the pages quote every attribute with double quotes,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a quality engineer reads off a lot: how many units were tested, how
 // many passed at the first try and in the end, what failed first most often,
 // and each measurement's spread against its limits. Worked out from the

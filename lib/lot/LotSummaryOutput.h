@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lot's figures for `results summary` and for other programs to read.
 // The JSON of a revision, one object: plan: {name, version, sha256}, and
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tester does with a DULO-517 on the bus, with no window: its
 // outputs, its control byte, the frequency measurement and the address
 // search. Every operation is made of whole register cycles, so every front

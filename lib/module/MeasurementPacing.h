@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a measurement spends its two waits: the gate's 55 ms and the poll for
 // the gate to close. The register cycles and their order are the same either
 // way; only what happens between them differs.

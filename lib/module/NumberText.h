@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number parsing and formatting for the window's fields and labels. Fixed
 // rules, independent of the user's locale.
 #pragma once

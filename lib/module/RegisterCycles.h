@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module bus over the parallel port: one register written or read by a
 // fixed sequence of port operations, issued back to back.
 //

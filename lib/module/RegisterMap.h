@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DULO-517's registers, as offsets from its base address. A register at
 // offset k answers at (base + k) mod 256.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test plan file, TOML: read, checked whole before anything runs, and
 // fingerprinted, since a plan is approved by its name, version and the
 // SHA-256 of its bytes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How deep a plan's text nests and how long its keys are, found before the
 // TOML parser reads it: the parser bounds the nesting of lists and inline
 // tables, but not of dotted keys or table headers, and a plan of a few

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a plan keeps a unit in the fixture, from its waits alone: each
 // reading's gate, each settle wait after a DAC write, and the poll's bound
 // that a reading waits out when the module never closes its gate. What

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A written test plan as plain data: what the quality engineer approved, step
 // by step, with each measurement's limits and unit. PlanFile reads it from
 // its TOML file; the runner carries it out.

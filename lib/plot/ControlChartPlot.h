@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement over a lot's units, as SVG for a page: its control chart
 // (each unit's value in the order tested, the mean and 3 sigma control
 // limits, the plan's limits, the points that break a run rule) and its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often each frequency came in a log, with the limits: the spread of a
 // run at a glance, and where the failures lie against the band.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often each cause came first, as bars, longest first: where to look
 // first. The dashboard's Pareto of first failures.
 #pragma once

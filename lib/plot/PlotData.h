@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log reduced to what a picture of it can show, built one reading at a
 // time in memory bounded by the picture's width, however long the log: for
 // each column of time the lowest and highest frequency that passed and that

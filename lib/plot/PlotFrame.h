@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chart's frame: its area with an axis below it and one to its left, their
 // ticks, labels and titles, laid out before anything is drawn so that the
 // labels fit. The charts whose axes are both plain numbers share it.

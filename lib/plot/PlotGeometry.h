@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of the trend chart: where its parts lie in the picture and what
 // its axes span, worked out before anything is drawn so that the labels fit.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chart as a picture file: painted into memory, checked, then written
 // whole, so that a full disk never leaves a cut picture in place of a good
 // one, and its error says why.

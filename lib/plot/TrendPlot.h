@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's frequencies drawn against time, as a picture to keep beside the
 // log or to put in a report.
 #pragma once

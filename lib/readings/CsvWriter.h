@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings as comma-separated values, one row each under a header, for a
 // spreadsheet and for plotting the log later.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a bench frequency counter shows beside its readings, kept as they
 // come in: constant memory, whatever the number of readings.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's readings read back from the log the command-line tool wrote, CSV
 // or JSON Lines, one reading at a time: what plot and stats read, in constant
 // memory whatever the log's length.

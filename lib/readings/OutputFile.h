@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files the command-line tool writes its readings and pictures to, as
 // the user named them: "-" for standard output, /dev/null, or a regular file
 // reached through no link of another user. A pipe, another device or a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One reading of the converter as the command-line tool reports it: plain
 // data that every output format takes, knowing nothing of the module or of
 // the command line.

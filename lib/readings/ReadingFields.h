@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fields of a reading as the log formats write them: the names the CSV
 // header and the JSON keys share, and the fixed number texts every format
 // uses, with "." as the point whatever the locale.

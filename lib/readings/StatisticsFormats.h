@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's statistics as the command-line tool gives them: text for a person,
 // one JSON object or a key,value block for a program. The keys are the same
 // in both, and the numbers in full, so that the statistics of a log equal

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readings for a person at a terminal: one aligned line each, with what went
 // wrong and the verdict at its end.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measurement's value and limits as every front end and report prints
 // them: a value with the decimals its unit deserves, limits in words.
 #pragma once

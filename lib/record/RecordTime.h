@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A record's times, kept as UTC epoch milliseconds, as the user reads them:
 // local time with its offset from UTC, so that the text names its instant.
 #pragma once

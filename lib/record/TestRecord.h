@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One unit's test: the plan it was held to, the bench it ran on, each step,
 // each measurement with its limits, and the verdict. Plain data that the
 // runner fills and that the store, the JSON export and the certificate take,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A unit's test certificate, a PDF that a quality engineer signs: who issues
 // it and where the unit was tested, the plan with who approved it, the
 // unit, the bench and its reference, the test's start and end and the issue

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stored run's certificate issued as a file: the run with the serial's
 // earlier runs and its plan's approval, the issue recorded in the store,
 // and the PDF written as a new file (NewPdfFile.h), never over one.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lot report, a PDF for a quality engineer: the runs started in a span,
 // of one plan, station or work order if asked, with the units tested, the
 // first-pass and final yields, the runs without a verdict counted apart, a

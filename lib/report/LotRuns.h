@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lot's runs read from the store, as the lot report and the station's
 // tally count them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A report's PDF written to a file that must not exist yet: beside its place
 // under a name of its own, then put in place only when whole, so that a
 // failed write leaves nothing and a file already there is never replaced.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An A4 PDF of an HTML document, laid out page by page with QTextDocument
 // onto a QPdfWriter, so that each page's footer can say "page n of N", and
 // marks such as ENGINEERING RUN can be written across every page. No display

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sweep drawn for the certificate: its points (frequency against the DAC's
 // output in mV) with the fitted straight line, and beneath them each point's
 // distance from the line (the residuals), with the largest allowed as dashed

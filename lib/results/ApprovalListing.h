@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The approvals that `plan approvals` lists, by plan name and version:
 //
 //   text: a header, then one aligned line an approval: plan, version,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A plan's limit on retests (max_attempts): a serial that has failed that
 // many production runs of a plan of that name is refused another before it
 // starts, so that a marginal unit is not tested until it happens to pass.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the results store is. An address is given as --database, else in
 // DULO517_DATABASE, else it is the default file in the user's data folder:
 // $XDG_DATA_HOME/dulo517/results.sqlite, or results-simulated.sqlite for a

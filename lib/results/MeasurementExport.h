@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `results export --format csv`: one line a measurement, for a spreadsheet or
 // an SPC tool, under a header:
 //

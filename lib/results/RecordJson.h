@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test record as JSON, for `results show --format json` and for other
 // programs to read. The shape, one object:
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One record as `results show` prints it for a reader: the run, the plan and
 // whether it was approved, its decision rule, the bench and its reference's
 // accuracy, the times in local time, the outcome and how many passed

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test records, kept in an SQL database through Qt SQL: SQLite by
 // default. Every write is one transaction, so that a kill or a power cut
 // leaves each run whole, or without an outcome (incomplete) and with the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runs that `results` lists, newest first, in each output format:
 //
 //   text: a header, then one aligned line a run: start (local time), outcome,

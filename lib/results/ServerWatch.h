@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A watch over a PostgreSQL connection's socket, so that a server that
 // stops answering never holds a bench. libpq waits for an answer in poll()
 // without any time limit, and neither TCP keepalives nor the server's own

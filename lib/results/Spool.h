@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs kept while their store cannot be reached: each whole record in a file
 // of its own in the spool folder ($XDG_STATE_HOME/dulo517/spool), with the
 // address of the store it was meant for, until a sync puts it there. An

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bound values for the store's statements: no value ever goes into a
 // statement's text.
 #pragma once

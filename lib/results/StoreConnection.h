@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A connection to a store, by the store's kind: the Qt SQL driver, what
 // every connection sets before its first statement, and how a write begins.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's tables, in SQL that SQLite and PostgreSQL both take: times as
 // UTC epoch milliseconds (BIGINT), ids as lowercase UUID text, numbers as
 // DOUBLE PRECISION, yes/no as 0/1.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A measured value held to its limits under the plan's decision rule, and
 // marked marginal when it passes close to a limit.
 #pragma once

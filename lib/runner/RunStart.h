@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new run's record, before anything is measured: its id, the unit, the
 // plan and the bench. Every front end starts its runs here, so that the
 // command line and the station window keep the same records.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Carries a test plan out on the module, step by step, into a test record.
 // A measurement that fails ends the run there (FAIL) when the plan stops at
 // its first failure, and otherwise does not, so that the record stays

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The expanded uncertainty (k = 2) of what the runner measures, from the
 // budget docs/uncertainty.md sets out: the readings' spread (type A), one
 // count of the 10 us reference over the gate and the reference

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and replacing a file the user keeps, so that a failure, or the
 // program killed while it writes, never leaves it cut off or half written.
 #pragma once

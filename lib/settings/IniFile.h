@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: keys read one at a time and written one or several at a
 // time, with the semantics of the classic INI profile functions.
 #pragma once

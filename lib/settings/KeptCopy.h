@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // While a file is written in place, a copy of its old content waits beside it
 // or in a folder of the user's own, so that a write cut short (the program
 // killed, the power lost) is undone at the next start: the file is always

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a site states on its certificates and what its uncertainty budget
 // takes: who issues the certificates and from where, where units are tested,
 // and how accurate the module's reference oscillator is said to be. Kept in

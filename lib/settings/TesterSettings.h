@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tester keeps in its settings file: the address and the DAC code,
 // each as the user typed it, in section Setup.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file the user keeps, reached the way the tester may reach it: through
 // links only the user or root made, to a regular file only, never waiting on
 // a pipe or a device.

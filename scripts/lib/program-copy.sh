@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that watch a running tester. Starts a copy of a built
 # program in a folder of its own, so the run stays away from build/bin's
 # settings file, and stops it again.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts and tests that stop a window program with a signal.
 
 # Starts a window program in the background, waits up to 30 s until it has

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl's command line: what each command and option turns into, and
 // each mistake refused with status 2 and a line that names it.
 #include "CtlCommandLine.h"

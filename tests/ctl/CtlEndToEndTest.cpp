@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl-sim run as a script runs it, on the simulated module: the
 // search, readings in CSV close to the truth, Ctrl+C in the middle of an
 // endless run, mistakes, and the trend plot of a log.

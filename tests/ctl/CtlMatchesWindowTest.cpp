@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl's commands against the window's own actions on the recording
 // driver: for each action, the same reads answered the same way must give
 // the same port operations, cycle for cycle.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl reads the window's settings file for the module's address when
 // none is given: a file another program holds locked, or one that is no
 // settings file, never holds the command up; it says what it found and goes

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl measure on the recording driver with a clock of the test's own:
 // each format for scripted counts, a zero count and a timed-out poll among
 // them, the statistics after them, the verdicts and the exit status.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl measure --gate auto at 1 MHz on the simulated module in real
 // time, on a machine that holds every gate open past its wait: the gate
 // leaves room for the hold this machine shows, so that the converter

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl-sim's commands on the results store, run as a script runs them,
 // on a store the test fills: the listing and its filters, a run shown whole,
 // the export, the certificate, the approval of a plan, a store the user may

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dulo517ctl-sim's plan check and test run as a station runs them, on the
 // simulated unit on its fixture: the exit status of each verdict, the lines
 // printed, and the record kept in the store, an interrupted run's too, or,

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """dulo517-dashboard in headless Chromium: the line page's figures, a unit's
 page reached by its link, its certificate downloaded, a control chart's
 pictures shown, and not one message on the browser's console (a style or

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # dulo517-dashboard over HTTP, on a store that dulo517ctl-sim fills with
 # three units (one failing at first): the line's figures are `results
 # summary`'s, a unit's certificate is the one `report` issued, every answer

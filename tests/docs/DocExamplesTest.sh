@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the command examples of the README and the guides (docs/*.md) as a
 # reader would, from a folder laid out like the checkout (build/bin and data),
 # on the simulated module, with the user's files out of reach. A fenced block

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every driver library exports the five functions of drivers/portlib/PortLib.h with C
 # linkage, and no other C symbol; the hardware driver exports nothing else at
 # all, so libieee1284 and the port object stay inside it.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each man page, as man shows it 80 columns wide, has no line past the 80th
 # column, and man has nothing to warn about; each example in it is a literal
 # block, so that a command is never filled, wrapped or hyphenated.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each program's --help and its man page list the same long options; for the
 # programs with commands, the same commands, and each command's --help and
 # its part of the page the same options. Every command takes --help, which

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's operations on the recording driver, with no window: the exact
 // register cycles they make, and the measurement's waits on an injected clock.
 #include "Dulo517Module.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's operations on the simulated driver, in real time: the
 // measurement against the simulated counter chip and converter, and what the
 // address search does to the counters' byte pointers.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plan files read and checked: good plans resolve to the steps and limits
 // they say, each kind of mistake is one line naming where it is (a plan
 // nested too deep among them, before it can take the parser down), a plan

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the command line's readings and pictures go: regular files, reached
 // through no link of another user, replaced whole; a pipe or a device other
 // than /dev/null refused at once; a write that fails leaves the old file.

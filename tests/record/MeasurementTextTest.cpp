@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A value as every front end shows it: never rounded onto or across a limit
 // it lies on the other side of, and an uncertainty to two digits.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The certificate as a reader of the PDF finds it: pdftotext shows the
 // serial, the verdict, each measurement with its value, uncertainty and
 // limits, who issues it and who approved the plan, the decision rule, the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lot report on a small lot whose figures are worked out by hand: nine
 // units, thirteen runs, among them a retest that passed, an ERROR and an
 // ABORTED run before a pass, a unit whose one run never finished, and an

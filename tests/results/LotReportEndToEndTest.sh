@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A lot of twelve simulated units on the shipped production plan, tested as a
 # line tests them, and its lot report read back with pdftotext: the yields
 # and counts the lot was built to give, a Cpk worked out here from the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results store, on SQLite, or on PostgreSQL under with-postgresql.sh:
 // what goes in comes back whole, the listing's filters, approvals, a
 // finished run kept as it is, older schemas, and stores the program must

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A lot tested while its PostgreSQL server goes away and comes back, run by
 # with-postgresql.sh: the runs tested while it is away are spooled and their
 # verdicts given (exit status as for a stored run); `results sync` uploads

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A PostgreSQL server that hangs in the middle of a run, run by
 # with-postgresql.sh: its processes are stopped (SIGSTOP), so that the kernel
 # still takes every packet and nothing answers. A run goes on past the save

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The roles of a line's shared PostgreSQL database, as docs/database.md grants them,
 # run by with-postgresql.sh: the benches' role tests units, finishes their
 # runs and issues their certificates but may not approve a plan, revoke an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs spooled while their store is away, and synced afterwards: a record
 // read back from its JSON to the millisecond, each spooled run uploaded once
 // to the store it was meant for, a second sync changing nothing, a run begun

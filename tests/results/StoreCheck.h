@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every run in a store must be after any number of writers, killed or
 // not: whole, or incomplete with whole steps; never an outcome without its
 // measurements.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Four benches writing to one store at once (one SQLite file, or one
 // PostgreSQL database under with-postgresql.sh) lose nothing: every run each
 // of them committed is there, whole, under an id of its own.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bench killed (kill -9) at any moment leaves the store sound: each run in
 // it whole, or incomplete with the steps it saved whole, and never an
 // outcome without its measurements; the next bench writes on.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes sample runs into a results store (sqlite:PATH or postgresql://...),
 // as a bench would, for the tests that run several at once or kill one:
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store a test writes: a new SQLite file in a folder of its own, or,
 // when DULO517_TEST_POSTGRESQL names a PostgreSQL server (with-postgresql.sh
 // starts a throwaway one and sets it), a new database there, dropped at the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by a test that with-postgresql.sh runs: `postgresql_server stop`
 # stops its throwaway server, `postgresql_server start` starts it again as
 # it was, to see what a program does while its server is away. Run as its

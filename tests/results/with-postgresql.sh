@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command with a throwaway PostgreSQL server: a new cluster in a
 # temporary folder (initdb refuses root, so as the user nobody when run as
 # root), reached on a Unix socket in that folder only, with trust for its own

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner on the simulated module on virtual time: a good unit passes
 // both shipped plans, each fault of a bad unit fails the production plan at
 // the measurement that looks at it, a dead unit fails it at its first

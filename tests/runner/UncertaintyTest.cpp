@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uncertainty budget against hand computations: docs/uncertainty.md's
 // worked example, and a straight line's slope and intercept through points
 // whose weights are easily worked out.

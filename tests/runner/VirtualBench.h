@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated module on a clock of the test's own: the driver library's
 // five functions over a bench whose time moves only when the module layer or
 // the runner waits. A run that takes a minute on the bench (a dead

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file when writing it goes wrong: a full file system, a folder
 // that takes no new files, a file of another owner, the writer killed, files
 // an earlier writer left. Whatever happens, the user's file is either the new

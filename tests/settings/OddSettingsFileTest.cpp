@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files that are no plain file of the user's: links, named pipes,
 // devices, sockets, a byte order mark. Each is read at start and written at
 // close as the window does, with the outcome decided for it; and each, as the

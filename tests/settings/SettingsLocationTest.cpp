@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the settings file lives, on real folders: as the user nobody when the
 // tests run as root, since root may write anywhere.
 #include "SettingsLocation.h"

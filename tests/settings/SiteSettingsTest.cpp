@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The site's settings for certificates: the site-wide file, the bench's own
 // over it key by key, values that are refused (each named, the other file's
 // value or the default kept), and a file that cannot be read. The menu locks

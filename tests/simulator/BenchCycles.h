@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester's register cycles, driven straight into a simulated bench's I/O
 // ports as the driver library hands them on.
 #pragma once

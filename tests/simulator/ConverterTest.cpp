@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's edges: where they fall, how a change of frequency restarts
 // them, and that the nanosecond given for the next edge is the one on which
 // that edge is counted.

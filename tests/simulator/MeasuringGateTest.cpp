@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measuring gate's moves: each case is a run of events, 'a' for a read of
 // offset 1 (arm), 'c' for a read of offset 2 (ask to close), 'e' for a
 // converter edge.

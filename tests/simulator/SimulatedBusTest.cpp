@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated bench driven through its I/O ports with the tester's register
 // cycles, as the driver library hands them on.
 #include <gtest/gtest.h>

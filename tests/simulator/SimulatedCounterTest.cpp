@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's counter block through the bus, on a clock the test moves: the
 // tester's counter set-up, then measurements as the tester makes them.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester on the simulated driver library, end to end: what the window
 // does reaches the simulated module through the real port cycles.
 #include <QAbstractButton>

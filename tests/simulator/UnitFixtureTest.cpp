@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated unit on its test fixture: the converter follows the DAC
 // output through the unit's transfer, each serial draws its own unit the
 // same way every time, the jitter is seeded, and each fault shows as a bad

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The dulo517 authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With a badge list in station.ini, --operator must be a badge or a name on
 # it: anything else ends the station at once, before a window or a store,
 # so that no unknown name or stray code reaches the records.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line lead's choices in station.ini: the badges an operator signs in
 // with, and the sound each verdict rings, chosen and checked without a sound
 // device.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station window driven as a technician drives it, on the simulated
 // module on its fixture: a serial typed (or scanned) and Enter, then what the
 // window shows against what the store keeps. The scanner's cases run a plan

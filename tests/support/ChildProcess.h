@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parts of a test that need a process of their own: as an ordinary user when
 // the tests run as root (whom file modes do not stop), with a limit on file
 // size, or in a mount namespace with a small file system of its own.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A QCoreApplication for the whole test program: Qt SQL loads its drivers
 // through it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disks that fill while a file is written, for the tests that a failed
 // write is seen, told with its reason, and never claimed written.
 #pragma once

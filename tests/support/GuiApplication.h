@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A QGuiApplication on the offscreen platform for the whole test program:
 // drawing a chart or laying out a PDF needs one, and no display.
 #pragma once

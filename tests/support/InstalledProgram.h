@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program folder that looks like an installed program's to the settings
 // file's lookup: the tester's library folder beside it holds a driver library.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programs run as a user runs them, for the tests of their command lines:
 // with no display, so that anything that reached a window would fail loudly.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test record shaped like the production plan's: reset, control byte,
 // mode, three DAC settings with a measurement each, and a sweep of nine
 // points with its fit; the measurements' and points' readings, one that

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: the settings file beside the test program,
 // controls found by name, and recorded sequences as text lines, so that a
 // failed comparison shows the first line where they part.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester window on the recording driver: its status bar, and closing it
 // when the settings file cannot be written.
 #include <sys/resource.h>

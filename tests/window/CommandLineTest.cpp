@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs' command lines, run as the user runs them: with no display, so
 // that anything that reached QApplication would fail loudly.
 #include <QDir>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester window on the recording driver: every case compares the whole
 // sequence of port operations the window makes.
 #include <sys/file.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logical line levels libieee1284 takes for each control byte the bench
 // program writes. In the PC control register nStrobe, nAutoFd and nSelectIn
 // read inverted and nInit does not; bit 5 is the data direction, no line.

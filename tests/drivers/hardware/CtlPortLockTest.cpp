@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two dulo517ctl programs on one port that libieee1284 reaches without a
 // device node of its own, both on the libieee1284 stand-in: the second is
 // told at once that the port is busy, and ends with status 2.

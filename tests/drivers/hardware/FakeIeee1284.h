@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for libieee1284 and the ppdev node check: records every library
 // call and answers from a script, so the hardware driver runs without a port.
 #pragma once

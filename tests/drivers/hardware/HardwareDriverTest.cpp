@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware driver library's five functions against the libieee1284
 // stand-in: the library calls each register access turns into, when the port
 // opens, which port it is, and how opening fails.

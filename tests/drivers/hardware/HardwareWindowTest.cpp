@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tester window on the hardware driver, with the libieee1284 stand-in
 // below it: what the window writes at start-up reaches the port, and a port
 // that cannot be opened is explained once.

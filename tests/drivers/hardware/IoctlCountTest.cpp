@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each register cycle costs on a real port: the ppdev ioctls the
 // hardware driver's libieee1284 calls come to. Each data write, data read,
 // control write and data direction change is one.

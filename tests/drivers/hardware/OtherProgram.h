@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program with the port open the same way as this one: a child
 // process that opens it through the driver, as the stand-in's script says,
 // and holds it while the object lives.

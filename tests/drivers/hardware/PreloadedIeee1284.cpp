@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The dulo517 authors
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libieee1284 stand-in as a library a whole program is started with
 // (LD_PRELOAD), so that dulo517ctl itself runs on it: one port, parport0 at
 // 0x378, which libieee1284 reaches by address through /dev/port, with no
