@@ -106,6 +106,7 @@ QString figure(const QString& cssClass, const QByteArray& svg) {
 QString paretoFigure(const std::vector<FailureCount>& failures) {
   constexpr int kParetoWidth = 700;
   std::vector<ParetoBar> bars;
+  bars.reserve(failures.size());
   for (const FailureCount& f : failures) {
     bars.push_back({f.measurement, f.runs});
   }

@@ -44,7 +44,7 @@ void paintDot(QPainter& painter, QPointF centre, double radius, QRgb color) {
   painter.drawEllipse(centre, radius, radius);
 }
 
-std::function<void(QPainter&, const QRectF&)> lineSample(QPen pen) {
+std::function<void(QPainter&, const QRectF&)> lineSample(const QPen& pen) {
   return [pen](QPainter& painter, const QRectF& box) {
     painter.setPen(pen);
     painter.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));

@@ -89,7 +89,7 @@ std::optional<QSet<QString>> testedBefore(ResultsStore& store, const LotReportIn
 
 std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query, int64_t issuedMs,
                                       const QString& measurement) {
-  const auto runs = lotRuns(store, query.filter, measurement);
+  auto runs = lotRuns(store, query.filter, measurement);
   if (!runs) {
     return std::nullopt;
   }
