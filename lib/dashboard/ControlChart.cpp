@@ -18,7 +18,7 @@ constexpr QSize kChartSize{760, 340};
 
 // The lot summary's own choice of a unit's run for its spread: the first
 // that ended PASS or FAIL.
-const TestRecord* firstComplete(const std::vector<const TestRecord*>& runs) {
+const TestRecord* firstComplete(const RunPointers& runs) {
   const auto found = std::find_if(runs.begin(), runs.end(), [](const TestRecord* run) {
     return run->outcome == Outcome::Pass || run->outcome == Outcome::Fail;
   });
@@ -27,19 +27,18 @@ const TestRecord* firstComplete(const std::vector<const TestRecord*>& runs) {
 
 // Each unit of the lot (not a retest) with its runs of the plan in the
 // order they started, the units in the order of their first run.
-std::vector<std::vector<const TestRecord*>> unitsOf(const std::vector<TestRecord>& counted,
-                                                    const QSet<QString>& testedBefore,
-                                                    const QString& plan) {
-  std::vector<const TestRecord*> ordered;
-  for (const TestRecord& run : counted) {
-    if (run.plan.name == plan && !testedBefore.contains(run.serial)) {
-      ordered.push_back(&run);
+std::vector<RunPointers> unitsOf(const RunPointers& counted, const QSet<QString>& testedBefore,
+                                 const QString& plan) {
+  RunPointers ordered;
+  for (const TestRecord* run : counted) {
+    if (run->plan.name == plan && !testedBefore.contains(run->serial)) {
+      ordered.push_back(run);
     }
   }
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
   QMap<QString, std::size_t> index;
-  std::vector<std::vector<const TestRecord*>> units;
+  std::vector<RunPointers> units;
   for (const TestRecord* run : ordered) {
     const auto at = index.constFind(run->serial);
     if (at == index.constEnd()) {

@@ -33,19 +33,18 @@ std::optional<UnitView> readUnit(ResultsStore& store, const QString& serial) {
 
 std::vector<std::pair<QString, std::vector<RevisionSummary>>> stationSummaries(
     const LotReportInput& lot) {
-  QMap<QString, LotReportInput> stations;
+  // Every station of the lot has its line, even one whose runs were all
+  // left out.
+  QMap<QString, RunPointers> stations;
   for (const TestRecord& run : lot.runs) {
-    auto at = stations.find(run.station);
-    if (at == stations.end()) {
-      at = stations.insert(run.station, lot);
-      at->runs.clear();
-      at->station = run.station;
-    }
-    at->runs.push_back(run);
+    stations[run.station];
+  }
+  for (const TestRecord* run : selectLotRuns(lot).counted) {
+    stations[run->station].push_back(run);
   }
   std::vector<std::pair<QString, std::vector<RevisionSummary>>> summaries;
   for (auto at = stations.cbegin(); at != stations.cend(); ++at) {
-    summaries.emplace_back(at.key(), summarizeLotReport(*at, selectLotRuns(*at)));
+    summaries.emplace_back(at.key(), summarizeByRevision(*at, lot.testedBefore));
   }
   return summaries;
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-using UnitRuns = std::vector<const TestRecord*>;
+using UnitRuns = RunPointers;
 
 const MeasurementRecord* firstFailing(const TestRecord& record) {
   const auto failed =
@@ -181,12 +181,16 @@ void countCycles(LotSummary& summary, const UnitRuns& ordered) {
   }
 }
 
-UnitRuns byStart(const std::vector<TestRecord>& records) {
-  UnitRuns ordered;
-  ordered.reserve(records.size());
+UnitRuns pointersTo(const std::vector<TestRecord>& records) {
+  UnitRuns pointers;
+  pointers.reserve(records.size());
   for (const TestRecord& record : records) {
-    ordered.push_back(&record);
+    pointers.push_back(&record);
   }
+  return pointers;
+}
+
+UnitRuns byStart(UnitRuns ordered) {
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const auto* a, const auto* b) { return a->startedMs < b->startedMs; });
   return ordered;
@@ -253,10 +257,15 @@ std::optional<double> LotSummary::finalYield() const {
 }
 
 LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore) {
-  return summarizeOrdered(byStart(records), testedBefore);
+  return summarizeOrdered(byStart(pointersTo(records)), testedBefore);
 }
 
 std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore) {
+  return summarizeByRevision(pointersTo(records), testedBefore);
+}
+
+std::vector<RevisionSummary> summarizeByRevision(const RunPointers& records,
                                                  const QSet<QString>& testedBefore) {
   std::vector<PlanIdentity> plans;
   // Each revision's runs by start, pointing into `records`: a lot of

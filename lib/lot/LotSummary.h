@@ -118,6 +118,10 @@ std::optional<Outcome> verdictOf(const TestRecord& run);
 // "PASS", "FAIL", or "NO VERDICT".
 QString verdictName(const std::optional<Outcome>& verdict);
 
+// Runs pointed at, as a lot's views choose them from one lot without
+// copying its measurements.
+using RunPointers = std::vector<const TestRecord*>;
+
 // `records`, the period's runs, in any order; a unit's runs are ordered by
 // their start. `testedBefore`: the serials run before the period began.
 LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QString>& testedBefore);
@@ -126,4 +130,6 @@ LotSummary summarizeLot(const std::vector<TestRecord>& records, const QSet<QStri
 // first ran. A unit belongs to the revision of its first run: under a later
 // revision it is a retest of a unit tested before.
 std::vector<RevisionSummary> summarizeByRevision(const std::vector<TestRecord>& records,
+                                                 const QSet<QString>& testedBefore);
+std::vector<RevisionSummary> summarizeByRevision(const RunPointers& records,
                                                  const QSet<QString>& testedBefore);

@@ -214,7 +214,7 @@ LotSelection selectLotRuns(const LotReportInput& input) {
     } else if (run.simulated && !input.includeSimulated) {
       ++selection.leftOutSimulated;
     } else {
-      selection.counted.push_back(run);
+      selection.counted.push_back(&run);
     }
   }
   return selection;

@@ -38,13 +38,15 @@ struct LotReportInput {
 };
 
 struct LotSelection {
-  // The runs the report counts, and how many it left out (an engineering run
-  // on the simulated module counts as engineering).
-  std::vector<TestRecord> counted;
+  // The runs the report counts, pointing into its input's runs, and how many
+  // it left out (an engineering run on the simulated module counts as
+  // engineering).
+  RunPointers counted;
   int leftOutEngineering = 0;
   int leftOutSimulated = 0;
 };
 
+// Valid while `input` is.
 LotSelection selectLotRuns(const LotReportInput& input);
 // The figures the report shows, one section a plan revision, for any other
 // view of the same lot.

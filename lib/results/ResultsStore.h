@@ -173,8 +173,9 @@ class ResultsStore {
                           SweepRows sweepRows = SweepRows::None);
   // Each measurement of the runs the filter takes with its run's id, without
   // the run's own columns: a run's measurements together and in their
-  // order. With `named`, only those of that name and those that may have
-  // failed (any outcome but PASS or RECORDED). False when the query failed.
+  // order, each with what a lot's figures read (name, value, unit, limits,
+  // expected values, outcome) and nothing else. With `named`, only those of that name and those
+  // that may have failed (any outcome but PASS or RECORDED). False when the query failed.
   bool forEachRunMeasurement(
       const RunFilter& filter, const QString& named,
       const std::function<void(const QString& runId, MeasurementRecord&& measurement)>& each);

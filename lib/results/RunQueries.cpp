@@ -123,6 +123,23 @@ MeasurementRecord measurementAt(const QSqlQuery& query, int first) {
   return m;
 }
 
+// What a lot's figures read of a measurement, and no more: over a lot of
+// 100,000 runs each column read is 1.6 million values converted.
+const QString kLotMeasurementColumns =
+    QStringLiteral("m.name, m.value, m.unit, m.low, m.high, m.expected, m.outcome");
+
+MeasurementRecord lotMeasurementAt(const QSqlQuery& query, int first) {
+  MeasurementRecord m;
+  m.name = query.value(first).toString();
+  m.value = optionalDouble(query.value(first + 1));
+  m.unit = query.value(first + 2).toString();
+  m.low = optionalDouble(query.value(first + 3));
+  m.high = optionalDouble(query.value(first + 4));
+  m.expected = expectedValues(query.value(first + 5).toString());
+  m.outcome = measurementOutcomeNamed(query.value(first + 6).toString());
+  return m;
+}
+
 const QString kMeasurementColumns = QStringLiteral(
     "m.name, m.step_index, m.dac_code, m.mode_byte, m.value, m.unit, m.low, m.high, "
     "m.expected, m.readings, m.standard_deviation, m.outcome, m.gate_ms, m.reason");
@@ -570,14 +587,14 @@ bool ResultsStore::forEachRunMeasurement(
   // By start first, which the runs' index gives in order: SQLite then sorts
   // no more than each run's own measurements.
   if (!exec(query,
-            QStringLiteral("SELECT m.run_id, ") + measurementColumns() + kRunsWithPlans +
+            QStringLiteral("SELECT m.run_id, ") + kLotMeasurementColumns + kRunsWithPlans +
                 QStringLiteral(" JOIN measurements m ON m.run_id = r.id") + where +
                 QStringLiteral(" ORDER BY r.started_ms, r.id, m.step_index, m.position"),
             values)) {
     return fail(QStringLiteral("cannot read the measurements"), query.lastError().text());
   }
   while (query.next()) {
-    each(query.value(0).toString(), measurementAt(query, 1));
+    each(query.value(0).toString(), lotMeasurementAt(query, 1));
   }
   return true;
 }
