@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ControlChart.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
 #include <QSize>
@@ -71,14 +72,15 @@ void addCapability(ControlChart& chart, const std::vector<RevisionSummary>& revi
   }
 }
 
-ControlChart chartOf(const LotReportInput& lot, const LotSelection& selection,
+// `units`: those of the plan, as unitsOf() gives them.
+ControlChart chartOf(const std::vector<RunPointers>& units,
                      const std::vector<RevisionSummary>& revisions, const QString& plan,
                      const QString& measurement) {
   ControlChart chart;
   chart.plan = plan;
   chart.measurement = measurement;
   int64_t limitsAt = -1;
-  for (const auto& runs : unitsOf(selection.counted, lot.testedBefore, plan)) {
+  for (const auto& runs : units) {
     const TestRecord* first = firstComplete(runs);
     const MeasurementRecord* m = first ? measurementOf(*first, measurement) : nullptr;
     if (m == nullptr || !m->value) {
@@ -134,20 +136,29 @@ ControlChartData plotDataOf(const ControlChart& chart) {
 ControlChart controlChart(const LotReportInput& lot, const QString& plan,
                           const QString& measurement) {
   const LotSelection selection = selectLotRuns(lot);
-  return chartOf(lot, selection, summarizeLotReport(lot, selection), plan, measurement);
+  return chartOf(unitsOf(selection.counted, lot.testedBefore, plan),
+                 summarizeLotReport(lot, selection), plan, measurement);
 }
 
 std::vector<ControlChart> controlCharts(const LotReportInput& lot) {
   const LotSelection selection = selectLotRuns(lot);
   const std::vector<RevisionSummary> revisions = summarizeLotReport(lot, selection);
   std::vector<std::pair<QString, QString>> seen;
+  // Each plan's units sorted out once for all its charts: a lot of 100,000
+  // units has a dozen of them.
+  QHash<QString, std::vector<RunPointers>> units;
   std::vector<ControlChart> charts;
   for (const RevisionSummary& revision : revisions) {
+    const QString& plan = revision.plan.name;
+    auto planUnits = units.find(plan);
+    if (planUnits == units.end()) {
+      planUnits = units.insert(plan, unitsOf(selection.counted, lot.testedBefore, plan));
+    }
     for (const MeasurementSpread& spread : revision.lot.spreads) {
-      const std::pair<QString, QString> key{revision.plan.name, spread.name};
+      const std::pair<QString, QString> key{plan, spread.name};
       if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
         seen.push_back(key);
-        charts.push_back(chartOf(lot, selection, revisions, key.first, key.second));
+        charts.push_back(chartOf(*planUnits, revisions, plan, spread.name));
       }
     }
   }
