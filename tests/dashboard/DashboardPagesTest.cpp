@@ -173,3 +173,31 @@ TEST_F(DashboardPagesTest, MarkupFromTheStoreShowsAsText) {
 }
 
 }  // namespace
+
+// Each station's figures are its own runs' alone, and a station whose runs
+// were all left out (a run on the simulated module, not asked for) still
+// has its line, with no figures.
+TEST(StationSummariesTest, EachStationCountsItsOwnRuns) {
+  LotReportInput lot;
+  lot.includeEngineering = true;
+  const auto at = [&](const QString& serial, const QString& station, int minute) {
+    lot.runs.push_back(sample::record(serial, sample::newRunId(), kDayStart + minute * kMinute));
+    lot.runs.back().station = station;
+    lot.runs.back().simulated = false;
+  };
+  at(QStringLiteral("A"), QStringLiteral("bench-2"), 1);
+  at(QStringLiteral("B"), QStringLiteral("bench-1"), 2);
+  at(QStringLiteral("C"), QStringLiteral("bench-2"), 3);
+  at(QStringLiteral("D"), QStringLiteral("bench-3"), 4);
+  lot.runs.back().simulated = true;
+  const auto stations = stationSummaries(lot);
+  ASSERT_EQ(stations.size(), 3u);
+  const std::pair<const char*, int64_t> expected[] = {{"bench-1", 1}, {"bench-2", 2}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(stations[i].first, QLatin1String(expected[i].first));
+    ASSERT_EQ(stations[i].second.size(), 1u);
+    EXPECT_EQ(stations[i].second.front().lot.units, expected[i].second);
+  }
+  EXPECT_EQ(stations[2].first, QStringLiteral("bench-3"));
+  EXPECT_TRUE(stations[2].second.empty());
+}
