@@ -140,9 +140,8 @@ ControlChart controlChart(const LotReportInput& lot, const QString& plan,
                  summarizeLotReport(lot, selection), plan, measurement);
 }
 
-std::vector<ControlChart> controlCharts(const LotReportInput& lot) {
-  const LotSelection selection = selectLotRuns(lot);
-  const std::vector<RevisionSummary> revisions = summarizeLotReport(lot, selection);
+std::vector<ControlChart> controlCharts(const LotReportInput& lot, const LotSelection& selection,
+                                        const std::vector<RevisionSummary>& revisions) {
   std::vector<std::pair<QString, QString>> seen;
   // Each plan's units sorted out once for all its charts: a lot of 100,000
   // units has a dozen of them.

@@ -59,8 +59,11 @@ struct ControlChart {
 // runs.
 ControlChart controlChart(const LotReportInput& lot, const QString& plan,
                           const QString& measurement);
-// Every chart the lot has: each plan's measurements with a spread.
-std::vector<ControlChart> controlCharts(const LotReportInput& lot);
+// Every chart the lot has: each plan's measurements with a spread. From the
+// lot's selection and figures, which its page has already: a lot of 100,000
+// runs takes a while to sum up.
+std::vector<ControlChart> controlCharts(const LotReportInput& lot, const LotSelection& selection,
+                                        const std::vector<RevisionSummary>& revisions);
 // Whether a rule is broken at one of the last kRecentPoints points.
 bool breaksNow(const ControlChart& chart);
 

@@ -270,7 +270,8 @@ QString linePageHtml(const LineView& line, const PageContext& context) {
   body += QStringLiteral("<h2>Yield by plan revision</h2>") + yieldsTable(revisions);
   body += QStringLiteral("<h2>Yield by station</h2>") + stationsTable(line.lot);
   body += QStringLiteral("<h2>First failures</h2>") + failuresSection(revisions);
-  body += QStringLiteral("<h2>Control charts</h2>") + chartsSection(controlCharts(line.lot), query);
+  body += QStringLiteral("<h2>Control charts</h2>") +
+          chartsSection(controlCharts(line.lot, selection, revisions), query);
   body += QStringLiteral("<h2>Last runs</h2>") + lastRunsTable(line.lot.runs) +
           QStringLiteral("</main>");
   QString hidden;
@@ -289,7 +290,9 @@ QString linePageHtml(const LineView& line, const PageContext& context) {
 }
 
 QJsonObject lineJson(const LineView& line) {
-  QJsonObject json = lotJson(line.lot);
+  const LotSelection selection = selectLotRuns(line.lot);
+  const std::vector<RevisionSummary> revisions = summarizeLotReport(line.lot, selection);
+  QJsonObject json = lotJson(line.lot, selection, revisions);
   QJsonArray stations;
   for (const auto& [station, revisions] : stationSummaries(line.lot)) {
     QJsonArray each;
@@ -299,7 +302,7 @@ QJsonObject lineJson(const LineView& line) {
     stations.append(QJsonObject{{"station", station}, {"revisions", each}});
   }
   QJsonArray flagged;
-  for (const ControlChart& chart : controlCharts(line.lot)) {
+  for (const ControlChart& chart : controlCharts(line.lot, selection, revisions)) {
     if (breaksNow(chart)) {
       flagged.append(QJsonObject{{"plan", chart.plan}, {"measurement", chart.measurement}});
     }

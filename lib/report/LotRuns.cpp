@@ -113,8 +113,13 @@ std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query
 
 QJsonObject lotJson(const LotReportInput& input) {
   const LotSelection selection = selectLotRuns(input);
+  return lotJson(input, selection, summarizeLotReport(input, selection));
+}
+
+QJsonObject lotJson(const LotReportInput& input, const LotSelection& selection,
+                    const std::vector<RevisionSummary>& revisions) {
   QJsonArray each;
-  for (const RevisionSummary& revision : summarizeLotReport(input, selection)) {
+  for (const RevisionSummary& revision : revisions) {
     each.append(revisionJson(revision));
   }
   QJsonObject json{{"revisions", each}};

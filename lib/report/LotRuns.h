@@ -45,3 +45,6 @@ std::optional<LotReportInput> readLot(ResultsStore& store, const LotQuery& query
 // until, plan, station, left_out_engineering, left_out_simulated, and
 // revisions, each as revisionJson() (LotSummaryOutput.h) gives it.
 QJsonObject lotJson(const LotReportInput& input);
+// The same from the lot's selection and figures, when the caller has them.
+QJsonObject lotJson(const LotReportInput& input, const LotSelection& selection,
+                    const std::vector<RevisionSummary>& revisions);
